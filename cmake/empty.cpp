@@ -1,0 +1,1 @@
+// Lets an object library exist while its folder has no sources yet.

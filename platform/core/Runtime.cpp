@@ -1,0 +1,76 @@
+#include "platform/core/Runtime.h"
+
+#include <cstdlib>
+
+#include "platform/core/Log.h"
+#include "platform/core/Registry.h"
+
+namespace zy {
+namespace {
+Runtime* g_current = nullptr;
+}
+
+Runtime::Runtime() : previous_(g_current) { g_current = this; }
+
+Runtime::~Runtime() {
+    // Components may still use services while they go, so the world goes first.
+    world_.clear();
+    scheduler_.clear();
+    if (g_current == this) g_current = previous_;
+}
+
+Runtime& Runtime::current() {
+    if (!g_current) {
+        Log::error("no runtime is running");
+        std::abort();
+    }
+    return *g_current;
+}
+
+Runtime* Runtime::currentOrNull() { return g_current; }
+
+void Runtime::runHooks(Phase phase) {
+    for (auto& h : hooks_[static_cast<int>(phase)]) h();
+}
+
+void Runtime::frame(float realDelta) {
+    runHooks(Phase::PollInput);
+    world_.runPendingLoad();
+    clock_.beginFrame(realDelta);
+    for (int steps = clock_.takeFixedSteps(); steps > 0; --steps) {
+        clock_.setInFixedStep(true);
+        world_.runFixedSteps();
+        scheduler_.resumeFixedStep();
+        clock_.setInFixedStep(false);
+    }
+    world_.runStartUps();
+    world_.runFrameUpdates();
+    scheduler_.resumeFrame();
+    runHooks(Phase::Draw);
+    scheduler_.resumeEndOfFrame();
+    world_.flushDestroyed();
+    scheduler_.compact();
+    runHooks(Phase::AfterFrame);
+}
+
+void Runtime::shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    world_.quit();
+}
+
+int sendRequest(SceneObject& target, std::string_view name, const std::any& argument) {
+    int count = 0;
+    // By index: an operation may add components to the object.
+    for (size_t i = 0; i < target.components().size(); ++i) {
+        Component* c = target.components()[i].get();
+        if (c->destroying() || !c->typeInfo()) continue;
+        if (const OpInfo* op = c->typeInfo()->op(name)) {
+            op->call(*c, argument);
+            ++count;
+        }
+    }
+    return count;
+}
+
+}  // namespace zy

@@ -1,0 +1,88 @@
+#pragma once
+#include <any>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/core/World.h"
+#include "platform/time/Clock.h"
+#include "platform/time/Scheduler.h"
+
+namespace zy {
+
+// One running game: the world, its clocks and scheduler, and the services the components use.
+// The newest live Runtime is the current one, which components reach through runtime().
+//
+// Frame order: poll input → pending scene load → advance clocks → fixed steps → start-ups → frame
+// updates → due routines and delayed operations → draw → end-of-frame routines → end-of-frame
+// destroys.
+class Runtime {
+public:
+    enum class Phase { PollInput, Draw, AfterFrame };
+
+    Runtime();
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    static Runtime& current();
+    static Runtime* currentOrNull();
+
+    World& world() { return world_; }
+    Clock& clock() { return clock_; }
+    Scheduler& scheduler() { return scheduler_; }
+
+    // Services by interface type. service<S>() is null when none was installed; use() installs
+    // S::makeDefault() (an in-memory or recording implementation) on first use when none is there.
+    template <class S>
+    S* service() const {
+        auto it = services_.find(typeid(S));
+        return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
+    }
+    template <class S>
+    void setService(std::shared_ptr<S> s) {
+        services_[typeid(S)] = std::move(s);
+    }
+    template <class S>
+    S& use() {
+        if (S* s = service<S>()) return *s;
+        std::shared_ptr<S> made = S::makeDefault();
+        S* raw = made.get();
+        setService<S>(std::move(made));
+        return *raw;
+    }
+
+    void addHook(Phase phase, std::function<void()> fn) { hooks_[static_cast<int>(phase)].push_back(std::move(fn)); }
+
+    // One whole frame with the real time elapsed since the last one.
+    void frame(float realDelta);
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    // Calls every component's onQuit once (the frame driver does this before exiting).
+    void shutdown();
+
+private:
+    void runHooks(Phase phase);
+
+    Runtime* previous_;
+    Clock clock_;
+    Scheduler scheduler_{clock_};
+    World world_{*this};
+    std::map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<std::function<void()>> hooks_[3];
+    bool quitRequested_ = false;
+    bool shutDown_ = false;
+};
+
+// "Run operation `name` with `argument` on every component of `target` that has it", at once.
+// Returns how many components ran it.
+int sendRequest(SceneObject& target, std::string_view name, const std::any& argument = {});
+
+// Shortcuts for component code.
+inline Clock& clock() { return Runtime::current().clock(); }
+inline World& world() { return Runtime::current().world(); }
+
+}  // namespace zy
