@@ -35,4 +35,9 @@ struct FieldCodec<Binding> {
     static bool decode(const Value& v, DecodeContext& ctx, Binding& out);
 };
 
+template <>
+struct FieldRemap<Binding> {
+    static void apply(Binding& b, const ObjectRemap& m) { FieldRemap<Ref<SceneObject>>::apply(b.target, m); }
+};
+
 }  // namespace zy
