@@ -82,7 +82,7 @@ private:
 int sendRequest(SceneObject& target, std::string_view name, const std::any& argument = {});
 
 // Shortcuts for component code.
-inline Clock& clock() { return Runtime::current().clock(); }
-inline World& world() { return Runtime::current().world(); }
+inline Clock& gameClock() { return Runtime::current().clock(); }
+inline World& gameWorld() { return Runtime::current().world(); }
 
 }  // namespace zy
