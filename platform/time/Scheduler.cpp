@@ -55,8 +55,9 @@ uint64_t Scheduler::start(Component& owner, Routine routine) {
     e.owner = &owner;
     e.id = id;
     entries_.push_back(e);
-    resume(entries_.size() - 1);
-    return running(id) ? id : 0;
+    size_t index = entries_.size() - 1;
+    resume(index);
+    return entries_[index].dead ? 0 : id;
 }
 
 bool Scheduler::running(uint64_t id) const { return id != 0 && findEntry(id) != nullptr; }
