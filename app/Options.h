@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace zy {
+
+// Command line of the `ziyou` executable (see README and docs/script-format.md).
+struct Options {
+    enum class Mode { Play, Check, Help };
+    Mode mode = Mode::Play;
+    std::string checkDir;  // check: the content directory
+    std::string scene;  // start scene; empty = the game's start menu
+    std::string contentDir;
+    std::string prefsFile;
+    std::string logFile;
+    std::string scriptFile;
+    std::string recordFile;
+    std::string screenshotFile;
+    std::optional<uint64_t> seed;
+    int frames = -1;  // headless: frames to run without a script (-1: until quit, or 1 for a screenshot)
+    bool headless = false;
+    bool noAds = false;
+};
+
+// False with a message for the user when the command line is wrong.
+bool parseOptions(int argc, const char* const* argv, Options& out, std::string& error);
+const char* usageText();
+
+}  // namespace zy

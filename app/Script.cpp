@@ -1,0 +1,366 @@
+#include "app/Script.h"
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "platform/core/Runtime.h"
+#include "platform/services/Prefs.h"
+#include "platform/services/Speech.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiSelection.h"
+
+namespace zy {
+namespace {
+
+// Like World::find, but inactive objects count too (to check that something is hidden).
+SceneObject* findAny(World& world, const std::string& path) {
+    std::string_view p = path;
+    if (!p.empty() && p.front() == '/') p.remove_prefix(1);
+    size_t slash = p.find('/');
+    std::string_view first = p.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1);
+    std::vector<SceneObject*> stack(world.roots().rbegin(), world.roots().rend());
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (o->name() == first) {
+            SceneObject* hit = rest.empty() ? o : o->findChild(rest);
+            if (hit) return hit;
+        }
+        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
+    }
+    return nullptr;
+}
+
+bool parseFloat(const std::string& s, float& out) {
+    char* end = nullptr;
+    out = std::strtof(s.c_str(), &end);
+    return end && *end == '\0' && !s.empty();
+}
+
+bool parseBool(const std::string& s, bool& out) {
+    if (s == "true" || s == "on" || s == "yes") return out = true, true;
+    if (s == "false" || s == "off" || s == "no") return out = false, true;
+    return false;
+}
+
+struct Arity {
+    const char* verb;
+    int min, max;
+    const char* usage;
+};
+
+const Arity kArity[] = {
+    {"frames", 1, 1, "frames N"},
+    {"seconds", 1, 1, "seconds S"},
+    {"load", 1, 1, "load SCENE"},
+    {"click", 1, 1, "click OBJECT/PATH"},
+    {"tap", 2, 2, "tap X Y"},
+    {"press", 1, 1, "press Submit|Cancel"},
+    {"release", 1, 1, "release Submit|Cancel"},
+    {"key-press", 1, 1, "key-press CODE"},
+    {"key-release", 1, 1, "key-release CODE"},
+    {"axis", 2, 2, "axis NAME VALUE"},
+    {"pointer", 2, 2, "pointer X Y"},
+    {"mouse-down", 0, 0, "mouse-down"},
+    {"mouse-up", 0, 0, "mouse-up"},
+    {"select", 1, 1, "select OBJECT/PATH"},
+    {"set-pref", 2, 2, "set-pref KEY VALUE"},
+    {"wait-active", 1, 2, "wait-active OBJECT/PATH [TIMEOUT_SECONDS]"},
+    {"expect-text", 2, 2, "expect-text OBJECT/PATH \"TEXT\""},
+    {"expect-active", 2, 2, "expect-active OBJECT/PATH true|false"},
+    {"expect-interactable", 2, 2, "expect-interactable OBJECT/PATH true|false"},
+    {"expect-pref", 2, 3, "expect-pref KEY [=|>|>=|<|<=] VALUE"},
+    {"expect-scene", 1, 1, "expect-scene NAME"},
+    {"expect-speech", 1, 1, "expect-speech \"TEXT\""},
+    {"expect-selected", 1, 1, "expect-selected OBJECT/PATH|none"},
+    {"dump", 0, 1, "dump [OBJECT/PATH]"},
+    {"screenshot", 1, 1, "screenshot FILE.png"},
+    {"quit", 0, 0, "quit"},
+};
+
+const Arity* arity(const std::string& verb) {
+    for (auto& a : kArity)
+        if (verb == a.verb) return &a;
+    return nullptr;
+}
+
+std::string fmt(float v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+void dumpTree(std::ostream& out, SceneObject& o, int depth) {
+    out << std::string(depth * 2, ' ') << o.name();
+    if (!o.activeSelf()) out << " [inactive]";
+    if (!o.tag().empty()) out << " #" << o.tag();
+    Vec3 p = o.transform().position();
+    out << " @(" << fmt(p.x) << ", " << fmt(p.y) << ")";
+    for (auto& c : o.components()) {
+        out << " " << c->typeName();
+        if (auto* t = dynamic_cast<Text*>(c.get())) out << "=\"" << t->text << "\"";
+        if (auto* b = dynamic_cast<Button*>(c.get()); b && !b->interactable) out << "(off)";
+    }
+    out << "\n";
+    for (SceneObject* c : o.children()) dumpTree(out, *c, depth + 1);
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(Runtime& runtime, float frameTime) : rt_(&runtime), frameTime_(frameTime), out_(&std::cout) {}
+
+bool ScriptRunner::splitWords(const std::string& line, std::vector<std::string>& out, std::string* error) {
+    out.clear();
+    size_t i = 0, n = line.size();
+    while (i < n) {
+        while (i < n && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+        if (i >= n || line[i] == '#') break;
+        std::string word;
+        if (line[i] == '"') {
+            ++i;
+            bool closed = false;
+            while (i < n) {
+                char c = line[i++];
+                if (c == '\\' && i < n) {
+                    char e = line[i++];
+                    word += e == 'n' ? '\n' : e;
+                } else if (c == '"') {
+                    closed = true;
+                    break;
+                } else {
+                    word += c;
+                }
+            }
+            if (!closed) {
+                if (error) *error = "unclosed quote";
+                return false;
+            }
+        } else {
+            while (i < n && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') word += line[i++];
+        }
+        out.push_back(std::move(word));
+    }
+    return true;
+}
+
+bool ScriptRunner::loadText(const std::string& text, const std::string& name, std::string* error) {
+    name_ = name;
+    commands_.clear();
+    std::istringstream in(text);
+    std::string line, problems;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::vector<std::string> words;
+        std::string e;
+        if (!splitWords(line, words, &e)) {
+            problems += name + ":" + std::to_string(number) + ": " + e + "\n";
+            continue;
+        }
+        if (words.empty()) continue;
+        ScriptCommand c{number, words[0], {words.begin() + 1, words.end()}};
+        const Arity* a = arity(c.verb);
+        if (!a) {
+            problems += name + ":" + std::to_string(number) + ": unknown command '" + c.verb + "'\n";
+            continue;
+        }
+        int argc = static_cast<int>(c.args.size());
+        if (argc < a->min || argc > a->max) {
+            problems += name + ":" + std::to_string(number) + ": usage: " + a->usage + "\n";
+            continue;
+        }
+        commands_.push_back(std::move(c));
+    }
+    if (error) *error = problems;
+    return problems.empty();
+}
+
+bool ScriptRunner::loadFile(const std::filesystem::path& file, std::string* error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        if (error) *error = file.string() + ": cannot read the script";
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return loadText(ss.str(), file.string(), error);
+}
+
+std::string ScriptRunner::where(const ScriptCommand& c) const { return name_ + ":" + std::to_string(c.line) + ": "; }
+
+void ScriptRunner::step(int frames, ScriptResult& result) {
+    for (int i = 0; i < frames && !rt_->quitRequested(); ++i) {
+        rt_->frame(frameTime_);
+        ++result.framesRun;
+    }
+}
+
+ScriptResult ScriptRunner::run() {
+    ScriptResult result;
+    for (auto& c : commands_) {
+        if (rt_->quitRequested()) break;
+        if (!execute(c, result)) result.ok = false;
+    }
+    return result;
+}
+
+bool ScriptRunner::execute(const ScriptCommand& c, ScriptResult& result) {
+    World& world = rt_->world();
+    auto fail = [&](const std::string& message) {
+        result.failures.push_back(where(c) + message);
+        return false;
+    };
+    auto number = [&](const std::string& s, float& v) { return parseFloat(s, v) || (fail("not a number: '" + s + "'"), false); };
+    const std::string& v = c.verb;
+    const auto& a = c.args;
+    Input& input = rt_->use<Input>();
+
+    if (v == "frames") {
+        float n;
+        if (!number(a[0], n)) return false;
+        step(static_cast<int>(n), result);
+    } else if (v == "seconds") {
+        float s;
+        if (!number(a[0], s)) return false;
+        step(static_cast<int>(std::ceil(s / frameTime_ - 1e-4)), result);
+    } else if (v == "load") {
+        world.loadScene(a[0]);
+        step(1, result);
+        if (world.activeSceneName() != a[0]) return fail("scene '" + a[0] + "' did not load");
+    } else if (v == "click") {
+        SceneObject* o = world.find(a[0]);
+        if (!o) return fail("no active object '" + a[0] + "' to click");
+        Rect r = o->transform().worldRect();
+        Vec2 centre = r.center();
+        SceneObject* hit = hitTest(world, centre);
+        bool hitsTarget = hit && (hit == o || hit->isDescendantOf(o) || o->isDescendantOf(hit));
+        input.setPointer(centre);
+        pointerClick(world, centre);
+        step(1, result);
+        if (!hitsTarget) return fail("click on '" + a[0] + "' landed on '" + (hit ? hit->path() : std::string("nothing")) + "'");
+    } else if (v == "tap") {
+        float x, y;
+        if (!number(a[0], x) || !number(a[1], y)) return false;
+        input.setPointer({x, y});
+        pointerClick(world, {x, y});
+        step(1, result);
+    } else if (v == "press") {
+        input.pressButton(a[0]);
+    } else if (v == "release") {
+        input.releaseButton(a[0]);
+    } else if (v == "key-press" || v == "key-release") {
+        float code;
+        if (!number(a[0], code)) return false;
+        if (v == "key-press") input.pressKey(static_cast<int>(code));
+        else input.releaseKey(static_cast<int>(code));
+    } else if (v == "axis") {
+        float val;
+        if (!number(a[1], val)) return false;
+        input.setAxis(a[0], val);
+    } else if (v == "pointer") {
+        float x, y;
+        if (!number(a[0], x) || !number(a[1], y)) return false;
+        input.setPointer({x, y});
+    } else if (v == "mouse-down") {
+        input.pressMouse(0);
+    } else if (v == "mouse-up") {
+        input.releaseMouse(0);
+    } else if (v == "select") {
+        SceneObject* o = world.find(a[0]);
+        if (!o) return fail("no active object '" + a[0] + "' to select");
+        rt_->use<UiSelection>().select(o);
+    } else if (v == "set-pref") {
+        float val;
+        if (!number(a[1], val)) return false;
+        rt_->use<Prefs>().setFloat(a[0], val);
+    } else if (v == "wait-active") {
+        float timeout = 10;
+        if (a.size() > 1 && !number(a[1], timeout)) return false;
+        int limit = static_cast<int>(std::ceil(timeout / frameTime_));
+        for (int i = 0; i < limit && !world.find(a[0]) && !rt_->quitRequested(); ++i) step(1, result);
+        if (!world.find(a[0])) return fail("'" + a[0] + "' did not become active within " + fmt(timeout) + " s");
+    } else if (v == "expect-text") {
+        SceneObject* o = findAny(world, a[0]);
+        Text* t = o ? o->get<Text>() : nullptr;
+        if (!t) return fail("no text label at '" + a[0] + "'");
+        if (t->text != a[1]) return fail("text of '" + a[0] + "' is \"" + t->text + "\", expected \"" + a[1] + "\"");
+    } else if (v == "expect-active" || v == "expect-interactable") {
+        bool want;
+        if (!parseBool(a[1], want)) return fail("expected true or false, found '" + a[1] + "'");
+        SceneObject* o = findAny(world, a[0]);
+        if (!o) return fail("no object '" + a[0] + "'");
+        bool is;
+        if (v == "expect-active") {
+            is = o->activeInHierarchy();
+        } else {
+            auto* b = o->get<Button>();
+            if (!b) return fail("no button at '" + a[0] + "'");
+            is = b->interactable;
+        }
+        if (is != want) return fail("'" + a[0] + "' is " + (is ? "" : "not ") + (v == "expect-active" ? "active" : "interactable"));
+    } else if (v == "expect-pref") {
+        std::string op = a.size() == 3 ? a[1] : "=";
+        float want;
+        if (!number(a.back(), want)) return false;
+        Prefs& prefs = rt_->use<Prefs>();
+        if (!prefs.hasKey(a[0])) return fail("preference '" + a[0] + "' is not stored");
+        float is = prefs.getFloat(a[0], 0);
+        bool ok = op == "=" ? std::fabs(is - want) <= 1e-4f * std::max(1.0f, std::fabs(want))
+                : op == ">"  ? is > want
+                : op == ">=" ? is >= want
+                : op == "<"  ? is < want
+                : op == "<=" ? is <= want
+                             : false;
+        if (!ok) return fail("preference '" + a[0] + "' is " + fmt(is) + ", expected " + op + " " + fmt(want));
+    } else if (v == "expect-scene") {
+        if (world.activeSceneName() != a[0]) return fail("scene is '" + world.activeSceneName() + "', expected '" + a[0] + "'");
+    } else if (v == "expect-speech") {
+        auto* speech = dynamic_cast<RecordingSpeech*>(rt_->service<Speech>());
+        if (!speech) return fail("speech is not recorded in this run");
+        bool found = std::find(speech->spoken.begin(), speech->spoken.end(), a[0]) != speech->spoken.end();
+        if (!found) return fail("\"" + a[0] + "\" was not spoken");
+    } else if (v == "expect-selected") {
+        SceneObject* sel = rt_->use<UiSelection>().selected();
+        if (a[0] == "none") {
+            if (sel) return fail("'" + sel->path() + "' is selected, expected none");
+        } else if (!sel || sel != findAny(world, a[0])) {
+            return fail("selected is '" + (sel ? sel->path() : std::string("none")) + "', expected '" + a[0] + "'");
+        }
+    } else if (v == "dump") {
+        if (a.empty()) {
+            *out_ << "scene " << world.activeSceneName() << "\n";
+            for (SceneObject* r : world.roots()) dumpTree(*out_, *r, 0);
+        } else if (SceneObject* o = findAny(world, a[0])) {
+            dumpTree(*out_, *o, 0);
+        } else {
+            return fail("no object '" + a[0] + "' to dump");
+        }
+    } else if (v == "screenshot") {
+        if (!screenshot) return fail("no renderer in this run: screenshot skipped");
+        if (!screenshot(a[0])) return fail("screenshot '" + a[0] + "' failed");
+    } else if (v == "quit") {
+        rt_->requestQuit();
+    }
+    return true;
+}
+
+void ScriptRecorder::event(const std::string& line) {
+    if (pending_ > 0) *out_ << "frames " << pending_ << "\n";
+    pending_ = 0;
+    *out_ << line << "\n";
+    out_->flush();
+}
+
+void ScriptRecorder::finish() {
+    if (pending_ > 0) *out_ << "frames " << pending_ << "\n";
+    pending_ = 0;
+    out_->flush();
+}
+
+}  // namespace zy
