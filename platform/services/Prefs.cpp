@@ -1,0 +1,37 @@
+#include "platform/services/Prefs.h"
+
+#include <cmath>
+
+#include "platform/core/Log.h"
+
+namespace zy {
+
+std::shared_ptr<Prefs> Prefs::makeDefault() { return std::make_shared<MemoryPrefs>(); }
+
+float MemoryPrefs::getFloat(std::string_view key, float defaultValue) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? defaultValue : it->second;
+}
+
+bool MemoryPrefs::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+bool MemoryPrefs::setFloat(std::string_view key, float value) {
+    if (std::isnan(value)) {
+        Log::error("Preference '" + std::string(key) + "' not stored: the value is NaN");
+        return false;
+    }
+    auto it = values_.find(key);
+    if (it == values_.end())
+        values_.emplace(std::string(key), value);
+    else
+        it->second = value;
+    return true;
+}
+
+bool MemoryPrefs::deleteKey(std::string_view key) {
+    auto it = values_.find(key);
+    if (it != values_.end()) values_.erase(it);
+    return true;
+}
+
+}  // namespace zy
