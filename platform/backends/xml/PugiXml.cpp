@@ -1,0 +1,166 @@
+#include "platform/backends/xml/PugiXml.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/core/Log.h"
+
+namespace zy {
+namespace xml_detail {
+
+pugi::xml_node Access::node(const XmlNode& n) {
+    auto* raw = static_cast<const pugi::xml_node_struct*>(n.node_);
+    return pugi::xml_node(const_cast<pugi::xml_node_struct*>(raw));
+}
+
+XmlNode Access::wrap(const std::shared_ptr<const Tree>& tree, pugi::xml_node n) {
+    XmlNode out;
+    auto type = n.type();
+    if (type != pugi::node_element && type != pugi::node_pcdata && type != pugi::node_cdata) return out;
+    out.tree_ = tree;
+    out.node_ = n.internal_object();
+    return out;
+}
+
+}  // namespace xml_detail
+
+namespace {
+
+using xml_detail::Access;
+
+bool isText(pugi::xml_node n) { return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata; }
+
+// Preorder walk below `top` without recursion, so deeply nested input cannot exhaust the stack.
+template <class F>
+void forEachBelow(pugi::xml_node top, F&& visit) {
+    pugi::xml_node cur = top.first_child();
+    while (cur) {
+        visit(cur);
+        if (cur.first_child()) {
+            cur = cur.first_child();
+            continue;
+        }
+        while (cur != top && !cur.next_sibling()) cur = cur.parent();
+        if (cur == top) break;
+        cur = cur.next_sibling();
+    }
+}
+
+pugi::xml_attribute attributeAt(pugi::xml_node n, size_t i) {
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+        if (i-- == 0) return a;
+    return {};
+}
+
+// Line and column (counted in characters, from 1) of a byte offset.
+std::string where(std::string_view text, size_t offset) {
+    if (offset > text.size()) offset = text.size();
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < offset; ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else if ((c & 0xC0) != 0x80) {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+}  // namespace
+
+bool XmlNode::isElement() const { return valid() && Access::node(*this).type() == pugi::node_element; }
+
+std::string XmlNode::name() const { return isElement() ? Access::node(*this).name() : std::string(); }
+
+std::vector<XmlNode> XmlNode::children() const {
+    std::vector<XmlNode> out;
+    if (!valid()) return out;
+    for (pugi::xml_node c : Access::node(*this).children()) {
+        XmlNode child = Access::wrap(tree_, c);
+        if (child.valid()) out.push_back(std::move(child));
+    }
+    return out;
+}
+
+std::string XmlNode::text() const {
+    if (!valid()) return {};
+    pugi::xml_node n = Access::node(*this);
+    if (isText(n)) return n.value();
+    std::string out;
+    forEachBelow(n, [&](pugi::xml_node d) {
+        if (isText(d)) out += d.value();
+    });
+    return out;
+}
+
+size_t XmlNode::attributeCount() const {
+    if (!valid()) return 0;
+    size_t count = 0;
+    for (pugi::xml_attribute a = Access::node(*this).first_attribute(); a; a = a.next_attribute()) ++count;
+    return count;
+}
+
+std::string XmlNode::attributeName(size_t i) const {
+    return valid() ? std::string(attributeAt(Access::node(*this), i).name()) : std::string();
+}
+
+std::string XmlNode::attributeValue(size_t i) const {
+    return valid() ? std::string(attributeAt(Access::node(*this), i).value()) : std::string();
+}
+
+std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string* error) {
+    auto fail = [&](const std::string& message) -> std::optional<XmlDocument> {
+        if (error)
+            *error = message;
+        else
+            Log::warning("XML refused: " + message);
+        return std::nullopt;
+    };
+    try {
+        auto tree = std::make_shared<xml_detail::Tree>();
+        // As a fragment, text outside the root element is kept, so it can be refused below instead of
+        // being dropped silently.
+        pugi::xml_parse_result result = tree->document.load_buffer(
+            text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
+        if (!result)
+            return fail(where(text, static_cast<size_t>(result.offset)) + ": " + result.description());
+        pugi::xml_node rootElement;
+        for (pugi::xml_node top : tree->document.children()) {
+            if (isText(top)) {
+                // Point at the stray text itself, past the whitespace it starts with.
+                std::string_view value = top.value();
+                size_t lead = std::min(value.find_first_not_of(" \t\r\n"), value.size());
+                return fail(where(text, static_cast<size_t>(top.offset_debug()) + lead) +
+                            ": text outside the root element");
+            }
+            if (top.type() != pugi::node_element) continue;
+            if (rootElement)
+                return fail(where(text, static_cast<size_t>(top.offset_debug())) + ": a second root element");
+            rootElement = top;
+        }
+        if (!rootElement) return fail(where(text, text.size()) + ": no root element");
+        XmlDocument doc;
+        doc.tree_ = std::move(tree);
+        return doc;
+    } catch (const std::exception& e) {
+        return fail(std::string("cannot parse: ") + e.what());
+    }
+}
+
+XmlNode XmlDocument::root() const {
+    if (!tree_) return {};
+    return Access::wrap(tree_, tree_->document.document_element());
+}
+
+std::vector<XmlNode> XmlDocument::elementsByName(std::string_view name) const {
+    std::vector<XmlNode> out;
+    if (!tree_) return out;
+    forEachBelow(tree_->document, [&](pugi::xml_node n) {
+        if (n.type() == pugi::node_element && name == n.name()) out.push_back(Access::wrap(tree_, n));
+    });
+    return out;
+}
+
+}  // namespace zy

@@ -1,0 +1,409 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backends/http/CurlHttp.h"
+#include "platform/core/Log.h"
+#include "platform/services/FakeHttp.h"
+
+namespace zy {
+namespace {
+
+using namespace std::chrono_literals;
+
+// ---- FakeHttp -----------------------------------------------------------------------------------
+
+TEST(HttpFake, CannedAnswersArriveAtOnceByDefault) {
+    LogCapture log;
+    FakeHttp http;
+    http.respond("https://example.test/bank.xml", "<bank>字</bank>");
+    http.fail("https://example.test/down", "HTTP 503");
+    struct Case {
+        std::string url;
+        std::string text;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"https://example.test/bank.xml", "<bank>字</bank>", ""},
+        {"https://example.test/down", "", "HTTP 503"},
+        {"https://example.test/unknown", "", "HTTP 404"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        auto request = http.get(c.url);
+        ASSERT_NE(request, nullptr);
+        EXPECT_TRUE(request->done());
+        EXPECT_EQ(request->url(), c.url);
+        EXPECT_EQ(request->text(), c.text);
+        EXPECT_EQ(request->error(), c.error);
+    }
+    // Failures are logged as the real downloader logs them.
+    EXPECT_EQ(log.count(LogLevel::Warning), 2);
+    EXPECT_TRUE(log.contains("https://example.test/unknown"));
+}
+
+TEST(HttpFake, ADelayedRequestFinishesAfterThatManyPolls) {
+    for (int delay : {1, 3}) {
+        SCOPED_TRACE(delay);
+        FakeHttp http;
+        http.respond("u", "body");
+        http.setDelayPolls(delay);
+        auto request = http.get("u");
+        for (int i = 0; i < delay; ++i) {
+            EXPECT_FALSE(request->done()) << "poll " << i;
+            EXPECT_EQ(request->text(), "");
+        }
+        EXPECT_TRUE(request->done());
+        EXPECT_EQ(request->text(), "body");
+        EXPECT_TRUE(request->done());
+        EXPECT_EQ(request->error(), "");
+    }
+}
+
+TEST(HttpFake, RecordsEveryRequestedUrlInOrderAndAnswersAsTheyWereWhenAsked) {
+    FakeHttp http;
+    http.respond("a", "first");
+    http.setDelayPolls(2);
+    auto early = http.get("a");
+    http.respond("a", "second");
+    http.get("b");
+    auto late = http.get("a");
+    EXPECT_EQ(http.requestedUrls(), (std::vector<std::string>{"a", "b", "a"}));
+    while (!early->done() || !late->done()) {
+    }
+    EXPECT_EQ(early->text(), "first");
+    EXPECT_EQ(late->text(), "second");
+}
+
+// ---- CurlHttp against a loopback server ---------------------------------------------------------
+
+// Serves canned replies on 127.0.0.1 from one thread, for a bounded time.
+class LoopbackServer {
+public:
+    struct Reply {
+        std::string raw;     // the whole response, headers included
+        bool stall = false;  // accept, read the request, then never answer
+    };
+
+    explicit LoopbackServer(std::map<std::string, Reply> routes) : routes_(std::move(routes)) {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        bool ok = listener_ >= 0 && bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                  listen(listener_, 16) == 0;
+        socklen_t len = sizeof addr;
+        ok = ok && getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
+        EXPECT_TRUE(ok) << "cannot listen on loopback";
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+
+    ~LoopbackServer() {
+        stop_ = true;
+        thread_.join();
+        close(listener_);
+    }
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+    std::vector<std::string> paths() const {
+        std::lock_guard lock(mutex_);
+        return paths_;
+    }
+
+    static Reply ok(const std::string& body, const std::string& extraHeaders = "") {
+        return {"HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body};
+    }
+    static Reply status(int code, const std::string& reason) {
+        std::string body = reason + "\n";
+        return {"HTTP/1.1 " + std::to_string(code) + " " + reason + "\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body};
+    }
+    static Reply redirect(const std::string& location) {
+        return {"HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"};
+    }
+
+private:
+    void serve() {
+        auto deadline = std::chrono::steady_clock::now() + 60s;
+        std::vector<int> stalled;
+        while (!stop_ && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{listener_, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            std::string path = readRequestPath(client);
+            {
+                std::lock_guard lock(mutex_);
+                paths_.push_back(path);
+            }
+            auto it = routes_.find(path);
+            Reply reply = it != routes_.end() ? it->second : status(404, "Not Found");
+            if (reply.stall) {
+                stalled.push_back(client);
+                continue;
+            }
+            sendAll(client, reply.raw);
+            shutdown(client, SHUT_WR);
+            close(client);
+        }
+        for (int fd : stalled) close(fd);
+    }
+
+    std::string readRequestPath(int fd) {
+        std::string request;
+        char buf[4096];
+        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536 && !stop_) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) continue;
+            ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            request.append(buf, static_cast<size_t>(n));
+        }
+        size_t start = request.find(' ');
+        size_t end = start == std::string::npos ? start : request.find(' ', start + 1);
+        return end == std::string::npos ? std::string() : request.substr(start + 1, end - start - 1);
+    }
+
+    static void sendAll(int fd, const std::string& data) {
+        size_t sent = 0;
+        while (sent < data.size()) {
+            ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return;
+            sent += static_cast<size_t>(n);
+        }
+    }
+
+    std::map<std::string, Reply> routes_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::vector<std::string> paths_;
+    std::thread thread_;
+};
+
+// Polls like the frame loop would, giving up after a generous bound so a fault cannot hang the run.
+bool waitDone(const HttpRequest& request, std::chrono::seconds bound = 20s) {
+    auto until = std::chrono::steady_clock::now() + bound;
+    while (!request.done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+std::string chunked(const std::string& body, size_t piece) {
+    std::string out = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    for (size_t i = 0; i < body.size(); i += piece) {
+        std::string part = body.substr(i, piece);
+        char size[16];
+        std::snprintf(size, sizeof size, "%zx", part.size());
+        out += std::string(size) + "\r\n" + part + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+const std::string kGreeting = "你好，世界！字遊 — ziyou ✓";
+
+class HttpCurl : public ::testing::Test {
+protected:
+    static CurlHttp::Options options() {
+        CurlHttp::Options o;
+        o.useProxy = false;
+        o.maxBodyBytes = 1024;
+        return o;
+    }
+    LogCapture log;
+    LoopbackServer server{{
+        {"/hello", LoopbackServer::ok(kGreeting)},
+        {"/exact", LoopbackServer::ok(std::string(1024, 'x'))},
+        {"/missing", LoopbackServer::status(404, "Not Found")},
+        {"/broken", LoopbackServer::status(500, "Internal Server Error")},
+        {"/moved", LoopbackServer::redirect("/hello")},
+        {"/to-file", LoopbackServer::redirect("file:///etc/passwd")},
+        {"/loop", LoopbackServer::redirect("/loop")},
+        {"/big", LoopbackServer::ok(std::string(4096, 'x'))},
+        {"/big-chunked", {chunked(std::string(4096, 'y'), 500)}},
+        {"/small-chunked", {chunked(kGreeting, 7)}},
+        {"/stall", {"", true}},
+    }};
+};
+
+TEST_F(HttpCurl, BodiesArriveIntactWhetherSizedChunkedOrRedirected) {
+    CurlHttp http(options());
+    struct Case {
+        std::string path;
+        std::string body;
+        std::vector<std::string> served;
+    };
+    const std::vector<Case> cases = {
+        {"/hello", kGreeting, {"/hello"}},
+        {"/small-chunked", kGreeting, {"/small-chunked"}},
+        {"/exact", std::string(1024, 'x'), {"/exact"}},
+        {"/moved", kGreeting, {"/moved", "/hello"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        size_t before = server.paths().size();
+        auto request = http.get(server.url(c.path));
+        ASSERT_NE(request, nullptr);
+        EXPECT_EQ(request->url(), server.url(c.path));
+        ASSERT_TRUE(waitDone(*request));
+        EXPECT_EQ(request->error(), "");
+        EXPECT_EQ(request->text(), c.body);
+        auto paths = server.paths();
+        EXPECT_EQ(std::vector<std::string>(paths.begin() + long(before), paths.end()), c.served);
+    }
+    EXPECT_EQ(log.count(LogLevel::Warning), 0);
+}
+
+TEST_F(HttpCurl, FailuresBecomeErrorTextAndAreLogged) {
+    CurlHttp http(options());
+    struct Case {
+        std::string path;
+        std::string errorPart;
+        std::vector<std::string> served;
+    };
+    const std::vector<Case> cases = {
+        {"/missing", "HTTP 404", {"/missing"}},
+        {"/broken", "HTTP 500", {"/broken"}},
+        {"/big", "larger than 1024 bytes", {"/big"}},
+        {"/big-chunked", "larger than 1024 bytes", {"/big-chunked"}},
+        {"/to-file", "", {"/to-file"}},
+        {"/loop", "", std::vector<std::string>(6, "/loop")},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        log.clear();
+        size_t before = server.paths().size();
+        auto request = http.get(server.url(c.path));
+        ASSERT_TRUE(waitDone(*request));
+        EXPECT_FALSE(request->error().empty());
+        EXPECT_NE(request->error().find(c.errorPart), std::string::npos) << request->error();
+        EXPECT_EQ(request->text(), "");
+        EXPECT_EQ(log.count(LogLevel::Warning), 1);
+        EXPECT_TRUE(log.contains(server.url(c.path)));
+        auto paths = server.paths();
+        EXPECT_EQ(std::vector<std::string>(paths.begin() + long(before), paths.end()), c.served);
+    }
+}
+
+TEST_F(HttpCurl, StatusErrorsReadExactly) {
+    CurlHttp http(options());
+    auto request = http.get(server.url("/missing"));
+    ASSERT_TRUE(waitDone(*request));
+    EXPECT_EQ(request->error(), "HTTP 404");
+}
+
+TEST_F(HttpCurl, ARefusedConnectionIsAnError) {
+    // Bound but never listening: connecting is refused, and no other program can take the port.
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+
+    CurlHttp http(options());
+    auto request = http.get("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/hello");
+    ASSERT_TRUE(waitDone(*request));
+    EXPECT_FALSE(request->error().empty());
+    EXPECT_EQ(request->text(), "");
+    close(fd);
+}
+
+TEST_F(HttpCurl, OnlyWebAddressesAreTried) {
+    CurlHttp http(options());
+    const std::vector<std::string> refused = {
+        "file:///etc/passwd",
+        "FILE:///etc/passwd",
+        "ftp://127.0.0.1/",
+        "gopher://127.0.0.1/",
+        "127.0.0.1/hello",
+        "",
+    };
+    for (auto& url : refused) {
+        SCOPED_TRACE(url);
+        auto request = http.get(url);
+        ASSERT_NE(request, nullptr);
+        EXPECT_TRUE(request->done());
+        EXPECT_FALSE(request->error().empty());
+        EXPECT_EQ(request->text(), "");
+    }
+    EXPECT_TRUE(server.paths().empty());
+
+    std::string upper = server.url("/hello").replace(0, 4, "HTTP");
+    auto request = http.get(upper);
+    ASSERT_TRUE(waitDone(*request));
+    EXPECT_EQ(request->text(), kGreeting);
+}
+
+TEST_F(HttpCurl, ASilentServerTimesOut) {
+    CurlHttp::Options o = options();
+    o.totalTimeoutMs = 300;
+    CurlHttp http(o);
+    auto request = http.get(server.url("/stall"));
+    ASSERT_TRUE(waitDone(*request));
+    EXPECT_FALSE(request->error().empty());
+    EXPECT_NE(request->error(), "cancelled");
+}
+
+TEST_F(HttpCurl, ManyRequestsRunTogether) {
+    CurlHttp http(options());
+    std::vector<std::shared_ptr<HttpRequest>> requests;
+    // A stalled one must not hold up the rest.
+    auto stalled = http.get(server.url("/stall"));
+    for (int i = 0; i < 12; ++i) requests.push_back(http.get(server.url(i % 2 ? "/hello" : "/missing")));
+    for (size_t i = 0; i < requests.size(); ++i) {
+        ASSERT_TRUE(waitDone(*requests[i]));
+        EXPECT_EQ(requests[i]->error(), i % 2 ? "" : "HTTP 404");
+        EXPECT_EQ(requests[i]->text(), i % 2 ? kGreeting : "");
+    }
+    EXPECT_FALSE(stalled->done());
+}
+
+TEST_F(HttpCurl, DestroyingTheClientCancelsWhatIsInFlight) {
+    std::vector<std::shared_ptr<HttpRequest>> requests;
+    {
+        CurlHttp http(options());
+        for (int i = 0; i < 3; ++i) requests.push_back(http.get(server.url("/stall")));
+        auto until = std::chrono::steady_clock::now() + 20s;
+        while (server.paths().size() < 3 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(server.paths().size(), 3u);
+        // Queued but possibly not yet started.
+        requests.push_back(http.get(server.url("/stall")));
+    }
+    for (auto& r : requests) {
+        EXPECT_TRUE(r->done());
+        EXPECT_EQ(r->error(), "cancelled");
+        EXPECT_EQ(r->text(), "");
+    }
+}
+
+TEST_F(HttpCurl, AnIdleClientShutsDownCleanly) {
+    for (int i = 0; i < 5; ++i) CurlHttp http(options());
+    CurlHttp http(options());
+    auto request = http.get(server.url("/hello"));
+    ASSERT_TRUE(waitDone(*request));
+    EXPECT_EQ(request->text(), kGreeting);
+}
+
+}  // namespace
+}  // namespace zy

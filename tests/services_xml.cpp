@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/services/Xml.h"
+
+namespace zy {
+namespace {
+
+const char* kBank = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!-- a small question bank -->
+<bank lang="zh-Hant" version="2">
+  <question id="q1" level="1">
+    <prompt>哪一個是「狗」？</prompt>
+    <answer correct="true">狗</answer>
+    <answer>貓</answer>
+  </question>
+  <question id="q2">
+    <prompt>Which means <b>cat</b>?</prompt>
+    <answer correct="true" note="&quot;miāo&quot; &amp; more">貓</answer>
+    <answer><![CDATA[<not a tag> & raw]]></answer>
+  </question>
+</bank>
+)";
+
+XmlDocument parseOrFail(const std::string& text) {
+    std::string error;
+    auto doc = XmlDocument::parse(text, &error);
+    EXPECT_TRUE(doc.has_value()) << error;
+    return doc ? *doc : XmlDocument();
+}
+
+std::vector<std::string> attributes(const XmlNode& n) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < n.attributeCount(); ++i) out.push_back(n.attributeName(i) + "=" + n.attributeValue(i));
+    return out;
+}
+
+TEST(XmlDocument, RootAndAttributesInOrder) {
+    XmlDocument doc = parseOrFail(kBank);
+    XmlNode root = doc.root();
+    ASSERT_TRUE(root.valid());
+    EXPECT_TRUE(root.isElement());
+    EXPECT_EQ(root.name(), "bank");
+    EXPECT_EQ(attributes(root), (std::vector<std::string>{"lang=zh-Hant", "version=2"}));
+}
+
+TEST(XmlDocument, ElementsByNameInDocumentOrderAtAnyDepth) {
+    XmlDocument doc = parseOrFail(kBank);
+    auto questions = doc.elementsByName("question");
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(attributes(questions[0]), (std::vector<std::string>{"id=q1", "level=1"}));
+    EXPECT_EQ(attributes(questions[1]), (std::vector<std::string>{"id=q2"}));
+
+    std::vector<std::string> answers;
+    for (auto& a : doc.elementsByName("answer")) answers.push_back(a.text());
+    EXPECT_EQ(answers, (std::vector<std::string>{"狗", "貓", "貓", "<not a tag> & raw"}));
+
+    EXPECT_EQ(doc.elementsByName("bank").size(), 1u);
+    EXPECT_EQ(doc.elementsByName("b").size(), 1u);
+    EXPECT_TRUE(doc.elementsByName("Question").empty());
+    EXPECT_TRUE(doc.elementsByName("").empty());
+}
+
+TEST(XmlDocument, EntitiesInAttributesAreDecoded) {
+    XmlDocument doc = parseOrFail(kBank);
+    auto answers = doc.elementsByName("answer");
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(attributes(answers[2]), (std::vector<std::string>{"correct=true", "note=\"miāo\" & more"}));
+}
+
+TEST(XmlNode, ChildrenAreElementsAndTextInOrder) {
+    XmlDocument doc = parseOrFail(kBank);
+    auto prompts = doc.elementsByName("prompt");
+    ASSERT_EQ(prompts.size(), 2u);
+    auto parts = prompts[1].children();
+    ASSERT_EQ(parts.size(), 3u);
+    EXPECT_FALSE(parts[0].isElement());
+    EXPECT_EQ(parts[0].text(), "Which means ");
+    EXPECT_EQ(parts[0].name(), "");
+    EXPECT_TRUE(parts[1].isElement());
+    EXPECT_EQ(parts[1].name(), "b");
+    EXPECT_EQ(parts[1].text(), "cat");
+    EXPECT_EQ(parts[2].text(), "?");
+    EXPECT_EQ(prompts[1].text(), "Which means cat?");
+
+    // Layout whitespace between elements is not a child.
+    std::vector<std::string> names;
+    for (auto& c : doc.root().children()) names.push_back(c.isElement() ? c.name() : "#text");
+    EXPECT_EQ(names, (std::vector<std::string>{"question", "question"}));
+}
+
+TEST(XmlNode, TextGathersAllDescendantsInOrder) {
+    XmlDocument doc = parseOrFail("<p>一<b>二<i>三</i></b>四<br/><![CDATA[五]]></p>");
+    EXPECT_EQ(doc.root().text(), "一二三四五");
+    auto b = doc.elementsByName("b");
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].text(), "二三");
+    EXPECT_EQ(doc.elementsByName("br")[0].text(), "");
+}
+
+TEST(XmlNode, OutOfRangeAndInvalidNodesAnswerEmpty) {
+    XmlDocument doc = parseOrFail(kBank);
+    XmlNode root = doc.root();
+    EXPECT_EQ(root.attributeName(2), "");
+    EXPECT_EQ(root.attributeValue(2), "");
+    EXPECT_EQ(root.attributeName(size_t(-1)), "");
+    XmlNode text = doc.elementsByName("prompt")[0].children()[0];
+    EXPECT_EQ(text.attributeCount(), 0u);
+    EXPECT_EQ(text.attributeName(0), "");
+    EXPECT_TRUE(text.children().empty());
+
+    XmlNode none;
+    EXPECT_FALSE(none.valid());
+    EXPECT_FALSE(none.isElement());
+    EXPECT_EQ(none.name(), "");
+    EXPECT_EQ(none.text(), "");
+    EXPECT_TRUE(none.children().empty());
+    EXPECT_EQ(none.attributeCount(), 0u);
+    EXPECT_EQ(none.attributeValue(0), "");
+
+    XmlDocument empty;
+    EXPECT_FALSE(empty.root().valid());
+    EXPECT_TRUE(empty.elementsByName("bank").empty());
+}
+
+TEST(XmlNode, NodesKeepTheirDocumentAlive) {
+    std::vector<XmlNode> answers;
+    {
+        auto doc = XmlDocument::parse(kBank, nullptr);
+        ASSERT_TRUE(doc.has_value());
+        answers = doc->elementsByName("answer");
+    }
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[0].text(), "狗");
+    EXPECT_EQ(answers[0].attributeValue(0), "true");
+}
+
+TEST(XmlParse, MalformedInputIsRefusedWithWhereAndWhy) {
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string where;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", "line 1, column 1"},
+        {"only text", "hello", "line 1, column 1"},
+        // Pointing at the name in the offending end tag.
+        {"mismatched end tag", "<bank>\n  <question></bank>", "line 2, column 15"},
+        {"unclosed", "<bank>\n<question>", "line 2"},
+        {"unquoted attribute", "<a b=1/>", "line 1"},
+        {"stray less-than", "<a>x < y</a>", "line 1"},
+        {"two roots", "<a/>\n<b/>", "line 2, column 2"},
+        {"text after the root", "<a/>\n  trailing", "line 2, column 3"},
+        // Counted in bytes, the column would be 17.
+        {"columns count characters", "<題目>狗狗</題>", "line 1, column 9"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        auto doc = XmlDocument::parse(c.text, &error);
+        EXPECT_FALSE(doc.has_value());
+        EXPECT_NE(error.find(c.where), std::string::npos) << error;
+        // Position plus a description.
+        EXPECT_GT(error.size(), c.where.size() + 4) << error;
+    }
+}
+
+TEST(XmlParse, WithoutAnErrorSlotTheReasonIsLogged) {
+    LogCapture log;
+    EXPECT_FALSE(XmlDocument::parse("<a><b></a>", nullptr).has_value());
+    EXPECT_EQ(log.count(LogLevel::Warning), 1);
+    EXPECT_TRUE(log.contains("line 1"));
+}
+
+TEST(XmlParse, EntitiesAreNeverFetchedOrExpanded) {
+    const std::string external =
+        "<!DOCTYPE q [<!ENTITY leak SYSTEM \"file:///etc/passwd\">]><q>before &leak; after</q>";
+    XmlDocument doc = parseOrFail(external);
+    EXPECT_EQ(doc.root().text(), "before &leak; after");
+
+    // Nine levels of tenfold references: a billion "ha"s if expanded.
+    std::string laughs = "<!DOCTYPE l [<!ENTITY a \"ha\">";
+    for (char c = 'b'; c <= 'j'; ++c) {
+        std::string ten;
+        for (int i = 0; i < 10; ++i) ten += std::string("&") + char(c - 1) + ";";
+        laughs += std::string("<!ENTITY ") + c + " \"" + ten + "\">";
+    }
+    laughs += "]><l>&j;</l>";
+    EXPECT_EQ(parseOrFail(laughs).root().text(), "&j;");
+}
+
+TEST(XmlParse, DeepNestingIsWalkedWithoutRecursion) {
+    std::string deep;
+    constexpr int kDepth = 200000;
+    for (int i = 0; i < kDepth; ++i) deep += "<d>";
+    deep += "底";
+    for (int i = 0; i < kDepth; ++i) deep += "</d>";
+    std::string error;
+    auto doc = XmlDocument::parse(deep, &error);
+    ASSERT_TRUE(doc.has_value()) << error;
+    EXPECT_EQ(doc->root().text(), "底");
+    EXPECT_EQ(doc->elementsByName("d").size(), size_t(kDepth));
+}
+
+}  // namespace
+}  // namespace zy
