@@ -1,0 +1,24 @@
+#include "platform/services/Share.h"
+
+#include "platform/core/Runtime.h"
+
+namespace zy {
+
+std::shared_ptr<Share> Share::makeDefault() { return std::make_shared<RecordingShare>(); }
+
+Share::~Share() = default;
+
+void RecordingShare::captureScreenshot(const std::string& fileName) {
+    calls.push_back("captureScreenshot " + fileName);
+    Runtime* rt = Runtime::currentOrNull();
+    captures.push_back({fileName, rt ? rt->clock().frameCount() : 0});
+}
+
+void RecordingShare::share(const std::string& fileName, const std::string& message, const std::string& subject) {
+    calls.push_back("share " + fileName);
+    bool captured = false;
+    for (auto& c : captures) captured = captured || c.fileName == fileName;
+    shares.push_back({fileName, message, subject, captured});
+}
+
+}  // namespace zy
