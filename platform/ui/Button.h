@@ -1,0 +1,31 @@
+#pragma once
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Binding.h"
+#include "platform/ui/Selectable.h"
+
+namespace zy {
+
+// A clickable control: runtime listeners first, in the order added, then the scene's bindings.
+class Button : public Selectable {
+public:
+    std::vector<Binding> onClick;
+
+    // Returns an id for removeListener.
+    int addListener(std::function<void()> fn);
+    void removeListener(int id);
+    // Runtime listeners only; the scene's bindings stay.
+    void removeAllListeners() { listeners_.clear(); }
+
+    // Does nothing unless interactable, enabled and active. Listeners may destroy or disable anything,
+    // this button included.
+    void click();
+
+private:
+    std::vector<std::pair<int, std::function<void()>>> listeners_;
+    int nextId_ = 1;
+};
+
+}  // namespace zy

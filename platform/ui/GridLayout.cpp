@@ -1,0 +1,80 @@
+#include "platform/ui/GridLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/core/Registry.h"
+#include "platform/core/SceneObject.h"
+#include "platform/ui/Choice.h"
+
+namespace zy {
+namespace {
+constexpr std::string_view kConstraint[] = {"flexible", "columns", "rows"};
+enum { kFlexible, kColumns, kRows };
+constexpr std::string_view kAlign[] = {"upper-left",    "upper-center", "upper-right",
+                                       "middle-left",   "middle-center", "middle-right",
+                                       "lower-left",    "lower-center", "lower-right"};
+}  // namespace
+
+void GridLayout::wake() {
+    checkChoice(*this, "constraint", constraint, kConstraint);
+    checkChoice(*this, "childAlign", childAlign, kAlign);
+    if (constraint != "flexible" && constraintCount < 1)
+        Log::error("GridLayout of '" + object().path() + "': constraintCount must be at least 1; using 1");
+}
+
+void GridLayout::layoutNow() {
+    Transform& t = object().transform();
+    if (!t.hasRect()) {
+        // Once: this runs every frame.
+        if (!reportedNoRect_) Log::error("GridLayout of '" + object().path() + "' has no rect; nothing is laid out");
+        reportedNoRect_ = true;
+        return;
+    }
+    std::vector<SceneObject*> cells;
+    for (SceneObject* c : object().children())
+        if (c->activeSelf() && !c->destroyPending()) cells.push_back(c);
+    if (cells.empty()) return;
+
+    int n = static_cast<int>(cells.size());
+    Vec2 size = t.size();
+    float innerW = size.x - paddingLeft - paddingRight, innerH = size.y - paddingTop - paddingBottom;
+    float stepX = cellSize.x + spacing.x, stepY = cellSize.y + spacing.y;
+    int count = std::max(1, constraintCount);
+    int columns;
+    switch (choiceIndex(constraint, kConstraint)) {
+        case kColumns: columns = count; break;
+        case kRows: columns = (n + count - 1) / count; break;
+        default:
+            columns = stepX > 0 ? static_cast<int>(std::floor((innerW + spacing.x) / stepX + 1e-4f)) : n;
+            break;
+    }
+    columns = std::clamp(columns, 1, n);
+    int rows = (n + columns - 1) / columns;
+
+    float blockW = columns * cellSize.x + (columns - 1) * spacing.x;
+    float blockH = rows * cellSize.y + (rows - 1) * spacing.y;
+    int align = choiceIndex(childAlign, kAlign);
+    float startX = paddingLeft + (innerW - blockW) * 0.5f * static_cast<float>(align % 3);
+    float startY = paddingTop + (innerH - blockH) * 0.5f * static_cast<float>(align / 3);
+
+    for (int i = 0; i < n; ++i) {
+        Transform& ct = cells[i]->transform();
+        ct.setHasRect(true);
+        ct.setAnchors({0, 1}, {0, 1});
+        ct.setPivot({0, 1});
+        ct.setSizeDelta(cellSize);
+        ct.setAnchoredPosition({startX + static_cast<float>(i % columns) * stepX,
+                                -(startY + static_cast<float>(i / columns) * stepY)});
+    }
+}
+
+ZY_REGISTER(GridLayout, field("cellSize", &GridLayout::cellSize), field("spacing", &GridLayout::spacing),
+            field("paddingLeft", &GridLayout::paddingLeft), field("paddingRight", &GridLayout::paddingRight),
+            field("paddingTop", &GridLayout::paddingTop), field("paddingBottom", &GridLayout::paddingBottom),
+            field("constraint", &GridLayout::constraint), field("constraintCount", &GridLayout::constraintCount),
+            field("childAlign", &GridLayout::childAlign))
+
+}  // namespace zy

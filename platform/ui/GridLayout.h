@@ -1,0 +1,32 @@
+#pragma once
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace zy {
+
+// Places the active children, in sibling order, in cells of cellSize: rows from the top of the rect,
+// each filled left to right. Every child gets anchors and pivot at the grid's upper-left corner.
+class GridLayout : public Component {
+public:
+    Vec2 cellSize{100, 100};
+    Vec2 spacing{0, 0};
+    float paddingLeft = 0, paddingRight = 0, paddingTop = 0, paddingBottom = 0;
+    // flexible: as many columns as fit the width; columns / rows: exactly constraintCount of them.
+    std::string constraint = "flexible";
+    int constraintCount = 2;
+    // upper|middle|lower - left|center|right: where the block of cells sits inside the padding.
+    std::string childAlign = "upper-left";
+
+    void layoutNow();
+
+    void wake() override;
+    void onEnabled() override { layoutNow(); }
+    void frameUpdate() override { layoutNow(); }
+
+private:
+    bool reportedNoRect_ = false;
+};
+
+}  // namespace zy

@@ -1,0 +1,163 @@
+#include "platform/ui/Input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+
+namespace zy {
+namespace {
+bool isMouseAxis(std::string_view name) { return name == "Mouse X" || name == "Mouse Y"; }
+}  // namespace
+
+std::shared_ptr<Input> Input::makeDefault() {
+    auto input = std::make_shared<Input>();
+    if (Runtime* rt = Runtime::currentOrNull()) input->hookInto(*rt);
+    return input;
+}
+
+template <class Map, class Key>
+const Input::State* Input::find(const Map& m, const Key& k) {
+    auto it = m.find(k);
+    return it == m.end() ? nullptr : &it->second;
+}
+
+void Input::press(State& s) {
+    if (!s.held) s.down = true;  // a held key repeating is not a new press
+    s.held = true;
+}
+
+void Input::release(State& s) {
+    if (s.held) s.up = true;
+    s.held = false;
+}
+
+bool Input::knownAxis(std::string_view name) const {
+    return name == "Horizontal" || name == "Vertical" || isMouseAxis(name) || axes_.find(name) != axes_.end();
+}
+
+float Input::axisRaw(std::string_view name) const {
+    if (name == "Mouse X") return mouseDelta_.x;
+    if (name == "Mouse Y") return mouseDelta_.y;
+    auto it = axes_.find(name);
+    if (it != axes_.end()) return it->second;
+    if (!knownAxis(name) && reportedAxes_.insert(std::string(name)).second)
+        Log::error("no input axis named '" + std::string(name) + "'; it reads as 0");
+    return 0;
+}
+
+float Input::axis(std::string_view name) const {
+    float v = axisRaw(name);
+    if (isMouseAxis(name)) return v;
+    float mag = std::fabs(v);
+    if (!(mag > kDeadZone)) return 0;
+    // Rescaled so that the value still starts at 0 just past the dead zone.
+    float out = std::min(1.0f, (mag - kDeadZone) / (1 - kDeadZone));
+    return v < 0 ? -out : out;
+}
+
+bool Input::buttonDown(std::string_view name) const {
+    auto* s = find(buttons_, name);
+    return s && s->down;
+}
+bool Input::buttonHeld(std::string_view name) const {
+    auto* s = find(buttons_, name);
+    return s && s->held;
+}
+bool Input::buttonUp(std::string_view name) const {
+    auto* s = find(buttons_, name);
+    return s && s->up;
+}
+bool Input::keyDown(int code) const {
+    auto* s = find(keys_, code);
+    return s && s->down;
+}
+bool Input::keyHeld(int code) const {
+    auto* s = find(keys_, code);
+    return s && s->held;
+}
+bool Input::keyUp(int code) const {
+    auto* s = find(keys_, code);
+    return s && s->up;
+}
+bool Input::mouseButtonDown(int b) const {
+    auto* s = find(mouse_, b);
+    return s && s->down;
+}
+bool Input::mouseButtonHeld(int b) const {
+    auto* s = find(mouse_, b);
+    return s && s->held;
+}
+bool Input::mouseButtonUp(int b) const {
+    auto* s = find(mouse_, b);
+    return s && s->up;
+}
+
+int Input::touchCount() const { return multiTouchEnabled ? touches_ : std::min(touches_, 1); }
+
+void Input::setAxis(std::string_view name, float v) {
+    queue_.push_back({Event::Kind::Axis, std::string(name), 0, v, {}});
+}
+void Input::pressButton(std::string_view name) { queue_.push_back({Event::Kind::ButtonPress, std::string(name)}); }
+void Input::releaseButton(std::string_view name) { queue_.push_back({Event::Kind::ButtonRelease, std::string(name)}); }
+void Input::pressKey(int code) { queue_.push_back({Event::Kind::KeyPress, {}, code}); }
+void Input::releaseKey(int code) { queue_.push_back({Event::Kind::KeyRelease, {}, code}); }
+void Input::setPointer(Vec2 p) { queue_.push_back({Event::Kind::Pointer, {}, 0, 0, p}); }
+void Input::pressMouse(int b) { queue_.push_back({Event::Kind::MousePress, {}, b}); }
+void Input::releaseMouse(int b) { queue_.push_back({Event::Kind::MouseRelease, {}, b}); }
+void Input::setTouchCount(int n) { queue_.push_back({Event::Kind::Touches, {}, std::max(0, n)}); }
+
+void Input::beginFrame() {
+    for (auto* m : {&keys_, &mouse_})
+        for (auto& [k, s] : *m) s.down = s.up = false;
+    for (auto& [k, s] : buttons_) s.down = s.up = false;
+    mouseDelta_ = {};
+
+    // Swapped out first: nothing fed while applying can land in this frame by accident.
+    std::vector<Event> events;
+    events.swap(queue_);
+    for (Event& e : events) {
+        switch (e.kind) {
+            case Event::Kind::Axis:
+                if (e.name == "Mouse X") mouseDelta_.x += e.value;
+                else if (e.name == "Mouse Y") mouseDelta_.y += e.value;
+                else axes_[e.name] = std::isnan(e.value) ? 0 : e.value;
+                break;
+            case Event::Kind::ButtonPress: press(buttons_[e.name]); break;
+            case Event::Kind::ButtonRelease: release(buttons_[e.name]); break;
+            case Event::Kind::KeyPress: press(keys_[e.code]); break;
+            case Event::Kind::KeyRelease: release(keys_[e.code]); break;
+            case Event::Kind::MousePress: press(mouse_[e.code]); break;
+            case Event::Kind::MouseRelease: release(mouse_[e.code]); break;
+            case Event::Kind::Pointer:
+                if (pointerKnown_) mouseDelta_ = mouseDelta_ + (e.point - pointer_);
+                pointer_ = e.point;
+                pointerKnown_ = true;
+                break;
+            case Event::Kind::Touches: touches_ = e.code; break;
+        }
+    }
+    // Reuses the buffer's capacity for the next frame's events.
+    events.clear();
+    if (queue_.empty()) queue_.swap(events);
+}
+
+void Input::hookInto(Runtime& runtime) {
+    hookedTo_ = &runtime;
+    Runtime* rt = &runtime;
+    runtime.addHook(Runtime::Phase::PollInput, [rt] {
+        Input* in = rt->service<Input>();
+        // A replaced service brings a hook of its own: one beginFrame per frame whatever the count.
+        if (!in || in->lastPolledFrame_ == rt->clock().frameCount()) return;
+        in->lastPolledFrame_ = rt->clock().frameCount();
+        in->beginFrame();
+    });
+}
+
+void installInput(Runtime& runtime) {
+    Input& input = runtime.use<Input>();
+    if (input.hookedTo_ != &runtime) input.hookInto(runtime);
+}
+
+}  // namespace zy

@@ -1,0 +1,80 @@
+#include "platform/ui/Pointer.h"
+
+#include <vector>
+
+#include "platform/core/Runtime.h"
+#include "platform/core/World.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiSelection.h"
+
+namespace zy {
+namespace {
+
+bool g_blocked = false;
+
+bool usable(const Component* c) { return c && c->activeAndEnabled() && !c->destroying(); }
+
+bool isSurface(const SceneObject& o) {
+    for (auto& c : o.components()) {
+        Component* p = c.get();
+        if (!usable(p)) continue;
+        if (auto* img = dynamic_cast<Image*>(p); img && img->raycastTarget) return true;
+        if (auto* txt = dynamic_cast<Text*>(p); txt && txt->raycastTarget) return true;
+        if (dynamic_cast<Selectable*>(p)) return true;
+    }
+    return false;
+}
+
+// The nearest selectable on the object or an ancestor; a non-interactable one still counts as found.
+Selectable* controlAbove(SceneObject* o) {
+    for (; o; o = o->parent())
+        for (Selectable* s : o->getAll<Selectable>())
+            if (usable(s)) return s;
+    return nullptr;
+}
+
+}  // namespace
+
+SceneObject* hitTest(World& world, Vec2 point) {
+    if (g_blocked) return nullptr;
+    SceneObject* hit = nullptr;
+    std::vector<SceneObject*> stack(world.roots().rbegin(), world.roots().rend());
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (!o->activeInHierarchy() || o->destroyPending()) continue;
+        const Transform& t = o->transform();
+        if (t.hasRect() && isSurface(*o) && t.worldRect().contains(point)) hit = o;
+        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
+    }
+    return hit;
+}
+
+bool pointerClick(World& world, Vec2 point) {
+    if (g_blocked) return false;
+    UiSelection& selection = world.runtime().use<UiSelection>();
+    SceneObject* hit = hitTest(world, point);
+    Selectable* control = hit ? controlAbove(hit) : nullptr;
+    if (!control || !control->interactable) {
+        selection.select(nullptr);
+        return false;
+    }
+    selection.select(&control->object());
+    if (auto* button = dynamic_cast<Button*>(control)) button->click();
+    return true;
+}
+
+Slider* sliderAt(World& world, Vec2 point) {
+    SceneObject* hit = hitTest(world, point);
+    auto* slider = dynamic_cast<Slider*>(hit ? controlAbove(hit) : nullptr);
+    return slider && slider->interactable ? slider : nullptr;
+}
+
+void setPointerBlocked(bool blocked) { g_blocked = blocked; }
+bool pointerBlocked() { return g_blocked; }
+
+}  // namespace zy

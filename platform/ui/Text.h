@@ -1,0 +1,28 @@
+#pragma once
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+
+namespace zy {
+
+// A text label laid out inside its object's rect.
+class Text : public Component {
+public:
+    std::string text;
+    Color color{0, 0, 0, 1};
+    float fontSize = 36;
+    std::string align = "center";  // left|center|right
+    std::string valign = "middle";  // top|middle|bottom
+    bool wrap = true;
+    bool bold = false;
+    bool raycastTarget = false;
+
+    // Where the text sits in its rect: 0 = left / bottom edge, 1 = right / top edge (y grows upwards).
+    float alignX() const;
+    float alignY() const;
+
+    void wake() override;
+};
+
+}  // namespace zy

@@ -1,0 +1,96 @@
+#include "platform/ui/UiSelection.h"
+
+#include <cmath>
+
+#include "platform/core/Log.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Runtime.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Selectable.h"
+
+namespace zy {
+namespace {
+
+Vec2 centerOf(const SceneObject& o) {
+    const Transform& t = o.transform();
+    return t.hasRect() ? t.worldRect().center() : t.position().xy();
+}
+
+}  // namespace
+
+std::shared_ptr<UiSelection> UiSelection::makeDefault() {
+    Runtime* rt = Runtime::currentOrNull();
+    return std::make_shared<UiSelection>(rt ? &rt->world() : nullptr);
+}
+
+bool UiSelection::selectable(const SceneObject* o) const {
+    if (!o || !o->activeInHierarchy() || o->destroyPending()) return false;
+    if (world_ && &o->world() != world_) return false;
+    for (Selectable* s : o->getAll<Selectable>())
+        if (s->interactable && s->activeAndEnabled() && !s->destroying()) return true;
+    return false;
+}
+
+SceneObject* UiSelection::entry() const {
+    if (selectable(firstSelected.get())) return firstSelected.get();
+    World* w = world_;
+    if (!w) {
+        Runtime* rt = Runtime::currentOrNull();
+        if (!rt) return nullptr;
+        w = &rt->world();
+    }
+    std::vector<SceneObject*> stack(w->roots().rbegin(), w->roots().rend());
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (!o->activeInHierarchy()) continue;
+        if (selectable(o)) return o;
+        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
+    }
+    return nullptr;
+}
+
+SceneObject* UiSelection::findInDirection(Vec2 dir) const {
+    SceneObject* from = selected();
+    if (!from) return entry();
+    float len = std::sqrt(dir.x * dir.x + dir.y * dir.y);
+    if (!(len > 0) || !std::isfinite(len)) return nullptr;
+    Vec2 unit = dir * (1 / len);
+    Vec2 origin = centerOf(*from);
+    SceneObject* best = nullptr;
+    float bestScore = 0;
+    for (Selectable* s : Selectable::live()) {
+        SceneObject* o = &s->object();
+        if (o == from || !selectable(o)) continue;
+        Vec2 d = centerOf(*o) - origin;
+        float dist2 = d.x * d.x + d.y * d.y;
+        float along = d.x * unit.x + d.y * unit.y;
+        if (dist2 == 0 || along <= 0) continue;
+        // along / dist² = cos(angle) / dist: in line and near beats far or off to the side.
+        float score = along / dist2;
+        if (score > bestScore) best = o, bestScore = score;
+    }
+    return best;
+}
+
+void UiSelection::move(Vec2 dir) {
+    if (SceneObject* o = findInDirection(dir)) select(o);
+}
+
+void UiSelection::submit() {
+    SceneObject* o = selected();
+    if (!o) return;
+    if (Button* b = o->get<Button>()) b->click();
+}
+
+void SelectionDefaults::wake() {
+    if (!firstSelected) {
+        Log::error("SelectionDefaults of '" + object().path() + "' has no firstSelected; nothing is designated");
+        return;
+    }
+    runtime().use<UiSelection>().firstSelected = firstSelected;
+}
+
+ZY_REGISTER(SelectionDefaults, field("firstSelected", &SelectionDefaults::firstSelected))
+
+}  // namespace zy

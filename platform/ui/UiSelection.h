@@ -1,0 +1,53 @@
+#pragma once
+#include <memory>
+
+#include "platform/core/Component.h"
+#include "platform/core/Math.h"
+#include "platform/core/Ref.h"
+
+namespace zy {
+
+class SceneObject;
+class World;
+
+// Which control keyboard and gamepad input act on. Game code reaches it through
+// Runtime::current().use<UiSelection>(); it serves the world of the runtime it was made in.
+class UiSelection {
+public:
+    static std::shared_ptr<UiSelection> makeDefault();
+    explicit UiSelection(World* world) : world_(world) {}
+
+    // None once the selected object is destroyed.
+    SceneObject* selected() const { return selected_.get(); }
+    // Null clears.
+    void select(SceneObject* o) { selected_.reset(o); }
+
+    // Where navigation starts when nothing is selected; a scene sets it with SelectionDefaults.
+    Ref<SceneObject> firstSelected;
+
+    // The control that moving in `dir` from the selection reaches: among active, enabled,
+    // interactable selectables within 90° of `dir`, the best by alignment over distance (controls in
+    // line and near win). With nothing selected: firstSelected if it can be selected, else the first
+    // selectable in scene order. Null when there is none.
+    SceneObject* findInDirection(Vec2 dir) const;
+    // Selects what findInDirection finds; keeps the selection when nothing is found.
+    void move(Vec2 dir);
+    // Clicks the selected object's Button, if any.
+    void submit();
+
+private:
+    bool selectable(const SceneObject* o) const;
+    SceneObject* entry() const;
+
+    World* world_;
+    Ref<SceneObject> selected_;
+};
+
+// Designates the first-selected control of its scene when it wakes.
+class SelectionDefaults : public Component {
+public:
+    Ref<SceneObject> firstSelected;
+    void wake() override;
+};
+
+}  // namespace zy

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiSelection.h"
+
+namespace zy {
+namespace {
+
+SceneObject* box(World& w, const std::string& name, Rect r, SceneObject* parent = nullptr) {
+    SceneObject* o = w.create(name, parent);
+    Transform& t = o->transform();
+    t.setHasRect(true);
+    t.setAnchors({0, 0}, {0, 0});
+    t.setPivot({0, 0});
+    t.setAnchoredPosition({r.x, r.y});
+    t.setSizeDelta({r.w, r.h});
+    return o;
+}
+
+// Four buttons in a 2×2 grid: TL TR on top, BL BR below; the rows are nearer than the columns.
+struct Grid2x2 {
+    Runtime rt;
+    std::map<std::string, SceneObject*> at;
+    Grid2x2() {
+        rt.world().buildScene("T", [&](World& w) {
+            SceneObject* menu = box(w, "Menu", {0, 0, 720, 1280});
+            for (auto& [name, x, y] : {std::tuple{"TL", 100, 540}, {"TR", 300, 540}, {"BL", 100, 400}, {"BR", 300, 400}}) {
+                at[name] = box(w, name, {float(x), float(y), 150, 80}, menu);
+                at[name]->add<Button>();
+            }
+        });
+    }
+    UiSelection& selection() { return rt.use<UiSelection>(); }
+    std::string selectedName() {
+        SceneObject* o = selection().selected();
+        return o ? o->name() : "none";
+    }
+};
+
+TEST(UiSelection, MovesToTheNeighbourInTheDirection) {
+    const struct {
+        const char* from;
+        Vec2 dir;
+        const char* to;
+        const char* disabled;
+    } cases[] = {
+        {"TL", {1, 0}, "TR", nullptr},    {"TL", {0, -1}, "BL", nullptr},  {"BR", {0, 1}, "TR", nullptr},
+        {"BR", {-1, 0}, "BL", nullptr},   {"TR", {0.3f, -1}, "BR", nullptr}, {"TL", {-1, 0}, "TL", nullptr},
+        {"TL", {1, 0}, "BR", "TR"},       {"BL", {0, 1}, "TR", "TL"},     {"TL", {0, 0}, "TL", nullptr},
+        {"TL", {1, -0.3f}, "TR", nullptr},  // the nearer BL is too far off the direction
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " (" << c.dir.x << "," << c.dir.y << ")");
+        Grid2x2 g;
+        if (c.disabled) g.at[c.disabled]->get<Button>()->interactable = false;
+        g.selection().select(g.at[c.from]);
+        g.selection().move(c.dir);
+        EXPECT_EQ(g.selectedName(), c.to);
+    }
+}
+
+TEST(UiSelection, StartsFromTheDesignatedFirstOrTheFirstInSceneOrder) {
+    {
+        Grid2x2 g;
+        g.selection().move({0, -1});
+        EXPECT_EQ(g.selectedName(), "TL");
+    }
+    {
+        Grid2x2 g;
+        g.at["TL"]->setActive(false);
+        g.selection().move({1, 0});
+        EXPECT_EQ(g.selectedName(), "TR") << "an inactive control is skipped";
+    }
+    {
+        Grid2x2 g;
+        g.rt.world().buildScene("Scene2", [&](World& w) {
+            box(w, "A", {0, 0, 10, 10})->add<Button>();
+            SceneObject* b = box(w, "B", {50, 0, 10, 10});
+            b->add<Button>();
+            w.create("Defaults")->add<SelectionDefaults>()->firstSelected = b;
+        });
+        g.selection().move({-1, 0});
+        EXPECT_EQ(g.selectedName(), "B");
+        g.at.clear();
+    }
+}
+
+TEST(UiSelection, SubmitClicksTheSelectedButtonAndDestroyedSelectionReadsAsNone) {
+    Grid2x2 g;
+    std::vector<std::string> clicked;
+    for (auto& [name, o] : g.at) o->get<Button>()->addListener([&, n = name] { clicked.push_back(n); });
+    g.selection().submit();
+    EXPECT_TRUE(clicked.empty()) << "nothing selected, nothing clicked";
+    g.selection().select(g.at["BR"]);
+    g.selection().submit();
+    EXPECT_EQ(clicked, (std::vector<std::string>{"BR"}));
+
+    g.rt.world().destroy(g.at["BR"]);
+    g.rt.frame(1 / 60.f);
+    EXPECT_EQ(g.selection().selected(), nullptr);
+    g.selection().submit();
+    EXPECT_EQ(clicked.size(), 1u);
+}
+
+// A screen with two overlapping buttons, a child label that catches the pointer, a panel over part
+// of them, a decoration that does not catch it, and a slider.
+struct PointerScene {
+    Runtime rt;
+    std::vector<std::string> clicked;
+    Slider* slider = nullptr;
+    PointerScene() {
+        rt.world().buildScene("T", [&](World& w) {
+            auto button = [&](const std::string& name, Rect r, SceneObject* parent = nullptr) {
+                SceneObject* o = box(w, name, r, parent);
+                o->add<Image>();
+                o->add<Button>()->addListener([this, name] { clicked.push_back(name); });
+                return o;
+            };
+            SceneObject* back = button("Back", {0, 0, 300, 300});
+            button("Front", {200, 200, 300, 300});
+            SceneObject* label = box(w, "Label", {0, 0, 50, 50}, back);
+            label->add<Text>()->raycastTarget = true;
+            box(w, "Panel", {400, 400, 300, 300})->add<Image>();
+            box(w, "Glow", {0, 0, 720, 1280})->add<Image>()->raycastTarget = false;
+            SceneObject* s = box(w, "Slider", {0, 800, 400, 40});
+            slider = s->add<Slider>();
+            box(w, "Handle", {0, 0, 40, 40}, s)->add<Image>();
+        });
+    }
+};
+
+TEST(UiPointer, ClickGoesToTheTopMostSurface) {
+    const struct {
+        Vec2 at;
+        const char* hit;
+        const char* clicked;  // nullptr: no button takes the click
+        const char* selected;
+    } cases[] = {
+        {{100, 100}, "Back", "Back", "Back"},
+        {{250, 250}, "Front", "Front", "Front"},     // later sibling over earlier
+        {{20, 20}, "Label", "Back", "Back"},          // a label inside the button
+        {{450, 450}, "Panel", nullptr, "none"},      // the panel covers Front there
+        {{600, 100}, nullptr, nullptr, "none"},      // empty space (Glow does not catch the pointer)
+        {{20, 810}, "Handle", nullptr, "Slider"},    // a slider part selects the slider
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.y);
+        PointerScene s;
+        UiSelection& sel = s.rt.use<UiSelection>();
+        sel.select(s.rt.world().find("Front"));
+        SceneObject* hit = hitTest(s.rt.world(), c.at);
+        EXPECT_EQ(hit ? hit->name() : "none", c.hit ? c.hit : "none");
+        EXPECT_EQ(pointerClick(s.rt.world(), c.at), c.selected != std::string("none"));
+        EXPECT_EQ(s.clicked, c.clicked ? std::vector<std::string>{c.clicked} : std::vector<std::string>{});
+        EXPECT_EQ(sel.selected() ? sel.selected()->name() : "none", c.selected);
+    }
+}
+
+TEST(UiPointer, InactiveOrNonInteractableControlsDoNotTakeClicks) {
+    {
+        PointerScene s;
+        s.rt.world().find("Front")->setActive(false);
+        EXPECT_TRUE(pointerClick(s.rt.world(), {250, 250}));
+        EXPECT_EQ(s.clicked, (std::vector<std::string>{"Back"})) << "an inactive button leaves the one below";
+    }
+    {
+        PointerScene s;
+        s.rt.world().find("Front")->get<Button>()->interactable = false;
+        EXPECT_FALSE(pointerClick(s.rt.world(), {250, 250}));
+        EXPECT_TRUE(s.clicked.empty()) << "a disabled button still covers the one below";
+    }
+}
+
+TEST(UiPointer, SliderAtFindsTheSliderThroughItsParts) {
+    PointerScene s;
+    EXPECT_EQ(sliderAt(s.rt.world(), {20, 810}), s.slider);
+    EXPECT_EQ(sliderAt(s.rt.world(), {300, 810}), s.slider);
+    EXPECT_EQ(sliderAt(s.rt.world(), {100, 100}), nullptr);
+    s.slider->interactable = false;
+    EXPECT_EQ(sliderAt(s.rt.world(), {300, 810}), nullptr);
+}
+
+TEST(UiPointer, ABlockingOverlayStopsPointerInput) {
+    PointerScene s;
+    UiSelection& sel = s.rt.use<UiSelection>();
+    sel.select(s.rt.world().find("Front"));
+    setPointerBlocked(true);
+    bool took = pointerClick(s.rt.world(), {100, 100});
+    SceneObject* hit = hitTest(s.rt.world(), {100, 100});
+    Slider* dragged = sliderAt(s.rt.world(), {300, 810});
+    setPointerBlocked(false);
+    EXPECT_FALSE(took);
+    EXPECT_EQ(hit, nullptr);
+    EXPECT_EQ(dragged, nullptr);
+    EXPECT_TRUE(s.clicked.empty());
+    EXPECT_EQ(sel.selected(), s.rt.world().find("Front")) << "the selection is left alone";
+    EXPECT_TRUE(pointerClick(s.rt.world(), {100, 100}));
+}
+
+}  // namespace
+}  // namespace zy
