@@ -1,0 +1,168 @@
+#include <algorithm>
+#include <any>
+
+#include "matching/DuoCardParts.h"
+#include "matching/DuoGameController.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/media/StateAnimator.h"
+#include "platform/services/NumberText.h"
+#include "platform/services/Prefs.h"
+#include "platform/services/Speech.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Text.h"
+
+namespace zy {
+
+namespace {
+void playState(SceneObject& card, const char* state) {
+    if (StateAnimator* a = card.get<StateAnimator>()) a->play(state);
+}
+
+void retire(SceneObject& card) {
+    if (Button* b = card.get<Button>()) {
+        b->interactable = false;
+        b->removeAllListeners();
+    }
+}
+
+Text* panelText(SceneObject& panel, const char* path) {
+    SceneObject* o = panel.findChild(path);
+    return o ? o->get<Text>() : nullptr;
+}
+
+// The word of an image-text pair when `image` shows the sprite named by `word`'s label.
+bool imageMatchesWord(SceneObject& image, SceneObject& word, std::string& spoken) {
+    const Sprite* s = duo::cardSprite(image);
+    Text* t = duo::cardText(word, "Text", false);
+    if (!s || !t || s->name != t->text) return false;
+    spoken = s->name;
+    return true;
+}
+}  // namespace
+
+void DuoGameController::SelectObject(SceneObject* card) {
+    if (!card) {
+        Log::error("DuoGameController on '" + object().path() + "': SelectObject got no card; pick skipped");
+        return;
+    }
+    if (firstOfPair) {
+        playState(*card, "PairSelect");
+        firstOfPair = false;
+        firstObject.reset(card);
+        playSound(soundSelect);
+        return;
+    }
+
+    SceneObject* first = firstObject.get();
+    if (card == first) {
+        playState(*card, "PairIdle");
+    } else if (!first) {
+        Log::error("DuoGameController on '" + object().path() + "': the first picked card is gone; pick skipped");
+    } else {
+        bool correct = false;
+        std::string spoken;
+        if (pairsType == "ImageText") {
+            correct = imageMatchesWord(*first, *card, spoken) || imageMatchesWord(*card, *first, spoken);
+        } else if (pairsType == "TextText") {
+            Text* a = duo::cardText(*first, "Text2", false);
+            Text* b = duo::cardText(*card, "Text2", false);
+            correct = a && b && a->text == b->text;
+            if (correct) spoken = a->text;
+        }
+        const bool animated = card->get<StateAnimator>() != nullptr;
+        if (correct) {
+            if (animated) {
+                playState(*first, "PairCorrect");
+                playState(*card, "PairCorrect");
+            }
+            score += bonusPerLevel;
+            UpdateScore();
+            retire(*first);
+            retire(*card);
+            Speech& speech = runtime().use<Speech>();
+            speech.stop();
+            // On image-text boards the word is spoken too: hearing it is the point of the game.
+            if (!spoken.empty()) speech.queue(spoken);
+            --pairsLeft;
+            if (pairsLeft < 1) startRoutine("LevelUp", std::any(0.5f));
+        } else {
+            if (animated) {
+                playState(*first, "PairWrong");
+                playState(*card, "PairWrong");
+            }
+            playSound(soundWrong);
+            timeLeft -= 3;
+        }
+    }
+    firstOfPair = true;
+}
+
+Routine DuoGameController::LevelUp(float delay) {
+    co_await waitSeconds(delay);
+    for (auto& c : pairsArray)
+        if (SceneObject* o = c.get()) o->setActive(false);
+    pairsArray.clear();
+    const bool pairsRemain = currentPair < static_cast<int32_t>(pairs.size()) ||
+                             currentPair < static_cast<int32_t>(pairsTextText.size());
+    if (!pairsRemain) {
+        startRoutine(Victory(0.5f));
+        co_return;
+    }
+    ++currentLevel;
+    pairsCount = std::max(0, std::min(pairsCount + pairsIncrease, pairsMaximum));
+    playSound(soundLevelUp);
+    if (pairsType == "ImageText")
+        UpdateLevel();
+    else if (pairsType == "TextText")
+        UpdateLevelTextText();
+}
+
+void DuoGameController::showInterstitialOrReload() {
+    if (interstitial == 0) return;
+    Ads& ads = runtime().use<Ads>();
+    if (ads.isLoaded(interstitial))
+        ads.showInterstitial(interstitial);
+    else
+        ads.loadInterstitial(interstitial, request);
+}
+
+void DuoGameController::storeHighScore() {
+    if (score <= highScore) return;
+    highScore = score;
+    runtime().use<Prefs>().setFloat(world().activeSceneName() + "HighScore", score);
+}
+
+Routine DuoGameController::GameOver(float delay) {
+    isGameOver = true;
+    co_await waitSeconds(delay);
+    SceneObject* panel = gameOverCanvas.get();
+    if (!panel) co_return;
+    showInterstitialOrReload();
+    if (Text* t = panelText(*panel, "TextTitle")) t->text = "遊戲結束";
+    panel->setActive(true);
+    if (Text* t = panelText(*panel, "ScoreTexts/TextScore")) t->text = "分數 " + formatNumber(score);
+    storeHighScore();
+    if (Text* t = panelText(*panel, "ScoreTexts/TextHighScore")) t->text = "最高得分 " + formatNumber(highScore);
+    playSound(soundGameOver);
+}
+
+Routine DuoGameController::Victory(float delay) {
+    isGameOver = true;
+    co_await waitSeconds(delay);
+    SceneObject* panel = victoryCanvas.get();
+    if (!panel) co_return;
+    showInterstitialOrReload();
+    if (Text* t = panelText(*panel, "TextTitle")) t->text = "恭喜過關";
+    panel->setActive(true);
+    Text* scoreLabel = panelText(*panel, "ScoreTexts/TextScore");
+    Text* highLabel = panelText(*panel, "ScoreTexts/TextHighScore");
+    if (scoreLabel && highLabel) {
+        scoreLabel->text = "分數 " + formatNumber(score);
+        storeHighScore();
+        highLabel->text = "最高得分 " + formatNumber(highScore);
+    }
+    playSound(soundVictory);
+}
+
+}  // namespace zy
