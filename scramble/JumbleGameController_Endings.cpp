@@ -1,0 +1,136 @@
+#include <any>
+
+#include "platform/core/Runtime.h"
+#include "platform/services/NumberText.h"
+#include "platform/services/Prefs.h"
+#include "platform/services/Share.h"
+#include "platform/services/Speech.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "scramble/JumbleGameController.h"
+#include "scramble/JumbleParts.h"
+
+namespace zy {
+
+namespace {
+Text* panelText(SceneObject& panel, const char* path) {
+    SceneObject* o = panel.findChild(path);
+    return o ? o->get<Text>() : nullptr;
+}
+
+// A hint bought while hints are not shown at the start must show something for its price.
+void reveal(SceneObject& hint) {
+    if (hint.activeSelf()) return;
+    hint.setActive(true);
+    jumble::playClip(&hint, "HintIntro");
+}
+}  // namespace
+
+void JumbleGameController::ShowHint() {
+    timeLeft -= 15;
+    if (Text* hint = textHintObject.get()) {
+        hint->text += " = " + completeWord;
+        if (entryHasTextHint_) reveal(hint->object());
+    }
+    if (Image* hint = imageHintObject.get(); hint && entryHasImageHint_) reveal(hint->object());
+    if (Button* b = buttonHint.get()) b->object().setActive(false);
+}
+
+void JumbleGameController::Pronounce() {
+    Speech& speech = runtime().use<Speech>();
+    speech.stop();
+    speech.queue(currentWord);
+}
+
+void JumbleGameController::NextQuestion() {
+    isPaused = false;
+    runtime().clock().setTimeScale(1);
+    setQuestionButtons(false);
+    if (Button* b = buttonHint.get()) b->object().setActive(true);
+    if (Text* hint = textHintObject.get()) jumble::playClip(&hint->object(), "HintOutro");
+    if (Image* hint = imageHintObject.get()) jumble::playClip(&hint->object(), "HintOutro");
+
+    if (SceneObject* grid = lettersGrid.get()) {
+        for (SceneObject* child : grid->children()) {
+            if (child == letterDefault.get())
+                child->setActive(false);
+            else
+                world().destroy(child);
+        }
+    }
+
+    ++wordsCount;
+    if (wordsCount > wordsPerLevel) {
+        wordsCount = 1;
+        startRoutine("LevelUp", std::any(0.0f));
+    } else {
+        startRoutine("UpdateLevel");
+    }
+}
+
+void JumbleGameController::shareScreenShot() { startRoutine(CROneStepSharing()); }
+
+Routine JumbleGameController::LevelUp(float delay) {
+    timeLeft += timeBonusPerLevel * static_cast<float>(currentLevel);
+    co_await waitSeconds(delay);
+    ++currentLevel;
+    lettersCount += lettersIncrease;
+    startRoutine("UpdateLevel");
+}
+
+void JumbleGameController::showInterstitialOrReload() {
+    if (interstitial == 0) return;
+    Ads& ads = runtime().use<Ads>();
+    if (ads.isLoaded(interstitial))
+        ads.showInterstitial(interstitial);
+    else
+        ads.loadInterstitial(interstitial, request);
+}
+
+void JumbleGameController::storeHighScore() {
+    if (score <= highScore) return;
+    highScore = score;
+    runtime().use<Prefs>().setFloat(world().activeSceneName() + "HighScore", score);
+}
+
+Routine JumbleGameController::GameOver(float delay) {
+    isGameOver = true;
+    co_await waitSeconds(delay);
+    SceneObject* panel = gameOverCanvas.get();
+    if (!panel) co_return;
+    showInterstitialOrReload();
+    if (Text* t = panelText(*panel, "TextTitle")) t->text = "遊戲結束";
+    panel->setActive(true);
+    if (Text* t = panelText(*panel, "ScoreTexts/TextScore")) t->text = "分數 " + formatNumber(score);
+    storeHighScore();
+    if (Text* t = panelText(*panel, "ScoreTexts/TextHighScore")) t->text = "最高得分 " + formatNumber(highScore);
+    playSound(soundGameOver);
+}
+
+Routine JumbleGameController::Victory(float delay) {
+    isGameOver = true;
+    co_await waitSeconds(delay);
+    SceneObject* panel = victoryCanvas.get();
+    if (!panel) co_return;
+    showInterstitialOrReload();
+    if (Text* t = panelText(*panel, "TextTitle")) t->text = "恭喜過關";
+    panel->setActive(true);
+    Text* scoreLabel = panelText(*panel, "ScoreTexts/TextScore");
+    Text* highLabel = panelText(*panel, "ScoreTexts/TextHighScore");
+    if (scoreLabel && highLabel) {
+        scoreLabel->text = "分數 " + formatNumber(score);
+        storeHighScore();
+        highLabel->text = "最高得分 " + formatNumber(highScore);
+    }
+    playSound(soundVictory);
+}
+
+Routine JumbleGameController::CROneStepSharing() {
+    co_await endOfFrame();
+    Share& share = runtime().use<Share>();
+    share.captureScreenshot("screenshot");
+    share.share("screenshot", "", "");
+}
+
+}  // namespace zy
