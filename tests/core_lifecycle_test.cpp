@@ -146,6 +146,7 @@ TEST_F(CoreLifecycle, DestroyTakesEffectAtEndOfFrameAndEmptiesRefs) {
     EXPECT_EQ(w.find("Doomed"), nullptr);
     EXPECT_FALSE(h->target);
     EXPECT_EQ(g_events.back(), "destroyed child");
+    EXPECT_NE(std::find(g_events.begin(), g_events.end(), "disable child"), g_events.end());
 }
 
 TEST_F(CoreLifecycle, CloneCopiesDesignerValuesAndRemapsInnerReferences) {
@@ -198,7 +199,8 @@ TEST_F(CoreLifecycle, SceneLoadHappensNextFrameAndOnlyKeptObjectsSurvive) {
     EXPECT_EQ(w.activeSceneName(), "Two");
     EXPECT_NE(w.find("Music"), nullptr);
     ASSERT_EQ(w.roots().size(), 2u);
-    EXPECT_EQ(g_events[0], "destroyed level1");
+    EXPECT_EQ(g_events[0], "disable level1");
+    EXPECT_EQ(g_events[1], "destroyed level1");
     // The kept object is not woken or started again.
     EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "wake music"), 0);
     EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "start music"), 0);

@@ -24,7 +24,11 @@ void invoke(const Binding& b, SceneObject* self, const std::any& value) {
 void invokeAll(const std::vector<Binding>& bindings, SceneObject* self, const std::any& value) {
     // A copy: an operation may change the list (a button that rewires itself).
     std::vector<Binding> copy = bindings;
-    for (auto& b : copy) invoke(b, self, value);
+    Ref<SceneObject> alive(self);
+    for (auto& b : copy) {
+        if (self && !alive) return;  // an earlier call took the control away
+        invoke(b, self, value);
+    }
 }
 
 bool FieldCodec<Binding>::decode(const Value& v, DecodeContext& ctx, Binding& out) {

@@ -178,6 +178,10 @@ void World::destroyNow(SceneObject* object) {
     Scheduler& sched = runtime_->scheduler();
     for (auto& c : object->components_) {
         if (c->destroying_) continue;
+        if (c->enabledCalled_) {
+            c->enabledCalled_ = false;
+            c->onDisabled();
+        }
         c->destroying_ = true;
         sched.stopAll(*c);
         sched.cancelRunLater(*c, {});
@@ -197,6 +201,10 @@ void World::flushDestroyed() {
         comps.swap(componentDestroyQueue_);
         for (Component* c : comps) {
             if (c->destroying_) continue;
+            if (c->enabledCalled_) {
+                c->enabledCalled_ = false;
+                c->onDisabled();
+            }
             c->destroying_ = true;
             runtime_->scheduler().stopAll(*c);
             runtime_->scheduler().cancelRunLater(*c, {});
