@@ -1,0 +1,103 @@
+#include "platform/backends/scene/SceneCheck.h"
+
+#include <algorithm>
+#include <exception>
+#include <set>
+#include <system_error>
+
+#include "platform/backends/scene/SceneBuild.h"
+#include "platform/backends/scene/SceneDocs.h"
+#include "platform/core/Runtime.h"
+
+namespace zy {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace scenefile;
+
+std::vector<ContentChecker>& checkers() {
+    static std::vector<ContentChecker> list;
+    return list;
+}
+
+// Builds without waking anything: clearing inside the build leaves the world nothing to wake.
+void buildScratch(const ScenePlan& plan, Resources& resources, Problems& problems) {
+    Runtime rt;
+    rt.setService<Resources>(std::shared_ptr<Resources>(&resources, [](Resources*) {}));
+    rt.world().buildScene(plan.name, [&](World& w) {
+        buildPlan(plan, w, resources, problems);
+        w.clear();
+    });
+}
+
+std::vector<Problem> check(const fs::path& contentRoot, int& scenes) {
+    scenes = 0;
+    Problems problems;
+    FileCache cache(contentRoot);
+    std::error_code ec;
+    if (!fs::is_directory(cache.contentRoot(), ec)) {
+        problems.add({cache.contentRoot().generic_string(), 0, "", "no content folder here"});
+        return problems.list();
+    }
+    if (!fs::is_directory(cache.contentRoot() / "scenes", ec))
+        problems.add({cache.display(cache.contentRoot() / "scenes"), 0, "", "no scenes folder"});
+    SceneIndex index;
+    index.refresh(cache);
+    Resources resources(cache.contentRoot());
+
+    for (const fs::path& file : filesEndingIn(cache.contentRoot() / "templates", ".template.yaml")) {
+        ScenePlan plan;
+        Expander expander(cache, index, problems);
+        if (expander.templateAlone(file, plan)) buildScratch(plan, resources, problems);
+    }
+    for (const Problem& p : index.problems()) problems.add(p);
+    for (const SceneEntry& entry : index.entries()) {
+        ++scenes;
+        ScenePlan plan;
+        Expander expander(cache, index, problems);
+        if (expander.scene(entry, plan)) buildScratch(plan, resources, problems);
+    }
+
+    std::vector<Problem> out = problems.list();
+    for (const ContentChecker& c : checkers()) {
+        try {
+            c(cache.contentRoot(), out);
+        } catch (const std::exception& e) {
+            out.push_back({cache.display(cache.contentRoot()), 0, "", std::string("a content check failed: ") + e.what()});
+        } catch (...) {
+            out.push_back({cache.display(cache.contentRoot()), 0, "", "a content check failed"});
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Problem& a, const Problem& b) {
+        return a.file != b.file ? a.file < b.file : a.line < b.line;
+    });
+    return out;
+}
+
+}  // namespace
+
+std::vector<Problem> checkContent(const fs::path& contentRoot) {
+    int scenes = 0;
+    return check(contentRoot, scenes);
+}
+
+int runCheck(const fs::path& contentRoot, std::ostream& out) {
+    int scenes = 0;
+    std::vector<Problem> problems = check(contentRoot, scenes);
+    for (const Problem& p : problems) out << formatProblem(p) << '\n';
+    if (problems.empty()) {
+        out << "ok: " << scenes << (scenes == 1 ? " scene" : " scenes") << " checked\n";
+        return 0;
+    }
+    std::set<std::string> files;
+    for (const Problem& p : problems) files.insert(p.file);
+    out << problems.size() << (problems.size() == 1 ? " problem" : " problems") << " in " << files.size()
+        << (files.size() == 1 ? " file" : " files") << '\n';
+    return 1;
+}
+
+void addContentChecker(ContentChecker checker) {
+    if (checker) checkers().push_back(std::move(checker));
+}
+
+}  // namespace zy

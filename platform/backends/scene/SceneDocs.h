@@ -1,0 +1,161 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "platform/backends/scene/Problem.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Value.h"
+
+// Internal to the scene file loader and checker: reading files and turning a scene, with the
+// scenes it extends and the templates it uses, into one tree of object descriptions.
+namespace zy::scenefile {
+
+struct SourceFile {
+    std::filesystem::path path;
+    std::string display;  // relative to the content root's parent
+    std::string text;
+    Value root;
+    bool ok = false;  // read and parsed without problems
+    std::vector<Problem> problems;
+    std::string lineText(int line) const;
+};
+
+// Parsed files by path; a file is parsed again only when its time or size changed.
+class FileCache {
+public:
+    explicit FileCache(const std::filesystem::path& contentRoot);
+    const std::filesystem::path& contentRoot() const { return root_; }
+    std::shared_ptr<const SourceFile> load(const std::filesystem::path& file);
+    std::string display(const std::filesystem::path& file) const;
+    int parses() const { return parses_; }
+
+private:
+    struct Slot {
+        std::filesystem::file_time_type time;
+        std::uintmax_t size = 0;
+        std::shared_ptr<const SourceFile> file;
+    };
+    std::filesystem::path root_, shownRoot_;
+    std::map<std::filesystem::path, Slot> slots_;
+    int parses_ = 0;
+};
+
+std::string sceneStem(const std::filesystem::path& file);     // "A.scene.yaml" -> "A"
+std::string templateStem(const std::filesystem::path& file);  // "A.template.yaml" -> "A"
+// Files under dir whose names end in suffix, sorted; a missing folder gives none.
+std::vector<std::filesystem::path> filesEndingIn(const std::filesystem::path& dir, const std::string& suffix);
+
+struct SceneEntry {
+    std::string name;
+    std::filesystem::path path;
+    std::string display;
+    int nameLine = 0;  // line of `scene: name:`, 0 when the name is the file's stem
+};
+
+// Scene names found under content/scenes.
+class SceneIndex {
+public:
+    void refresh(FileCache& cache);
+    // Null when no file, or more than one file, declares the name.
+    const SceneEntry* find(const std::string& name) const;
+    bool duplicated(const std::string& name) const;
+    const std::vector<SceneEntry>& entries() const { return entries_; }
+    // Two files with one name, and file names that the loader never picks up.
+    std::vector<Problem> problems() const;
+
+private:
+    std::vector<SceneEntry> entries_;
+    std::vector<Problem> misnamed_;
+};
+
+// Collects problems, keeping one of those that differ only in their object path (a mistake in a
+// template shows once, not once per copy).
+class Problems {
+public:
+    void add(Problem p);
+    const std::vector<Problem>& list() const { return list_; }
+    size_t size() const { return list_.size(); }
+
+private:
+    std::vector<Problem> list_;
+    std::set<std::tuple<std::string, int, std::string>> seen_;
+};
+
+// A designer value with where it was written: `base` is the id of the template instance whose
+// file holds it (its paths start there), 0 for a scene file.
+struct Entry {
+    Value value;
+    const SourceFile* file = nullptr;
+    int base = 0;
+};
+
+struct ComponentPlan {
+    std::string key;  // "AudioPlayer" or "AudioPlayer#music"
+    const TypeInfo* type = nullptr;
+    const SourceFile* file = nullptr;
+    int line = 0;
+    std::optional<Entry> enabled;
+    std::vector<std::pair<std::string, Entry>> fields;
+};
+
+struct ObjectPlan {
+    int id = 0;
+    std::string name;
+    const SourceFile* file = nullptr;
+    int line = 0;
+    std::optional<Entry> tag, active, position, scale, rotation;
+    bool rect = false;
+    std::vector<std::pair<std::string, Entry>> rectValues;
+    std::vector<ComponentPlan> components;
+    std::vector<ObjectPlan> children;
+};
+
+struct ScenePlan {
+    std::string name;
+    std::vector<ObjectPlan> roots;
+    std::vector<std::shared_ptr<const SourceFile>> files;  // keeps every Entry's file alive
+    bool templateAlone = false;  // a template checked by itself: paths to the scene root cannot resolve
+};
+
+class Expander {
+public:
+    Expander(FileCache& cache, const SceneIndex& index, Problems& problems) : cache_(cache), index_(index), problems_(problems) {}
+    // False when there is nothing to build at all; otherwise problems may still have been added.
+    bool scene(const SceneEntry& entry, ScenePlan& out);
+    bool templateAlone(const std::filesystem::path& file, ScenePlan& out);
+
+private:
+    enum class Mode { Declare, Override };
+    std::shared_ptr<const SourceFile> open(const std::filesystem::path& path, ScenePlan& out);
+    bool sceneFile(const SourceFile& f, ScenePlan& out);
+    std::optional<ObjectPlan> object(const Value& m, const SourceFile& f, int base, const std::string& parentPath,
+                                     int id, const std::string& forcedName, ScenePlan& out);
+    std::optional<ObjectPlan> instantiate(const Value& use, const SourceFile& f, const std::string& parentPath,
+                                          int id, const std::string& forcedName, ScenePlan& out);
+    void merge(ObjectPlan& plan, const Value& m, const SourceFile& f, int base, const std::string& path, Mode mode,
+               ScenePlan& out);
+    void mergeComponents(ObjectPlan& plan, const Value& m, const SourceFile& f, int base, const std::string& path);
+    void mergeRect(ObjectPlan& plan, const Value& m, const SourceFile& f, int base, const std::string& path);
+    void overrides(std::vector<ObjectPlan>& level, const std::string& levelPath, const Value& m, const SourceFile& f,
+                   int base, ScenePlan& out);
+    void report(const SourceFile& f, int line, const std::string& path, std::string message);
+
+    FileCache& cache_;
+    const SceneIndex& index_;
+    Problems& problems_;
+    std::vector<std::string> sceneChain_, templateChain_;  // for cycles: what is being expanded now
+    int nextId_ = 1;
+};
+
+// "did you mean 'color'?" for a near miss among candidates, else empty.
+std::string suggestion(const std::string& word, const std::vector<std::string>& candidates);
+
+}  // namespace zy::scenefile

@@ -1,0 +1,411 @@
+#include "platform/backends/scene/SceneFiles.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/backends/scene/SceneBuild.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+
+namespace zy {
+namespace scenefile {
+namespace {
+
+struct Preset {
+    const char* name;
+    Vec2 min, max;
+};
+
+const Preset kAnchors[] = {
+    {"top-left", {0, 1}, {0, 1}},          {"top", {0.5f, 1}, {0.5f, 1}},        {"top-right", {1, 1}, {1, 1}},
+    {"left", {0, 0.5f}, {0, 0.5f}},        {"center", {0.5f, 0.5f}, {0.5f, 0.5f}}, {"right", {1, 0.5f}, {1, 0.5f}},
+    {"bottom-left", {0, 0}, {0, 0}},       {"bottom", {0.5f, 0}, {0.5f, 0}},     {"bottom-right", {1, 0}, {1, 0}},
+    {"stretch", {0, 0}, {1, 1}},           {"top-stretch", {0, 1}, {1, 1}},      {"middle-stretch", {0, 0.5f}, {1, 0.5f}},
+    {"bottom-stretch", {0, 0}, {1, 0}},    {"stretch-left", {0, 0}, {0, 1}},     {"stretch-center", {0.5f, 0}, {0.5f, 1}},
+    {"stretch-right", {1, 0}, {1, 1}},
+};
+
+const Preset* preset(const std::string& name, bool pointsOnly) {
+    for (const Preset& p : kAnchors)
+        if (name == p.name && (!pointsOnly || p.min == p.max)) return &p;
+    return nullptr;
+}
+
+std::string presetNames(bool pointsOnly) {
+    std::string s;
+    for (const Preset& p : kAnchors)
+        if (!pointsOnly || p.min == p.max) s += (s.empty() ? "" : ", ") + std::string(p.name);
+    return s;
+}
+
+std::vector<std::string> presetList(bool pointsOnly) {
+    std::vector<std::string> out;
+    for (const Preset& p : kAnchors)
+        if (!pointsOnly || p.min == p.max) out.push_back(p.name);
+    return out;
+}
+
+const char* kHashHint = " (after a space, '#' starts a comment: write colours in quotes, \"#ffffff\")";
+
+class Builder final : public DecodeContext {
+public:
+    Builder(World& world, Resources& resources, Problems& problems, bool templateAlone)
+        : world_(world), resources_(resources), problems_(problems), templateAlone_(templateAlone) {}
+
+    void build(const ScenePlan& plan) {
+        for (const ObjectPlan& o : plan.roots) create(o, nullptr);
+        // Deferred work may defer more (a reference inside a value resolved late); a bound on the
+        // rounds keeps a decoder that always defers again from hanging the load.
+        for (int round = 0; !deferred_.empty(); ++round) {
+            if (round == 100) {
+                problems_.add({"", 0, "", "references keep deferring each other; loading stopped"});
+                break;
+            }
+            auto list = std::move(deferred_);
+            deferred_.clear();
+            for (auto& [state, fn] : list) {
+                cur_ = state;
+                fn();
+            }
+        }
+    }
+
+    void error(int line, const std::string& message) override {
+        std::string msg = cur_.label.empty() ? message : cur_.label + ": " + message;
+        if (line > 0 && line == cur_.hintLine) msg += kHashHint;
+        problems_.add({cur_.file ? cur_.file->display : "", line, cur_.path, std::move(msg)});
+    }
+
+    void defer(std::function<void()> fn) override { deferred_.emplace_back(cur_, std::move(fn)); }
+
+    SceneObject* resolveObject(const Value& ref) override {
+        if (ref.kind != Value::Kind::String && ref.kind != Value::Kind::Number) {
+            error(ref.line, std::string("expected an object path such as \"Canvas/Panel\", found ") + Value::kindName(ref.kind));
+            return nullptr;
+        }
+        const std::string& text = ref.text;
+        bool fromRoot = !text.empty() && text.front() == '/';
+        SceneObject* at = nullptr;  // null: the scene root, above the root objects
+        if (!fromRoot && cur_.base != 0) {
+            auto it = byId_.find(cur_.base);
+            at = it == byId_.end() ? nullptr : it->second;
+        }
+        // Alone, a template cannot know the scene around it.
+        if (fromRoot && templateAlone_) return nullptr;
+        // The message names the written path only, so every copy of a template reports alike.
+        size_t start = 0;
+        bool any = false;
+        while (start <= text.size()) {
+            size_t end = text.find('/', start);
+            if (end == std::string::npos) end = text.size();
+            std::string seg = text.substr(start, end - start);
+            std::string before = text.substr(0, start == 0 ? 0 : start - 1);
+            start = end + 1;
+            if (seg.empty() || seg == ".") continue;
+            any = true;
+            if (seg == "..") {
+                if (!at) {
+                    if (templateAlone_) return nullptr;
+                    error(ref.line, "reference '" + text + "' goes above the scene root");
+                    return nullptr;
+                }
+                if (templateAlone_ && at->parent() == nullptr) return nullptr;
+                at = at->parent();
+                continue;
+            }
+            const std::vector<SceneObject*>& level = at ? at->children() : roots_;
+            SceneObject* next = nullptr;
+            int count = 0;
+            for (SceneObject* o : level)
+                if (o->name() == seg) next = next ? next : o, ++count;
+            if (count != 1) {
+                std::vector<std::string> names;
+                for (SceneObject* o : level) names.push_back(o->name());
+                std::string where = before.empty() || before == "/" ? "" : " in '" + before + "'";
+                error(ref.line, count == 0 ? "reference '" + text + "': no object '" + seg + "'" + where + suggestion(seg, names)
+                                           : "reference '" + text + "': " + std::to_string(count) + " objects named '" +
+                                                 seg + "'" + where);
+                return nullptr;
+            }
+            at = next;
+        }
+        if (!at) {
+            error(ref.line, any || text.empty() ? "the reference names no object"
+                                                : "reference '" + text + "': '.' only means an object inside a template");
+            return nullptr;
+        }
+        return at;
+    }
+
+    std::shared_ptr<void> loadAsset(std::string_view kind, const Value& ref) override {
+        if (ref.kind != Value::Kind::String) {
+            error(ref.line, "expected the name of a " + std::string(kind) + " such as \"Images/狗\", found " +
+                                Value::kindName(ref.kind));
+            return nullptr;
+        }
+        std::string err;
+        std::shared_ptr<void> asset;
+        if (kind == "sprite") asset = resources_.sprite(ref.text, &err);
+        else if (kind == "sound") asset = resources_.sound(ref.text, &err);
+        else if (kind == "animation") asset = resources_.animation(ref.text, &err);
+        else err = "unknown kind of asset '" + std::string(kind) + "'";
+        if (!asset) error(ref.line, err.empty() ? "missing " + std::string(kind) + " '" + ref.text + "'" : err);
+        return asset;
+    }
+
+private:
+    struct State {
+        const SourceFile* file = nullptr;
+        std::string path, label;
+        int base = 0;
+        int hintLine = 0;
+    };
+
+    void enter(const Entry& e, const std::string& path, std::string label) {
+        cur_ = State{e.file, path, std::move(label), e.base, 0};
+        if (e.value.isNull() && e.file) {
+            std::string line = e.file->lineText(e.value.line);
+            size_t colon = line.find(':');
+            if (colon != std::string::npos) {
+                size_t at = line.find_first_not_of(" \t", colon + 1);
+                if (at != std::string::npos && line[at] == '#') cur_.hintLine = e.value.line;
+            }
+        }
+    }
+
+    template <class T>
+    bool read(const Entry& e, const std::string& path, const std::string& label, T& out) {
+        enter(e, path, label);
+        return FieldCodec<T>::decode(e.value, *this, out);
+    }
+
+    void create(const ObjectPlan& plan, SceneObject* parent) {
+        SceneObject* o = world_.create(plan.name, parent);
+        byId_[plan.id] = o;
+        if (!parent) roots_.push_back(o);
+        std::string path = o->path();
+        std::string tag;
+        if (plan.tag && read(*plan.tag, path, "tag", tag)) o->setTag(tag);
+        bool active = true;
+        if (plan.active && read(*plan.active, path, "active", active)) o->setActive(active);
+        transform(plan, *o, path);
+        for (const ComponentPlan& c : plan.components) {
+            Component* comp = o->add(*c.type);
+            for (auto& [name, e] : c.fields)
+                if (const FieldInfo* f = c.type->field(name)) {
+                    enter(e, path, c.key + "." + name);
+                    f->decode(*comp, e.value, *this);
+                }
+            bool enabled = true;
+            if (c.enabled && read(*c.enabled, path, c.key + ".enabled", enabled)) comp->setEnabled(enabled);
+        }
+        for (const ObjectPlan& child : plan.children) create(child, o);
+    }
+
+    bool anglesOrNumber(const Entry& e, const std::string& path, const char* label, Vec3& out, bool uniform) {
+        enter(e, path, label);
+        const Value& v = e.value;
+        if (v.kind == Value::Kind::Number) {
+            float n = static_cast<float>(v.number);
+            out = uniform ? Vec3{n, n, n} : Vec3{0, 0, n};
+            return true;
+        }
+        if (!uniform && !(v.kind == Value::Kind::List && v.items.size() == 3)) {
+            error(v.line, "expected degrees about z (a number) or [x, y, z]");
+            return false;
+        }
+        // The vector codec fills a missing z with 0, which would flatten a scale.
+        if (uniform && v.kind == Value::Kind::List && v.items.size() == 2) {
+            Vec2 xy{};
+            if (!FieldCodec<Vec2>::decode(v, *this, xy)) return false;
+            out = {xy.x, xy.y, 1};
+            return true;
+        }
+        return FieldCodec<Vec3>::decode(v, *this, out);
+    }
+
+    const Entry* rectValue(const ObjectPlan& plan, const char* key) {
+        for (auto& [k, e] : plan.rectValues)
+            if (k == key) return &e;
+        return nullptr;
+    }
+
+    void transform(const ObjectPlan& plan, SceneObject& o, const std::string& path) {
+        Transform& t = o.transform();
+        if (plan.position) {
+            if (plan.rect) {
+                enter(*plan.position, path, "position");
+                error(plan.position->value.line, "an object with a rect is placed by rect.position");
+            } else {
+                Vec3 p{};
+                if (read(*plan.position, path, "position", p)) t.setLocalPosition(p);
+            }
+        }
+        Vec3 s{1, 1, 1};
+        if (plan.scale && anglesOrNumber(*plan.scale, path, "scale", s, true)) t.setLocalScale(s);
+        Vec3 r{};
+        if (plan.rotation && anglesOrNumber(*plan.rotation, path, "rotation", r, false)) t.setLocalRotation(r);
+        if (!plan.rect) return;
+        t.setHasRect(true);
+
+        bool sized = rectValue(plan, "size") || rectValue(plan, "sizeDelta") || rectValue(plan, "inset") ||
+                     rectValue(plan, "offsetMin") || rectValue(plan, "offsetMax");
+        if (const Entry* e = rectValue(plan, "anchor")) {
+            enter(*e, path, "rect.anchor");
+            Vec2 point{};
+            if (e->value.kind == Value::Kind::String) {
+                if (const Preset* p = preset(e->value.text, false)) {
+                    t.setAnchors(p->min, p->max);
+                    // A stretched side fills the parent unless the size is given some other way.
+                    if (!sized) {
+                        Vec2 d = t.sizeDelta();
+                        if (p->min.x != p->max.x) d.x = 0;
+                        if (p->min.y != p->max.y) d.y = 0;
+                        t.setSizeDelta(d);
+                    }
+                } else {
+                    error(e->value.line, "unknown anchor '" + e->value.text + "' (" + presetNames(false) + ", or [x, y])" +
+                                             suggestion(e->value.text, presetList(false)));
+                }
+            } else if (FieldCodec<Vec2>::decode(e->value, *this, point)) {
+                t.setAnchors(point, point);
+            }
+        }
+        Vec2 v{};
+        if (const Entry* e = rectValue(plan, "anchorMin"); e && (v = t.anchorMin(), read(*e, path, "rect.anchorMin", v)))
+            t.setAnchors(v, t.anchorMax());
+        if (const Entry* e = rectValue(plan, "anchorMax"); e && (v = t.anchorMax(), read(*e, path, "rect.anchorMax", v)))
+            t.setAnchors(t.anchorMin(), v);
+        if (const Entry* e = rectValue(plan, "pivot")) {
+            enter(*e, path, "rect.pivot");
+            if (e->value.kind == Value::Kind::String) {
+                if (const Preset* p = preset(e->value.text, true))
+                    t.setPivot(p->min);
+                else
+                    error(e->value.line, "unknown pivot '" + e->value.text + "' (" + presetNames(true) + ", or [x, y])" +
+                                             suggestion(e->value.text, presetList(true)));
+            } else if (v = t.pivot(), FieldCodec<Vec2>::decode(e->value, *this, v)) {
+                t.setPivot(v);
+            }
+        }
+        if (const Entry* e = rectValue(plan, "sizeDelta"); e && (v = t.sizeDelta(), read(*e, path, "rect.sizeDelta", v)))
+            t.setSizeDelta(v);
+        if (const Entry* e = rectValue(plan, "size"); e && (v = t.size(), read(*e, path, "rect.size", v))) t.setSize(v);
+        if (const Entry* e = rectValue(plan, "position"); e && (v = t.anchoredPosition(), read(*e, path, "rect.position", v)))
+            t.setAnchoredPosition(v);
+        if (const Entry* e = rectValue(plan, "inset")) inset(*e, t, path);
+        if (const Entry* e = rectValue(plan, "offsetMin"); e && (v = t.offsetMin(), read(*e, path, "rect.offsetMin", v)))
+            t.setOffsetMin(v);
+        if (const Entry* e = rectValue(plan, "offsetMax"); e && (v = t.offsetMax(), read(*e, path, "rect.offsetMax", v)))
+            t.setOffsetMax(v);
+    }
+
+    // Distances of the edges inward from their anchors; a side not given stays where it is.
+    void inset(const Entry& e, Transform& t, const std::string& path) {
+        enter(e, path, "rect.inset");
+        Vec2 min = t.offsetMin(), max = t.offsetMax();
+        const Value& v = e.value;
+        if (v.kind == Value::Kind::Number) {
+            float n = static_cast<float>(v.number);
+            min = {n, n};
+            max = {-n, -n};
+        } else if (v.kind == Value::Kind::Map) {
+            for (auto& [side, amount] : v.entries) {
+                float n = 0;
+                if (!FieldCodec<float>::decode(amount, *this, n)) continue;
+                if (side == "left") min.x = n;
+                else if (side == "bottom") min.y = n;
+                else if (side == "right") max.x = -n;
+                else if (side == "top") max.y = -n;
+                else error(amount.line, "unknown side '" + side + "' (left, right, top, bottom)" +
+                                            suggestion(side, {"left", "right", "top", "bottom"}));
+            }
+        } else {
+            error(v.line, "expected one inset for every side (a number) or {left, right, top, bottom}");
+            return;
+        }
+        t.setOffsetMin(min);
+        t.setOffsetMax(max);
+    }
+
+    World& world_;
+    Resources& resources_;
+    Problems& problems_;
+    bool templateAlone_;
+    State cur_;
+    std::vector<std::pair<State, std::function<void()>>> deferred_;
+    std::unordered_map<int, SceneObject*> byId_;
+    std::vector<SceneObject*> roots_;
+};
+
+}  // namespace
+
+bool buildPlan(const ScenePlan& plan, World& world, Resources& resources, Problems& problems) {
+    size_t before = problems.size();
+    Builder b(world, resources, problems, plan.templateAlone);
+    b.build(plan);
+    return problems.size() == before;
+}
+
+}  // namespace scenefile
+
+struct SceneFileSource::State {
+    explicit State(const std::filesystem::path& root) : cache(root) {}
+    scenefile::FileCache cache;
+    scenefile::SceneIndex index;
+};
+
+SceneFileSource::SceneFileSource(std::filesystem::path contentRoot) : state_(std::make_unique<State>(contentRoot)) {}
+
+SceneFileSource::~SceneFileSource() = default;
+
+const std::filesystem::path& SceneFileSource::contentRoot() const { return state_->cache.contentRoot(); }
+
+int SceneFileSource::fileParses() const { return state_->cache.parses(); }
+
+bool SceneFileSource::has(const std::string& name) const {
+    state_->index.refresh(state_->cache);
+    return state_->index.find(name) != nullptr;
+}
+
+std::vector<std::string> SceneFileSource::sceneNames() const {
+    state_->index.refresh(state_->cache);
+    std::vector<std::string> out;
+    for (auto& e : state_->index.entries()) out.push_back(e.name);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+bool SceneFileSource::build(const std::string& name, World& world) {
+    State& st = *state_;
+    st.index.refresh(st.cache);
+    const scenefile::SceneEntry* entry = st.index.find(name);
+    if (!entry) {
+        if (st.index.duplicated(name)) {
+            for (auto& p : st.index.problems())
+                if (p.message.find("'" + name + "'") != std::string::npos) Log::error(formatProblem(p));
+        } else {
+            Log::error("no scene named '" + name + "' in " + st.cache.display(st.cache.contentRoot() / "scenes"));
+        }
+        return false;
+    }
+    scenefile::Problems problems;
+    scenefile::ScenePlan plan;
+    scenefile::Expander expander(st.cache, st.index, problems);
+    bool built = expander.scene(*entry, plan);
+    if (built) {
+        Runtime& rt = world.runtime();
+        Resources* resources = rt.service<Resources>();
+        if (!resources) {
+            auto made = std::make_shared<Resources>(st.cache.contentRoot());
+            resources = made.get();
+            rt.setService<Resources>(std::move(made));
+        }
+        scenefile::buildPlan(plan, world, *resources, problems);
+    }
+    for (const Problem& p : problems.list()) Log::error(formatProblem(p));
+    return built && problems.size() == 0;
+}
+
+}  // namespace zy

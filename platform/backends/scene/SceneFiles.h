@@ -1,0 +1,39 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/World.h"
+
+namespace zy {
+
+// Scenes from content/scenes/<Name>.scene.yaml, with object templates from
+// content/templates/<Name>.template.yaml (the format is described in docs/scene-format.md).
+//
+// build() logs every problem as "file:line: object/path: message" and returns false when there is
+// any, leaving the partial scene for the world to drop. Assets come from the world's Resources
+// service; when there is none, one rooted at the content root is installed. Files are parsed once
+// and again only after they change.
+class SceneFileSource : public SceneSource {
+public:
+    explicit SceneFileSource(std::filesystem::path contentRoot);
+    ~SceneFileSource() override;
+    SceneFileSource(const SceneFileSource&) = delete;
+    SceneFileSource& operator=(const SceneFileSource&) = delete;
+
+    bool build(const std::string& name, World& world) override;
+    bool has(const std::string& name) const override;
+
+    // Every scene name found, sorted; a name used by two files is listed once.
+    std::vector<std::string> sceneNames() const;
+    const std::filesystem::path& contentRoot() const;
+    // How often a file was read and parsed since construction.
+    int fileParses() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace zy
