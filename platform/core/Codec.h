@@ -154,7 +154,7 @@ template <>
 struct FieldCodec<Vec3> {
     static std::string kind() { return "vector [x, y, z]"; }
     static bool decode(const Value& v, DecodeContext& ctx, Vec3& out) {
-        float f[3] = {out.x, out.y, 0};
+        float f[3] = {out.x, out.y, out.z};
         if (!detail::numbers(v, ctx, f, 2, 3, "a vector [x, y] or [x, y, z]")) return false;
         out = {f[0], f[1], f[2]};
         return true;

@@ -185,7 +185,7 @@ void World::destroyNow(SceneObject* object) {
         c->destroying_ = true;
         sched.stopAll(*c);
         sched.cancelRunLater(*c, {});
-        c->onDestroyed();
+        if (c->woken_) c->onDestroyed();  // a component that never woke has nothing to undo
         c->expireRefs();
     }
     object->expireRefs();
@@ -208,7 +208,7 @@ void World::flushDestroyed() {
             c->destroying_ = true;
             runtime_->scheduler().stopAll(*c);
             runtime_->scheduler().cancelRunLater(*c, {});
-            c->onDestroyed();
+            if (c->woken_) c->onDestroyed();
             c->expireRefs();
             compactNeeded_ = true;  // leaves its object below, once no one iterates
         }
