@@ -1,4 +1,5 @@
 #include <any>
+#include <vector>
 
 #include "platform/core/Runtime.h"
 #include "platform/services/NumberText.h"
@@ -52,11 +53,14 @@ void JumbleGameController::NextQuestion() {
     if (Image* hint = imageHintObject.get()) jumble::playClip(&hint->object(), "HintOutro");
 
     if (SceneObject* grid = lettersGrid.get()) {
-        for (SceneObject* child : grid->children()) {
-            if (child == letterDefault.get())
-                child->setActive(false);
-            else
-                world().destroy(child);
+        const std::vector<SceneObject*> children = grid->children();
+        for (SceneObject* child : children) {
+            child->setActive(false);
+            if (child == letterDefault.get()) continue;
+            // Out of the grid at once: the next question's scramble and its check must not see
+            // letters that only go at the end of the frame.
+            child->setParent(nullptr);
+            world().destroy(child);
         }
     }
 
