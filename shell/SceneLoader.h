@@ -1,0 +1,56 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/media/Assets.h"
+
+namespace zy {
+
+// What the three modes' loaders share; DuoLoadLevel, JumbleLoadLevel and BrainLoadLevel below only
+// set their defaults (and Jumble adds ExitApp), so they live in this file pair.
+class SceneLoader : public Component {
+public:
+    float loadDelay = 1;
+    std::string urlName;
+    std::string levelName;
+    std::shared_ptr<AudioClip> soundLoad;
+    std::string soundSourceTag = "Sound";
+    Ref<SceneObject> soundSource;
+    Ref<SceneObject> gameController;
+
+    void startUp() override;
+
+    void LoadURL();
+    void LoadLevel();
+    void RestartLevel();
+    void StartGame();
+
+    // Run by name after loadDelay.
+    void ExecuteLoadURL();
+    void ExecuteLoadLevel();
+    void ExecuteRestartLevel();
+
+protected:
+    SceneLoader() = default;
+
+private:
+    void request(const char* action);
+    // A load already decided this frame stands: the scene and this loader are about to go.
+    bool superseded() const;
+};
+
+class DuoLoadLevel : public SceneLoader {};
+
+class JumbleLoadLevel : public SceneLoader {
+public:
+    void ExitApp();
+};
+
+class BrainLoadLevel : public SceneLoader {
+public:
+    BrainLoadLevel() { soundSourceTag = "GameController"; }
+};
+
+}  // namespace zy
