@@ -1,0 +1,127 @@
+#include "app/Game.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "app/Script.h"
+#include "app/FrontEnd.h"
+#include "platform/backends/http/CurlHttp.h"
+#include "platform/backends/scene/SceneCheck.h"
+#include "platform/backends/scene/SceneFiles.h"
+#include "platform/backends/sqlite/SqlitePrefs.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Http.h"
+#include "platform/services/Paths.h"
+#include "platform/services/Prefs.h"
+#include "platform/services/Random.h"
+#include "platform/services/Resources.h"
+#include "platform/ui/Input.h"
+
+namespace zy {
+namespace {
+
+constexpr const char* kStartScene = "LX_StartMenu";
+constexpr float kHeadlessFrame = 1.0f / 60.0f;
+
+void openLog(const Options& o) {
+    std::filesystem::path file = o.logFile.empty() ? defaultLogFile() : std::filesystem::path(o.logFile);
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    if (!Log::setFile(file.string())) Log::warning("cannot write the log file " + file.string());
+}
+
+std::shared_ptr<Prefs> openPrefs(const Options& o) {
+    std::filesystem::path file = o.prefsFile.empty() ? defaultPrefsFile() : std::filesystem::path(o.prefsFile);
+    if (auto p = SqlitePrefs::open(file)) return std::shared_ptr<Prefs>(std::move(p));
+    Log::error("preferences cannot be stored in " + file.string() + "; this run keeps them in memory only");
+    return std::make_shared<MemoryPrefs>();
+}
+
+int runScript(Runtime& rt, const Options& o, FrontEnd* renderer) {
+    ScriptRunner runner(rt, kHeadlessFrame);
+    std::string error;
+    if (!runner.loadFile(o.scriptFile, &error)) {
+        std::cerr << error;
+        return 2;
+    }
+    if (renderer) runner.screenshot = [renderer](const std::string& f) { return renderer->renderFrameToFile(f); };
+    ScriptResult r = runner.run();
+    for (auto& f : r.failures) std::cerr << f << "\n";
+    std::cerr << (r.ok ? "script passed" : "script failed") << " after " << r.framesRun << " frames\n";
+    return r.ok ? 0 : 1;
+}
+
+}  // namespace
+
+std::filesystem::path contentRoot(const Options& o) {
+    if (!o.contentDir.empty()) return o.contentDir;
+    if (const char* env = std::getenv("ZIYOU_CONTENT"); env && *env) return env;
+#ifdef ZIYOU_CONTENT_DIR
+    return ZIYOU_CONTENT_DIR;
+#else
+    return "content";
+#endif
+}
+
+int runApp(const Options& o) {
+    if (o.mode == Options::Mode::Help) {
+        std::cout << usageText();
+        return 0;
+    }
+    if (o.mode == Options::Mode::Check) {
+        std::filesystem::path dir = o.checkDir.empty() ? contentRoot(o) : std::filesystem::path(o.checkDir);
+        return runCheck(dir, std::cout);
+    }
+
+    openLog(o);
+    if (o.seed) Random::shared().seed(*o.seed);
+    std::filesystem::path root = contentRoot(o);
+
+    Runtime rt;
+    rt.setService<Prefs>(openPrefs(o));
+    rt.use<Resources>().setRoot(root);
+    rt.setService<Http>(std::make_shared<CurlHttp>());
+    installInput(rt);
+    SceneFileSource scenes(root);
+    rt.world().setSceneSource(&scenes);
+
+    bool headless = o.headless || !o.screenshotFile.empty();
+    std::unique_ptr<FrontEnd> front = makeDesktopFrontEnd(rt, o, headless);
+    bool haveFront = front && front->init();
+    if (!haveFront && !headless) {
+        Log::error("no window could be opened; try --headless");
+        return 1;
+    }
+    auto closeFront = [&] {
+        if (haveFront) front->shutdown();
+    };
+
+    std::string scene = o.scene.empty() ? kStartScene : o.scene;
+    if (!rt.world().loadSceneNow(scene)) {
+        std::cerr << "ziyou: the scene '" << scene << "' could not be loaded (see the log)\n";
+        closeFront();
+        return 1;
+    }
+
+    int code = 0;
+    if (!o.scriptFile.empty()) {
+        code = runScript(rt, o, haveFront ? front.get() : nullptr);
+    } else if (!o.screenshotFile.empty()) {
+        int frames = o.frames >= 0 ? o.frames : 30;  // long enough for intros to settle
+        for (int i = 0; i < frames && !rt.quitRequested(); ++i) rt.frame(kHeadlessFrame);
+        code = haveFront && front->renderFrameToFile(o.screenshotFile) ? 0 : 1;
+    } else if (headless) {
+        int frames = o.frames >= 0 ? o.frames : 60;
+        for (int i = 0; i < frames && !rt.quitRequested(); ++i) rt.frame(kHeadlessFrame);
+    } else {
+        code = front->runLoop();
+    }
+    rt.shutdown();
+    closeFront();
+    return code;
+}
+
+}  // namespace zy
