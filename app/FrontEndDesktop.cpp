@@ -1,8 +1,32 @@
 #include "app/FrontEnd.h"
 
-namespace zy {
+#include "platform/backends/desktop/DesktopFrontEnd.h"
 
-// Replaced by the desktop front end once it is wired in.
-std::unique_ptr<FrontEnd> makeDesktopFrontEnd(Runtime&, const Options&, bool) { return nullptr; }
+namespace zy {
+namespace {
+
+class DesktopAdapter : public FrontEnd {
+public:
+    DesktopAdapter(Runtime& rt, DesktopOptions o) : front_(rt, std::move(o)) {}
+    bool init() override { return front_.init(); }
+    int runLoop() override { return front_.runLoop(); }
+    bool renderFrameToFile(const std::string& png) override { return front_.renderFrameToFile(png); }
+    void shutdown() override { front_.shutdown(); }
+
+private:
+    DesktopFrontEnd front_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrontEnd> makeDesktopFrontEnd(Runtime& runtime, const Options& o, bool headless) {
+    DesktopOptions d;
+    d.headless = headless;
+    d.rendererOnly = headless;
+    d.noAds = o.noAds;
+    d.recordFile = o.recordFile;
+    d.fixedFrameTime = !o.recordFile.empty();
+    return std::make_unique<DesktopAdapter>(runtime, std::move(d));
+}
 
 }  // namespace zy
