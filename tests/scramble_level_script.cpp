@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/Script.h"
+#include "platform/backends/scene/SceneFiles.h"
+#include "platform/backends/sqlite/SqlitePrefs.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Ads.h"
+#include "platform/services/Random.h"
+#include "platform/services/Resources.h"
+#include "platform/services/Speech.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Text.h"
+#include "scramble/JumbleGameController.h"
+
+namespace zy {
+namespace {
+
+const std::filesystem::path kScripts = std::filesystem::path(ZIYOU_TEST_DATA) / ".." / "scripts";
+
+// The first scrambled-word level played from its menu with the real content, solved by taps on the
+// letters as a player would. The taps are worked out from the letters on screen, so the test does not
+// depend on how the seed shuffles the words.
+class ScrambleLevelScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        prefsFile = std::filesystem::temp_directory_path() /
+                    ("ziyou-scramble-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".db");
+        std::filesystem::remove(prefsFile);
+        rt = std::make_unique<Runtime>();
+        std::shared_ptr<Prefs> prefs(SqlitePrefs::open(prefsFile));
+        ASSERT_TRUE(prefs);
+        rt->setService<Prefs>(prefs);
+        rt->setService<Speech>(speech);
+        rt->setService<Ads>(std::make_shared<RecordingAds>());
+        rt->use<Resources>().setRoot(ZIYOU_CONTENT_DIR);
+        installInput(*rt);
+        scenes = std::make_unique<SceneFileSource>(ZIYOU_CONTENT_DIR);
+        rt->world().setSceneSource(scenes.get());
+        Random::shared().seed(11);
+    }
+    void TearDown() override {
+        rt.reset();
+        std::filesystem::remove(prefsFile);
+    }
+
+    void run(const std::string& text, const std::string& name) {
+        ScriptRunner runner(*rt);
+        std::string error;
+        ASSERT_TRUE(runner.loadText(text, name, &error)) << error;
+        std::ostringstream out;
+        runner.setOutput(out);
+        ScriptResult r = runner.run();
+        for (auto& f : r.failures) ADD_FAILURE() << f;
+    }
+    void runFile(const std::string& file) {
+        ScriptRunner runner(*rt);
+        std::string error;
+        ASSERT_TRUE(runner.loadFile(kScripts / file, &error)) << error;
+        ScriptResult r = runner.run();
+        for (auto& f : r.failures) ADD_FAILURE() << f;
+    }
+
+    JumbleGameController* controller() const {
+        SceneObject* gc = rt->world().findWithTag("GameController");
+        return gc ? gc->get<JumbleGameController>() : nullptr;
+    }
+    std::vector<SceneObject*> letters() const {
+        std::vector<SceneObject*> out;
+        if (SceneObject* grid = rt->world().find("Canvas/LettersGrid"))
+            for (SceneObject* c : grid->children())
+                if (c->activeSelf() && !c->destroyPending()) out.push_back(c);
+        return out;
+    }
+    static std::string label(SceneObject* letter) { return letter->findChild("Text")->get<Text>()->text; }
+    static std::string tap(SceneObject* o) {
+        Vec2 c = o->transform().worldRect().center();
+        return "tap " + std::to_string(c.x) + " " + std::to_string(c.y) + "\n";
+    }
+
+    std::filesystem::path prefsFile;
+    std::shared_ptr<RecordingSpeech> speech = std::make_shared<RecordingSpeech>();
+    std::unique_ptr<Runtime> rt;
+    std::unique_ptr<SceneFileSource> scenes;
+};
+
+TEST_F(ScrambleLevelScript, SolvesTheFirstLevelBySwapsAndKeepsTheRecord) {
+    ASSERT_TRUE(rt->world().loadSceneNow("LX_WordMenu"));
+    runFile("scramble_word_start.zys");
+    ASSERT_FALSE(HasFailure());
+
+    std::vector<std::string> solved;
+    for (int question = 0; question < 8; ++question) {
+        SCOPED_TRACE("question " + std::to_string(question + 1));
+        run("seconds 1\n", "settle");
+        JumbleGameController* ctl = controller();
+        ASSERT_NE(ctl, nullptr);
+        const std::string answer = ctl->currentWord;
+        ASSERT_FALSE(answer.empty());
+        // Every character of these words takes three bytes.
+        std::vector<std::string> pieces;
+        for (size_t i = 0; i + 3 <= answer.size(); i += 3) pieces.push_back(answer.substr(i, 3));
+        ASSERT_EQ(letters().size(), pieces.size());
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            std::vector<SceneObject*> ls = letters();
+            if (label(ls[i]) == pieces[i]) continue;
+            size_t j = i + 1;
+            while (j < ls.size() && label(ls[j]) != pieces[i]) ++j;
+            ASSERT_LT(j, ls.size());
+            run(tap(ls[i]) + tap(ls[j]) + "seconds 0.6\n", "swap");
+        }
+        const float before = static_cast<float>(question) * 100;
+        EXPECT_FLOAT_EQ(ctl->score, before + 100);
+        solved.push_back(answer);
+        run("expect-speech \"" + answer + "\"\nseconds 1\nexpect-active Canvas/QuestionPanel/ButtonNext true\n"
+            "click Canvas/QuestionPanel/ButtonNext\n",
+            "next");
+    }
+    runFile("scramble_word_end.zys");
+
+    // Each word was queued to be spoken right after a stop, once solved.
+    std::vector<std::string> queued;
+    for (size_t i = 0; i < speech->calls.size(); ++i)
+        if (speech->calls[i].rfind("queue ", 0) == 0) {
+            EXPECT_GT(i, 0u);
+            if (i > 0) {
+                EXPECT_EQ(speech->calls[i - 1], "stop");
+            }
+            queued.push_back(speech->calls[i].substr(6));
+        }
+    EXPECT_EQ(queued, solved);
+
+    // The record survives the store being reopened.
+    rt.reset();
+    auto reopened = SqlitePrefs::open(prefsFile);
+    ASSERT_TRUE(reopened);
+    EXPECT_FLOAT_EQ(reopened->getFloat("LX_GameWordHighScore", 0), 800);
+}
+
+}  // namespace
+}  // namespace zy
