@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -141,6 +142,67 @@ TEST_F(ScrambleLevelScript, SolvesTheFirstLevelBySwapsAndKeepsTheRecord) {
     auto reopened = SqlitePrefs::open(prefsFile);
     ASSERT_TRUE(reopened);
     EXPECT_FLOAT_EQ(reopened->getFloat("LX_GameWordHighScore", 0), 800);
+}
+
+// Every level can be won by a player who solves each word, and its best game reaches the record that
+// opens the next level (600).
+TEST_F(ScrambleLevelScript, EveryLevelCanBeWonAndOpensTheNext) {
+    struct Level {
+        const char* scene;
+        float best;  // questions per level × the levels the list fills, 100 points each
+    };
+    const Level levels[] = {{"LX_GameWord", 800}, {"LX_GameWord2", 800}, {"LX_GameWord3", 900},
+                            {"LX_GameWord4", 1200}, {"LX_GameWord5", 900}};
+    for (const Level& level : levels) {
+        SCOPED_TRACE(level.scene);
+        ASSERT_TRUE(rt->world().loadSceneNow(level.scene));
+        rt->frame(1.0f / 60);
+        SceneObject* start = rt->world().find("Canvas/StartPanel/Box/Start");
+        ASSERT_NE(start, nullptr);
+        start->get<Button>()->click();
+        JumbleGameController* ctl = controller();
+        ASSERT_NE(ctl, nullptr);
+        auto frames = [&](int n) {
+            for (int i = 0; i < n; ++i) rt->frame(1.0f / 60);
+        };
+        int questions = 0;
+        while (!ctl->isGameOver && questions < 40) {
+            frames(40);
+            if (ctl->isGameOver) break;
+            const std::string answer = ctl->completeWord;
+            std::vector<std::string> pieces;
+            if (answer.find(' ') != std::string::npos) {
+                for (size_t p = 0; p <= answer.size();) {
+                    size_t end = std::min(answer.find(' ', p), answer.size());
+                    pieces.push_back(answer.substr(p, end - p));
+                    p = end + 1;
+                }
+            } else {
+                for (size_t i = 0; i + 3 <= answer.size(); i += 3) pieces.push_back(answer.substr(i, 3));
+            }
+            ASSERT_EQ(letters().size(), pieces.size()) << answer;
+            for (size_t i = 0; i < pieces.size(); ++i) {
+                std::vector<SceneObject*> ls = letters();
+                if (label(ls[i]) == pieces[i]) continue;
+                size_t j = i + 1;
+                while (j < ls.size() && label(ls[j]) != pieces[i]) ++j;
+                ASSERT_LT(j, ls.size()) << answer;
+                ls[i]->get<Button>()->click();
+                ls[j]->get<Button>()->click();
+                frames(30);
+            }
+            ++questions;
+            ASSERT_FLOAT_EQ(ctl->score, 100.0f * static_cast<float>(questions)) << answer;
+            frames(60);
+            SceneObject* next = rt->world().find("Canvas/QuestionPanel/ButtonNext");
+            ASSERT_NE(next, nullptr) << answer;
+            next->get<Button>()->click();
+        }
+        frames(120);
+        EXPECT_TRUE(rt->world().find("Canvas/VictoryPanel")) << "no victory after " << questions << " questions";
+        EXPECT_FLOAT_EQ(ctl->score, level.best);
+        EXPECT_GE(rt->use<Prefs>().getFloat(std::string(level.scene) + "HighScore", 0), 600);
+    }
 }
 
 }  // namespace
