@@ -42,7 +42,7 @@ public:
 };
 
 // What a test scene holds; the defaults make a complete scrambled-word scene.
-struct SceneSpec {
+struct SceneSetup {
     std::vector<WordWithHints> entries{{"你好", "hello", nullptr}};
     bool plainWords = false;  // a JumbleWords holder instead of JumbleWordsWithHints
     bool showHintAtStart = false;
@@ -80,7 +80,7 @@ protected:
     std::shared_ptr<RecordingSpeech> speech = std::make_shared<RecordingSpeech>();
     std::shared_ptr<RecordingAudioOut> audio = std::make_shared<RecordingAudioOut>();
     std::shared_ptr<RecordingShare> share = std::make_shared<RecordingShare>();
-    SceneSpec spec;
+    SceneSetup setup;
 
     JumbleGameController* ctl = nullptr;
     JumbleWordsWithHints* holder = nullptr;
@@ -124,13 +124,13 @@ protected:
         SceneObject* gc = w.create("GameController");
         gc->setTag("GameController");
         ctl = gc->add<JumbleGameController>();
-        if (spec.plainWords) {
+        if (setup.plainWords) {
             auto* words = gc->add<JumbleWords>();
-            for (auto& e : spec.entries) words->words.push_back(e.word);
+            for (auto& e : setup.entries) words->words.push_back(e.word);
         } else {
             holder = gc->add<JumbleWordsWithHints>();
-            holder->showHintAtStart = spec.showHintAtStart;
-            *holder->wordsWithHints = spec.entries;
+            holder->showHintAtStart = setup.showHintAtStart;
+            *holder->wordsWithHints = setup.entries;
         }
 
         SceneObject* canvas = w.create("Canvas");
@@ -139,7 +139,7 @@ protected:
         canvas->transform().setSizeDelta({0, 0});
         label(w, "ScoreText", canvas, &scoreText);
         label(w, "LevelText", canvas);
-        if (spec.timerIcon) {
+        if (setup.timerIcon) {
             SceneObject* icon = ui(w, "TimerIcon", canvas, {80, 80});
             ui(w, "Bar", icon, {80, 10})->add<Image>();
             label(w, "Text", icon, &timerText);
@@ -158,10 +158,10 @@ protected:
         hintButton->add<Button>();
         label(w, "Text", hintButton, &hintLabel);
 
-        if (spec.lettersGrid) {
+        if (setup.lettersGrid) {
             grid = ui(w, "LettersGrid", canvas, {600, 200});
             grid->add<GridLayout>()->cellSize = {100, 100};
-            if (spec.letterTemplate) {
+            if (setup.letterTemplate) {
                 tmpl = ui(w, "Letter", grid, {100, 100});
                 auto* b = tmpl->add<Button>();
                 b->setEnabled(false);
@@ -170,7 +170,7 @@ protected:
                 pick.op = "SelectLetter";
                 pick.passSelf = true;
                 b->onClick.push_back(pick);
-                if (spec.letterClips) {
+                if (setup.letterClips) {
                     auto* a = tmpl->add<Animation>();
                     a->playAutomatically = false;
                     a->clips = {makeClip("LetterSpawn", kSpawn), makeClip("LetterCorrect", kCorrect),
@@ -184,9 +184,9 @@ protected:
         for (const char* n : {"ButtonVoice", "ButtonShare", "ButtonNext"}) ui(w, n, question, {80, 80})->add<Button>();
 
         gameOver = panel(w, "GameOver", true);
-        victory = panel(w, "Victory", spec.victoryHighLabel);
+        victory = panel(w, "Victory", setup.victoryHighLabel);
         pause = w.create("Pause");
-        if (spec.startCanvas) {
+        if (setup.startCanvas) {
             startPanel = w.create("Start");
             startPanel->setActive(false);
         }
@@ -194,14 +194,14 @@ protected:
         sound->setTag("Sound");
         sound->add<AudioPlayer>();
 
-        if (spec.gameOverCanvas) ctl->gameOverCanvas.reset(gameOver);
+        if (setup.gameOverCanvas) ctl->gameOverCanvas.reset(gameOver);
         ctl->victoryCanvas.reset(victory);
         ctl->pauseCanvas.reset(pause);
         ctl->startCanvas.reset(startPanel);
         ctl->questionObject.reset(question);
-        ctl->time = spec.time;
-        ctl->wordsPerLevel = spec.wordsPerLevel;
-        ctl->randomizeList = spec.randomize;
+        ctl->time = setup.time;
+        ctl->wordsPerLevel = setup.wordsPerLevel;
+        ctl->randomizeList = setup.randomize;
         ctl->interstitialAdUnitId = "unit-scramble";
         ctl->soundSelect = clip("select");
         ctl->soundSwap = clip("swap");
@@ -334,8 +334,8 @@ TEST_F(Scramble, EntryAnalysisFindsSmallestSizeAndLongestLength) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        spec.entries.clear();
-        for (auto& e : c.entries) spec.entries.push_back({e, "", nullptr});
+        setup.entries.clear();
+        for (auto& e : c.entries) setup.entries.push_back({e, "", nullptr});
         rt.world().clear();
         start();
         EXPECT_EQ(ctl->lettersCount, c.lettersCount);
@@ -359,7 +359,7 @@ TEST_F(Scramble, StartUpPreparesLabelsPanelsAndAdvertisement) {
 }
 
 TEST_F(Scramble, EmptyListLeavesNoLettersAndAFullTimer) {
-    spec.entries.clear();
+    setup.entries.clear();
     start();
     frames(8);
     EXPECT_EQ(hintLabel->text, "Hint (-15s)");
@@ -372,8 +372,8 @@ TEST_F(Scramble, MissingGridOrTemplateLogsOneErrorAndTheRestWorks) {
     for (bool withGrid : {false, true}) {
         SCOPED_TRACE(withGrid ? "grid without template" : "no grid");
         rt.world().clear();
-        spec.lettersGrid = withGrid;
-        spec.letterTemplate = false;
+        setup.lettersGrid = withGrid;
+        setup.letterTemplate = false;
         LogCapture log;
         start();
         frames(8);
@@ -393,7 +393,7 @@ TEST_F(Scramble, MissingGridOrTemplateLogsOneErrorAndTheRestWorks) {
 }
 
 TEST_F(Scramble, StartPanelHoldsTheGamePausedUntilThePauseKey) {
-    spec.startCanvas = true;
+    setup.startCanvas = true;
     start();
     EXPECT_TRUE(startPanel->activeSelf());
     EXPECT_TRUE(ctl->isPaused);
@@ -429,8 +429,8 @@ TEST_F(Scramble, LettersPerCharacterOrPerWordAndTheCellSize) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        spec.entries.clear();
-        for (auto& e : c.entries) spec.entries.push_back({e, "", nullptr});
+        setup.entries.clear();
+        for (auto& e : c.entries) setup.entries.push_back({e, "", nullptr});
         rt.world().clear();
         start();
         EXPECT_EQ(sorted(labels()), sorted(c.letters));
@@ -448,7 +448,7 @@ TEST_F(Scramble, LettersPerCharacterOrPerWordAndTheCellSize) {
 }
 
 TEST_F(Scramble, WordAfterASentenceKeepsTheSentencesCellSize) {
-    spec.entries = {{"今天 天氣", "", nullptr}, {"謝謝", "", nullptr}};
+    setup.entries = {{"今天 天氣", "", nullptr}, {"謝謝", "", nullptr}};
     start();
     EXPECT_EQ(grid->get<GridLayout>()->cellSize, (Vec2{60, 60}));
     settle();
@@ -463,7 +463,7 @@ TEST_F(Scramble, WordAfterASentenceKeepsTheSentencesCellSize) {
 // question's letters, which stay until the end of the frame. Equal characters cannot start unsolved,
 // and then the first swap solves.
 TEST_F(Scramble, NoQuestionOfDistinctCharactersBeginsSolved) {
-    spec.entries = {{"再見", "", nullptr}, {"你好", "", nullptr}, {"謝謝", "", nullptr}};
+    setup.entries = {{"再見", "", nullptr}, {"你好", "", nullptr}, {"謝謝", "", nullptr}};
     int inOrderBeforeTheCheck = 0;
     for (uint64_t seed = 1; seed <= 30; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -502,8 +502,8 @@ TEST_F(Scramble, HintsAtStartOrBehindTheHintButton) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        spec.entries = {c.entry};
-        spec.showHintAtStart = c.atStart;
+        setup.entries = {c.entry};
+        setup.showHintAtStart = c.atStart;
         rt.world().clear();
         start();
         EXPECT_EQ(textHint->object().activeSelf(), c.textShown);
@@ -521,15 +521,15 @@ TEST_F(Scramble, HintsAtStartOrBehindTheHintButton) {
 }
 
 TEST_F(Scramble, HolderListIsSharedAndPlainWordsMakeEntries) {
-    spec.entries = {{"你好", "", nullptr}, {"再見", "", nullptr}};
+    setup.entries = {{"你好", "", nullptr}, {"再見", "", nullptr}};
     start();
     EXPECT_EQ(ctl->wordsWithHints, holder->wordsWithHints);
     EXPECT_EQ((*holder->wordsWithHints)[0].word, "");
     EXPECT_EQ((*holder->wordsWithHints)[1].word, "再見");
 
     rt.world().clear();
-    spec.plainWords = true;
-    spec.entries = {{"你 好", "", nullptr}, {"再見", "", nullptr}};
+    setup.plainWords = true;
+    setup.entries = {{"你 好", "", nullptr}, {"再見", "", nullptr}};
     start();
     ASSERT_EQ(ctl->wordsWithHints->size(), 2u);
     EXPECT_EQ((*ctl->wordsWithHints)[1].word, "再見");
@@ -540,7 +540,7 @@ TEST_F(Scramble, HolderListIsSharedAndPlainWordsMakeEntries) {
 // ---- picks, swaps, word check ----
 
 TEST_F(Scramble, PicksSelectTakeBackAndIgnoreWhileSwapping) {
-    spec.entries = {{"一二三", "", nullptr}};
+    setup.entries = {{"一二三", "", nullptr}};
     start();
     auto ls = letters();
     click(ls[0]);  // before the spawn wait the buttons are off
@@ -570,7 +570,7 @@ TEST_F(Scramble, PicksSelectTakeBackAndIgnoreWhileSwapping) {
 }
 
 TEST_F(Scramble, SwapMovesOverTwentyFixedStepsThenExchangesSiblings) {
-    spec.entries = {{"一二三", "", nullptr}};
+    setup.entries = {{"一二三", "", nullptr}};
     start();
     settle();
     auto ls = letters();
@@ -600,7 +600,7 @@ TEST_F(Scramble, SwapMovesOverTwentyFixedStepsThenExchangesSiblings) {
 }
 
 TEST_F(Scramble, SolvedWordSpeaksScoresAndPausesUntilNextQuestion) {
-    spec.entries = {{"一二三", "", nullptr}, {"四五六", "", nullptr}};
+    setup.entries = {{"一二三", "", nullptr}, {"四五六", "", nullptr}};
     start();
     settle();
     const auto queuedBefore = speech->queued;
@@ -657,7 +657,7 @@ TEST_F(Scramble, SolvedWordSpeaksScoresAndPausesUntilNextQuestion) {
 }
 
 TEST_F(Scramble, EmptyLetterMakesTheSentenceUnsolvable) {
-    spec.entries = {{"我  愛", "", nullptr}};
+    setup.entries = {{"我  愛", "", nullptr}};
     start();
     settle();
     solve({"我", "", "愛"});
@@ -669,7 +669,7 @@ TEST_F(Scramble, EmptyLetterMakesTheSentenceUnsolvable) {
 }
 
 TEST_F(Scramble, PronounceAndShareWhilePaused) {
-    spec.entries = {{"我 愛 你", "", nullptr}};
+    setup.entries = {{"我 愛 你", "", nullptr}};
     start();
     settle();
     solve({"我", "愛", "你"});
@@ -693,7 +693,7 @@ TEST_F(Scramble, PronounceAndShareWhilePaused) {
 // ---- levels and endings ----
 
 TEST_F(Scramble, EarlyLevelUpThenVictoryWhenNoEntryOfTheSizeIsLeft) {
-    spec.entries = {{"你好", "", nullptr}, {"我 愛 你", "", nullptr}, {"再見", "", nullptr},
+    setup.entries = {{"你好", "", nullptr}, {"我 愛 你", "", nullptr}, {"再見", "", nullptr},
                     {"學校", "", nullptr}, {"四個字的", "", nullptr}};
     start();
     struct Question {
@@ -735,8 +735,8 @@ TEST_F(Scramble, EarlyLevelUpThenVictoryWhenNoEntryOfTheSizeIsLeft) {
 }
 
 TEST_F(Scramble, FullLevelEndsAfterWordsPerLevelWithTheLevelBonus) {
-    spec.wordsPerLevel = 2;
-    spec.entries = {{"一二", "", nullptr}, {"三四", "", nullptr}, {"五六", "", nullptr}, {"七八九", "", nullptr}};
+    setup.wordsPerLevel = 2;
+    setup.entries = {{"一二", "", nullptr}, {"三四", "", nullptr}, {"五六", "", nullptr}, {"七八九", "", nullptr}};
     start();
     settle();
     solve({"一", "二"});
@@ -752,7 +752,7 @@ TEST_F(Scramble, FullLevelEndsAfterWordsPerLevelWithTheLevelBonus) {
 }
 
 TEST_F(Scramble, HintCostsFifteenSecondsAndGivesTheAnswer) {
-    spec.entries = {{"小狗", "一種動物", nullptr}, {"小貓", "另一種動物", nullptr}};
+    setup.entries = {{"小狗", "一種動物", nullptr}, {"小貓", "另一種動物", nullptr}};
     start();
     settle();
     ASSERT_FALSE(textHint->object().activeSelf());
@@ -775,8 +775,8 @@ TEST_F(Scramble, HintCostsFifteenSecondsAndGivesTheAnswer) {
 }
 
 TEST_F(Scramble, TimeUpShowsTheAnswerAndTheGameOverPanelTwoSecondsLater) {
-    spec.entries = {{"小狗", "一種動物", nullptr}};
-    spec.time = 10;
+    setup.entries = {{"小狗", "一種動物", nullptr}};
+    setup.time = 10;
     start();
     while (ctl->timeLeft > 0) {
         EXPECT_FALSE(ctl->isGameOver);
@@ -805,8 +805,8 @@ TEST_F(Scramble, TimeUpShowsTheAnswerAndTheGameOverPanelTwoSecondsLater) {
 }
 
 TEST_F(Scramble, HintAtTwelveSecondsEndsTheGameAtTheNextFrame) {
-    spec.entries = {{"小狗", "一種動物", nullptr}};
-    spec.time = 12;
+    setup.entries = {{"小狗", "一種動物", nullptr}};
+    setup.time = 12;
     start();
     ASSERT_FLOAT_EQ(ctl->timeLeft, 12);
     click(hintButton);
@@ -818,8 +818,8 @@ TEST_F(Scramble, HintAtTwelveSecondsEndsTheGameAtTheNextFrame) {
 }
 
 TEST_F(Scramble, SceneWithoutTimerIconNeverEndsByTime) {
-    spec.timerIcon = false;
-    spec.time = 1;
+    setup.timerIcon = false;
+    setup.time = 1;
     start();
     frames(40);
     EXPECT_FALSE(ctl->isGameOver);
@@ -827,8 +827,8 @@ TEST_F(Scramble, SceneWithoutTimerIconNeverEndsByTime) {
 }
 
 TEST_F(Scramble, HighScoreStoredOnlyWhenBeaten) {
-    spec.entries = {{"你好", "", nullptr}};
-    spec.time = 3;
+    setup.entries = {{"你好", "", nullptr}};
+    setup.time = 3;
     auto playOnce = [&](bool solveIt) {
         rt.world().clear();
         start();
@@ -857,8 +857,8 @@ TEST_F(Scramble, HighScoreStoredOnlyWhenBeaten) {
 }
 
 TEST_F(Scramble, EndingsWithoutTheirPanelOrLabelStoreNothing) {
-    spec.entries = {{"你好", "", nullptr}};
-    spec.victoryHighLabel = false;
+    setup.entries = {{"你好", "", nullptr}};
+    setup.victoryHighLabel = false;
     start();
     settle();
     solve({"你", "好"});
@@ -870,8 +870,8 @@ TEST_F(Scramble, EndingsWithoutTheirPanelOrLabelStoreNothing) {
     EXPECT_EQ(plays("victory"), 1);
 
     rt.world().clear();
-    spec.gameOverCanvas = false;
-    spec.time = 3;
+    setup.gameOverCanvas = false;
+    setup.time = 3;
     start();
     settle();
     solve({"你", "好"});
