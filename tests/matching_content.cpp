@@ -14,6 +14,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/services/Prefs.h"
 #include "platform/services/Random.h"
+#include "platform/services/Resources.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Input.h"
@@ -184,6 +185,72 @@ TEST(MatchingContent, AGoodPlayerReachesTheThresholdAndACarelessOneDoesNot) {
         Player guesser(l.scene);
         EXPECT_LT(guesser.play({1, 0, false, true}), l.threshold);
     }
+}
+
+}  // namespace
+}  // namespace zy
+
+namespace zy {
+namespace {
+
+// A scene that sets every designer field and binds every operation: each must be registered
+// under its own name, or the load reports it.
+TEST(MatchingContent, EveryDesignerFieldAndOperationCanBeSetFromAScene) {
+    const fs::path root = fs::path(ZIYOU_TEST_DATA) / "matching" / "content";
+    LogCapture log;
+    Runtime rt;
+    rt.use<Resources>().setRoot(root);
+    SceneFileSource scenes(root);
+    rt.world().setSceneSource(&scenes);
+    ASSERT_TRUE(rt.world().loadSceneNow("MatchingFields"));
+    EXPECT_EQ(log.count(LogLevel::Error), 0);
+    for (auto& l : log.lines()) EXPECT_NE(l.level, LogLevel::Error) << l.message;
+
+    World& w = rt.world();
+    auto* c = w.findComponent<DuoGameController>();
+    ASSERT_NE(c, nullptr);
+    // The holders' lists replaced the controller's own on wake.
+    ASSERT_EQ(c->pairs.size(), 2u);
+    EXPECT_EQ(c->pairs[0]->name, "貓");
+    ASSERT_EQ(c->pairsTextText.size(), 2u);
+    EXPECT_EQ(c->pairsTextText[1].firstText, "水");
+    EXPECT_EQ(c->pairsTextText[1].secondText, "shuǐ");
+
+    EXPECT_EQ(c->defaultButton.get(), w.find("Canvas/Card"));
+    EXPECT_EQ(c->firstGroup.get(), w.find("Canvas/First"));
+    EXPECT_EQ(c->secondGroup.get(), w.find("Canvas/Second"));
+    EXPECT_EQ(c->pauseCanvas.get(), w.find("Canvas/Pause"));
+    EXPECT_EQ(c->gameOverCanvas.get(), w.find("Canvas/Over"));
+    EXPECT_EQ(c->victoryCanvas.get(), w.find("Canvas/Win"));
+    EXPECT_FALSE(c->randomizePairs);
+    EXPECT_FLOAT_EQ(c->bonusPerLevel, 37.5f);
+    EXPECT_EQ(c->levelNamePrefix, "回合");
+    EXPECT_EQ(c->pairsCount, 3);
+    EXPECT_EQ(c->pairsIncrease, 1);
+    EXPECT_EQ(c->pairsMaximum, 5);
+    EXPECT_FLOAT_EQ(c->time, 42);
+    EXPECT_EQ(c->mainMenuLevelName, "Home");
+    EXPECT_EQ(c->soundSourceTag, "Speaker");
+    EXPECT_EQ(c->confirmButton, "Jump");
+    EXPECT_EQ(c->pauseButton, "Stop");
+    EXPECT_EQ(c->interstitialAdUnitId, "unit-7");
+    for (auto clip : {&DuoGameController::soundSelect, &DuoGameController::soundCorrect, &DuoGameController::soundWrong,
+                      &DuoGameController::soundTimeUp, &DuoGameController::soundLevelUp, &DuoGameController::soundGameOver,
+                      &DuoGameController::soundVictory, &DuoGameController::soundPronounce})
+        EXPECT_TRUE(c->*clip && (c->*clip)->name == "click");
+
+    w.find("Canvas/Ops/PauseQuietly")->get<Button>()->click();
+    EXPECT_TRUE(c->isPaused);
+    EXPECT_TRUE(c->object().activeSelf());
+    w.find("Canvas/Ops/Resume")->get<Button>()->click();
+    EXPECT_FALSE(c->isPaused);
+    SceneObject* pick = w.find("Canvas/Ops/Pick");
+    pick->get<Button>()->click();
+    EXPECT_EQ(c->firstObject.get(), pick);
+    w.find("Canvas/Ops/Others")->get<Button>()->click();
+    EXPECT_EQ(c->pairsLeft, 2);  // UpdateLevel built both sprite pairs
+    EXPECT_EQ(w.pendingSceneName(), "MatchingFields");
+    EXPECT_EQ(log.count(LogLevel::Error), 0);
 }
 
 }  // namespace
