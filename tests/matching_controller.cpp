@@ -38,7 +38,7 @@ public:
 };
 
 // What a test scene holds; the defaults make a complete matching scene.
-struct SceneSpec {
+struct SceneSetup {
     int sprites = 4;
     std::vector<PairTextText> textPairs;
     bool bothLists = false;  // sprites go to the controller's own field, text pairs to the holder
@@ -63,7 +63,7 @@ protected:
     std::shared_ptr<RecordingAds> ads = std::make_shared<RecordingAds>();
     std::shared_ptr<RecordingSpeech> speech = std::make_shared<RecordingSpeech>();
     std::shared_ptr<RecordingAudioOut> audio = std::make_shared<RecordingAudioOut>();
-    SceneSpec spec;
+    SceneSetup setup;
 
     DuoGameController* ctl = nullptr;
     SceneObject *firstGroup = nullptr, *secondGroup = nullptr, *card = nullptr;
@@ -100,22 +100,22 @@ protected:
         gc->setTag("GameController");
         ctl = gc->add<DuoGameController>();
         std::vector<std::shared_ptr<Sprite>> sprites;
-        for (int i = 0; i < spec.sprites; ++i) {
+        for (int i = 0; i < setup.sprites; ++i) {
             auto s = std::make_shared<Sprite>();
             s->name = "詞" + std::to_string(i);
             sprites.push_back(s);
         }
-        if (spec.bothLists) {
+        if (setup.bothLists) {
             ctl->pairs = sprites;
         } else if (!sprites.empty()) {
             gc->add<DuoPairsImageText>()->pairs = sprites;
         }
-        if (!spec.textPairs.empty()) gc->add<DuoPairsTextText>()->pairsTextText = spec.textPairs;
+        if (!setup.textPairs.empty()) gc->add<DuoPairsTextText>()->pairsTextText = setup.textPairs;
 
         SceneObject* canvas = w.create("Canvas");
         firstGroup = w.create("FirstGroup", canvas);
         secondGroup = w.create("SecondGroup", canvas);
-        if (spec.cardTemplate) {
+        if (setup.cardTemplate) {
             card = w.create("Card", canvas);
             card->add<Image>();
             card->add<Button>();
@@ -123,22 +123,22 @@ protected:
             for (const char* s : {"PairIdle", "PairSelect", "PairCorrect", "PairWrong"}) anim->states.push_back({s, nullptr, ""});
             w.create("Image", card)->add<Image>();
             label(w, "Text", card);
-            if (spec.text2Label) label(w, "Text2", card);
+            if (setup.text2Label) label(w, "Text2", card);
             card->transform().setLocalScale({0.5f, 0.5f, 1});
             card->transform().setPosition({10, 20, 0});
         }
         label(w, "ScoreText", canvas, &scoreText);
         label(w, "LevelText", canvas, &levelText);
-        if (spec.timerIcon) {
+        if (setup.timerIcon) {
             SceneObject* icon = w.create("TimerIcon", canvas);
-            if (spec.timerChildren) {
+            if (setup.timerChildren) {
                 timerBar = w.create("Bar", icon)->add<Image>();
                 label(w, "Text", icon, &timerText);
             }
         }
         cursor = w.create("Cursor", canvas);
         gameOver = panel(w, "GameOver", true);
-        victory = panel(w, "Victory", spec.victoryHighLabel);
+        victory = panel(w, "Victory", setup.victoryHighLabel);
         pause = w.create("Pause");
         SceneObject* sound = w.create("Sound");
         sound->setTag("Sound");
@@ -150,9 +150,9 @@ protected:
         ctl->gameOverCanvas.reset(gameOver);
         ctl->victoryCanvas.reset(victory);
         ctl->pauseCanvas.reset(pause);
-        ctl->time = spec.time;
-        ctl->bonusPerLevel = spec.bonus;
-        ctl->randomizePairs = spec.randomize;
+        ctl->time = setup.time;
+        ctl->bonusPerLevel = setup.bonus;
+        ctl->randomizePairs = setup.randomize;
         ctl->interstitialAdUnitId = "unit-matching";
         ctl->soundSelect = clip("click");
         ctl->soundWrong = clip("wrong");
@@ -236,7 +236,7 @@ protected:
 };
 
 TEST_F(Matching, TwentyPairsWithDefaultsMakeBoardsOfFourSixEightAndTwo) {
-    spec.sprites = 20;
+    setup.sprites = 20;
     start();
     struct Board {
         size_t places, cards;
@@ -320,9 +320,9 @@ TEST_F(Matching, WrongPairCostsThreeSecondsAndSameCardTwiceCostsNothing) {
 }
 
 TEST_F(Matching, TextPairsWithTheSameFirstTextMatchAcross) {
-    spec.sprites = 0;
-    spec.textPairs = {{"行", "xíng"}, {"行", "háng"}};
-    spec.randomize = false;
+    setup.sprites = 0;
+    setup.textPairs = {{"行", "xíng"}, {"行", "háng"}};
+    setup.randomize = false;
     start();
     ASSERT_EQ(ctl->pairsType, "TextText");
     SceneObject *xing = nullptr, *hang = nullptr, *firstA = nullptr, *firstB = nullptr;
@@ -345,8 +345,8 @@ TEST_F(Matching, TextPairsWithTheSameFirstTextMatchAcross) {
 }
 
 TEST_F(Matching, TextComparisonIsExact) {
-    spec.sprites = 0;
-    spec.textPairs = {{"Ab", "1"}, {"ab", "2"}, {"ab ", "3"}};
+    setup.sprites = 0;
+    setup.textPairs = {{"Ab", "1"}, {"ab", "2"}, {"ab ", "3"}};
     start();
     auto pairs = boardPairs();
     ASSERT_EQ(pairs.size(), 3u);
@@ -359,7 +359,7 @@ TEST_F(Matching, TextComparisonIsExact) {
 }
 
 TEST_F(Matching, WrongPickBelowZeroShowsNegativeTimerAndEndsAtNextFrame) {
-    spec.time = 0.825f;
+    setup.time = 0.825f;
     start();  // one frame: 0.7 left
     auto pairs = boardPairs();
     click(pairs[0].first);
@@ -405,8 +405,8 @@ TEST_F(Matching, TimerIconAloneStillEndsTheGameAndNoIconNeverDoes) {
     for (Case c : {Case{true, true, true}, Case{true, false, true}, Case{false, false, false}}) {
         SCOPED_TRACE(std::string("icon ") + (c.icon ? "yes" : "no") + ", children " + (c.children ? "yes" : "no"));
         rt.world().clear();
-        spec.timerIcon = c.icon;
-        spec.timerChildren = c.children;
+        setup.timerIcon = c.icon;
+        setup.timerChildren = c.children;
         start();
         frames(200);
         EXPECT_EQ(ctl->isGameOver, c.ends);
@@ -435,7 +435,7 @@ TEST_F(Matching, FourPairsWithDefaultsShowVictoryOneSecondAfterTheLastPick) {
 }
 
 TEST_F(Matching, TimeRunningOutDuringTheLevelUpWaitShowsBothPanels) {
-    spec.time = 10.25f;
+    setup.time = 10.25f;
     start();
     auto pairs = boardPairs();
     for (size_t i = 0; i + 1 < pairs.size(); ++i) {
@@ -473,7 +473,7 @@ TEST_F(Matching, RecordIsStoredOnlyWhenStrictlyGreater) {
         prefs = std::make_shared<CountingPrefs>();
         prefs->setFloat("LX_Game1HighScore", c.stored);
         prefs->writes = 0;
-        spec.sprites = c.victoryEnding ? 4 : 6;
+        setup.sprites = c.victoryEnding ? 4 : 6;
         start();
         EXPECT_FLOAT_EQ(ctl->highScore, c.stored);
         clearBoard();
@@ -487,7 +487,7 @@ TEST_F(Matching, RecordIsStoredOnlyWhenStrictlyGreater) {
 }
 
 TEST_F(Matching, VictoryPanelWithoutHighScoreLabelShowsTitleOnlyAndStoresNothing) {
-    spec.victoryHighLabel = false;
+    setup.victoryHighLabel = false;
     start();
     clearBoard();
     frames(8);
@@ -498,7 +498,7 @@ TEST_F(Matching, VictoryPanelWithoutHighScoreLabelShowsTitleOnlyAndStoresNothing
 }
 
 TEST_F(Matching, PauseDuringTheLevelUpWaitResumesAfterUnpause) {
-    spec.sprites = 6;
+    setup.sprites = 6;
     start();
     const float left = ctl->timeLeft;
     clearBoard();
@@ -559,7 +559,7 @@ TEST_F(Matching, AfterTheEndConfirmRestartsAndPauseGoesToTheMainMenu) {
     for (Case c : {Case{"Submit", kScene}, Case{"Cancel", "LX_StartMenu"}}) {
         SCOPED_TRACE(c.button);
         rt.world().clear();
-        spec.time = 1;
+        setup.time = 1;
         start();
         frames(20);
         ASSERT_TRUE(gameOver->activeSelf());
@@ -594,7 +594,7 @@ TEST_F(Matching, CursorShowsForKeysHidesForPointerAndFollowsTheSelection) {
 }
 
 TEST_F(Matching, ScoreLabelCountsUpWithoutOvershootingAndRoundsUp) {
-    spec.bonus = 37.5f;
+    setup.bonus = 37.5f;
     start();
     auto [a, b] = boardPairs().front();
     click(a);
@@ -619,7 +619,7 @@ TEST_F(Matching, StartUpPreparesTheInterstitialAndHidesPanelsAndCursor) {
 
 TEST_F(Matching, InterstitialReloadsWhenNotLoadedAtTheEnd) {
     ads->failLoads = true;
-    spec.time = 1;
+    setup.time = 1;
     start();
     frames(20);
     auto& ad = ads->interstitials.begin()->second;
@@ -637,9 +637,9 @@ TEST_F(Matching, BoardKindFollowsTheFilledLists) {
     for (Case c : {Case{3, true, "ImageText", 6}, Case{0, true, "TextText", 4}, Case{0, false, "", 0}}) {
         SCOPED_TRACE(c.kind);
         rt.world().clear();
-        spec.sprites = c.sprites;
-        spec.bothLists = true;
-        spec.textPairs = c.texts ? std::vector<PairTextText>{{"貓", "māo"}, {"狗", "gǒu"}} : std::vector<PairTextText>{};
+        setup.sprites = c.sprites;
+        setup.bothLists = true;
+        setup.textPairs = c.texts ? std::vector<PairTextText>{{"貓", "māo"}, {"狗", "gǒu"}} : std::vector<PairTextText>{};
         start();
         EXPECT_EQ(ctl->pairsType, c.kind);
         EXPECT_EQ(board().size(), c.cards);
@@ -649,8 +649,8 @@ TEST_F(Matching, BoardKindFollowsTheFilledLists) {
 }
 
 TEST_F(Matching, DesignerOrderIsKeptWithoutRandomizeButCardsAreStillMixed) {
-    spec.sprites = 8;
-    spec.randomize = false;
+    setup.sprites = 8;
+    setup.randomize = false;
     bool mixed = false;
     for (uint64_t seed = 1; seed <= 5 && !mixed; ++seed) {
         rt.world().clear();
@@ -666,7 +666,7 @@ TEST_F(Matching, DesignerOrderIsKeptWithoutRandomizeButCardsAreStillMixed) {
 }
 
 TEST_F(Matching, OnePairBuildsOneCardInEachContainer) {
-    spec.sprites = 1;
+    setup.sprites = 1;
     start();
     EXPECT_EQ(ctl->pairsArray.size(), 8u);
     EXPECT_EQ(activeChildren(firstGroup), 1);
@@ -692,7 +692,7 @@ TEST_F(Matching, ShufflesArePermutationsInPlace) {
 }
 
 TEST_F(Matching, LevelLabelIsWrittenEvenWithoutATemplate) {
-    spec.cardTemplate = false;
+    setup.cardTemplate = false;
     start();
     EXPECT_EQ(levelText->text, "Level 1");
     EXPECT_TRUE(board().empty());
@@ -718,8 +718,8 @@ TEST_F(Matching, PickWithoutACardOrAGoneFirstCardLogsAndChangesNothing) {
 }
 
 TEST_F(Matching, TemplateWithoutItsLabelsLogsAndStillBuilds) {
-    spec.sprites = 1;
-    spec.text2Label = false;
+    setup.sprites = 1;
+    setup.text2Label = false;
     LogCapture log;
     start();
     EXPECT_EQ(board().size(), 2u);
