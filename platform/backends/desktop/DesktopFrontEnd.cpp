@@ -1,0 +1,250 @@
+#include "platform/backends/desktop/DesktopFrontEnd.h"
+
+#include <algorithm>
+
+#include "app/Script.h"
+#include "platform/backends/desktop/DesktopApp.h"
+#include "platform/backends/desktop/DesktopInput.h"
+#include "platform/backends/desktop/DesktopRenderer.h"
+#include "platform/backends/desktop/DesktopShare.h"
+#include "platform/backends/desktop/EspeakSpeech.h"
+#include "platform/backends/desktop/HouseAds.h"
+#include "platform/backends/desktop/MixerAudioOut.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Resources.h"
+
+namespace zy {
+namespace {
+constexpr float kFixedFrame = 1.0f / 60.0f;
+
+Uint32 subsystems(bool headless) { return SDL_INIT_VIDEO | (headless ? 0 : SDL_INIT_GAMECONTROLLER); }
+}  // namespace
+
+DesktopFrontEnd::DesktopFrontEnd(Runtime& runtime, DesktopOptions options)
+    : rt_(&runtime), options_(std::move(options)), self_(std::make_shared<DesktopFrontEnd*>(this)) {}
+
+DesktopFrontEnd::~DesktopFrontEnd() {
+    shutdown();
+    *self_ = nullptr;
+}
+
+bool DesktopFrontEnd::init() {
+    if (renderer_) return true;
+    // Touches are handled as touches; SDL's mouse imitation of them would click twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    const bool headless = options_.headless;
+    if (headless) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        // Otherwise SDL backs the offscreen window with an OpenGL texture: Mesa, for nothing.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    bool started = SDL_InitSubSystem(subsystems(headless)) == 0;
+    if (!started && headless) {
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        started = SDL_InitSubSystem(subsystems(headless)) == 0;
+    }
+    if (headless) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (!started) {
+        Log::error(std::string("no video: ") + SDL_GetError());
+        return false;
+    }
+    videoStarted_ = true;
+
+    Uint32 flags = headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    window_ = SDL_CreateWindow("字遊", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, options_.width),
+                               std::max(1, options_.height), flags);
+    if (window_ && !headless) {
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!sdlRenderer_) Log::warning(std::string("no accelerated drawing (") + SDL_GetError() + "); drawing in software");
+    }
+    if (window_ && !sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!window_ || !sdlRenderer_) {
+        Log::error(std::string(window_ ? "no renderer: " : "no window: ") + SDL_GetError());
+        shutdown();
+        return false;
+    }
+    if (headless) SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    else SDL_SetWindowMinimumSize(window_, 180, 320);
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0) {
+        vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        Log::info(std::string("drawing with ") + info.name + (headless ? " (offscreen)" : "") + (vsync_ ? ", vsync" : ""));
+    }
+
+    renderer_ = std::make_unique<DesktopRenderer>(sdlRenderer_);
+    input_ = std::make_unique<DesktopInput>(*rt_);
+    input_->toggleFullScreen = [this] { toggleFullScreen(); };
+    if (!options_.rendererOnly) installServices();
+    drawEachFrame_ = !(headless && options_.rendererOnly);
+
+    auto self = self_;
+    rt_->addHook(Runtime::Phase::Draw, [self] {
+        DesktopFrontEnd* f = *self;
+        if (f && f->drawEachFrame_ && f->renderer_) f->renderer_->drawScene(f->rt_->world());
+    });
+    rt_->addHook(Runtime::Phase::AfterFrame, [self] {
+        if (DesktopFrontEnd* f = *self) f->afterFrame();
+    });
+
+    if (!options_.recordFile.empty()) {
+        recordStream_.open(options_.recordFile, std::ios::out | std::ios::trunc);
+        if (!recordStream_) {
+            Log::error("cannot write the recording " + options_.recordFile);
+        } else {
+            recorder_ = std::make_unique<ScriptRecorder>(recordStream_);
+            input_->record = [this](const std::string& line) {
+                recorder_->event(line);
+                // A replayed tap runs its own frame.
+                if (line.rfind("tap ", 0) == 0) tapThisFrame_ = true;
+            };
+            Log::info("recording input to " + options_.recordFile);
+        }
+    }
+    updateInputMapping();
+    return true;
+}
+
+void DesktopFrontEnd::installServices() {
+    std::filesystem::path root = rt_->use<Resources>().root();
+    audio_ = std::make_shared<MixerAudioOut>();
+    rt_->setService<AudioOut>(audio_);
+    speech_ = std::make_shared<EspeakSpeech>(audio_, root / "speech" / "lexicon.txt");
+    rt_->setService<Speech>(speech_);
+    share_ = std::make_shared<DesktopShare>();
+    auto self = self_;
+    share_->notify = [self](const std::string& text) {
+        if (DesktopFrontEnd* f = *self; f && f->renderer_) f->renderer_->showNotice(text);
+    };
+    rt_->setService<Share>(share_);
+    rt_->setService<App>(std::make_shared<DesktopApp>(*rt_));
+
+    if (!options_.noAds) {
+        if (auto settings = HouseAdsSettings::load(root / "ads" / "ads.yaml")) {
+            auto house = std::make_shared<HouseAds>(std::move(*settings));
+            house->setScreen(rt_->world().referenceSize());
+            Runtime* rt = rt_;
+            house->openScene = [rt](const std::string& scene) {
+                World& w = rt->world();
+                if (w.sceneSource() && w.sceneSource()->has(scene)) w.loadScene(scene);
+                else Log::warning("house ads: there is no scene '" + scene + "' to open");
+            };
+            houseAds_ = house.get();
+            ads_ = house;
+        } else {
+            Log::warning("ads are off: content/ads/ads.yaml could not be read");
+        }
+    }
+    if (!ads_) ads_ = std::make_shared<NullAds>();
+    rt_->setService<Ads>(ads_);
+    renderer_->setAds(houseAds_);
+    input_->setAds(houseAds_);
+}
+
+void DesktopFrontEnd::updateInputMapping() {
+    if (!renderer_ || !input_) return;
+    int ow = 0, oh = 0, ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
+    SDL_GetWindowSize(window_, &ww, &wh);
+    float ratio = ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1;
+    input_->setMapping(Letterbox::fit(rt_->world().referenceSize(), ow, oh), ratio,
+                       {static_cast<float>(ww), static_cast<float>(wh)});
+}
+
+void DesktopFrontEnd::handleEvent(const SDL_Event& e) {
+    if (!input_) return;
+    if (e.type == SDL_QUIT) {
+        rt_->requestQuit();
+        return;
+    }
+    input_->handle(e);
+}
+
+void DesktopFrontEnd::pumpEvents() {
+    updateInputMapping();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateInputMapping();
+        handleEvent(e);
+    }
+}
+
+void DesktopFrontEnd::afterFrame() {
+    if (share_ && renderer_) {
+        for (const auto& file : share_->takePendingCaptures()) {
+            if (!drawEachFrame_) renderer_->drawScene(rt_->world());
+            share_->captureDone(file, renderer_->writePng(file));
+        }
+    }
+    // After the captures: a notice is not part of the picture it announces.
+    if (renderer_ && drawEachFrame_) renderer_->drawNotice();
+    if (speech_) speech_->update();
+    if (recorder_) {
+        if (tapThisFrame_) tapThisFrame_ = false;
+        else recorder_->frame();
+    }
+}
+
+int DesktopFrontEnd::runLoop() {
+    if (!renderer_) return 1;
+    const bool fixed = options_.fixedFrameTime || !options_.recordFile.empty();
+    const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    bool first = true;
+    while (!rt_->quitRequested()) {
+        pumpEvents();
+        if (rt_->quitRequested()) break;
+        Uint64 now = SDL_GetPerformanceCounter();
+        float real = static_cast<float>(static_cast<double>(now - last) / ticksPerSecond);
+        last = now;
+        rt_->frame(fixed ? kFixedFrame : real);
+        if (first && !options_.screenshotFile.empty()) renderer_->writePng(options_.screenshotFile);
+        first = false;
+        SDL_RenderPresent(sdlRenderer_);
+        if (!vsync_) {
+            // Without vsync the loop would spin; about 60 frames a second is plenty.
+            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond;
+            if (spent < kFixedFrame) SDL_Delay(static_cast<Uint32>((kFixedFrame - spent) * 1000));
+        }
+    }
+    return 0;
+}
+
+bool DesktopFrontEnd::renderFrameToFile(const std::string& png) {
+    if (!renderer_) {
+        Log::error("no renderer to draw " + png + " with");
+        return false;
+    }
+    renderer_->drawScene(rt_->world());
+    return renderer_->writePng(png);
+}
+
+void DesktopFrontEnd::toggleFullScreen() {
+    if (!window_) return;
+    bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        Log::warning(std::string("cannot switch full screen: ") + SDL_GetError());
+}
+
+void DesktopFrontEnd::shutdown() {
+    if (speech_) speech_->shutdown();
+    if (audio_) audio_->shutdown();
+    if (recorder_) {
+        recorder_->finish();
+        recordStream_.close();
+        recorder_.reset();
+    }
+    if (houseAds_) houseAds_->closeOverlay();
+    input_.reset();
+    renderer_.reset();
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    sdlRenderer_ = nullptr;
+    window_ = nullptr;
+    if (videoStarted_) SDL_QuitSubSystem(subsystems(options_.headless));
+    videoStarted_ = false;
+    if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+}
+
+}  // namespace zy

@@ -1,0 +1,93 @@
+#pragma once
+#include <SDL.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace zy {
+
+class Runtime;
+class DesktopRenderer;
+class DesktopInput;
+class MixerAudioOut;
+class EspeakSpeech;
+class DesktopShare;
+class Ads;
+class HouseAds;
+class ScriptRecorder;
+
+struct DesktopOptions {
+    // Offscreen video driver and software renderer: renders without a display (CI, --screenshot).
+    bool headless = false;
+    // Ads are switched off: the runtime gets NullAds.
+    bool noAds = false;
+    // Only the renderer: the runtime keeps whatever audio, speech, share, app and ads services it
+    // has (headless scripts check the recording ones), and frames are drawn on request only.
+    bool rendererOnly = false;
+    // runLoop writes the first frame drawn to this PNG.
+    std::string screenshotFile;
+    // What the player does is written here as a replayable script; frames then last 1/60 s.
+    std::string recordFile;
+    int width = 540, height = 960;
+    // Every frame advances 1/60 s whatever the real time.
+    bool fixedFrameTime = false;
+};
+
+// The desktop side of the game: window (or offscreen surface), drawing, input, sound, speech, ads,
+// screenshots and the frame loop. See docs/desktop.md.
+class DesktopFrontEnd {
+public:
+    DesktopFrontEnd(Runtime& runtime, DesktopOptions options);
+    ~DesktopFrontEnd();
+    DesktopFrontEnd(const DesktopFrontEnd&) = delete;
+    DesktopFrontEnd& operator=(const DesktopFrontEnd&) = delete;
+
+    // Opens the window (or the offscreen one) and installs the services and frame hooks into the
+    // runtime. False, after logging, when nothing can be drawn; the runtime is then left as it was.
+    bool init();
+    // Frames until the game quits or the window is closed; returns the exit code (0).
+    int runLoop();
+    // Draws the current state of the world and writes it as a PNG. False after logging.
+    bool renderFrameToFile(const std::string& png);
+    // Stops speech and sound and closes the window. Safe to call twice; the destructor calls it.
+    void shutdown();
+
+    // Parts, for tests and tools; null before init().
+    DesktopRenderer* renderer() const { return renderer_.get(); }
+    DesktopInput* input() const { return input_.get(); }
+    HouseAds* houseAds() const { return houseAds_; }
+    SDL_Window* window() const { return window_; }
+
+    // Feeds one SDL event as if it had come from the window.
+    void handleEvent(const SDL_Event& e);
+
+private:
+    void installServices();
+    void pumpEvents();
+    void afterFrame();
+    void updateInputMapping();
+    void toggleFullScreen();
+
+    Runtime* rt_;
+    DesktopOptions options_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    bool videoStarted_ = false;
+    bool vsync_ = false;
+    std::unique_ptr<DesktopRenderer> renderer_;
+    std::unique_ptr<DesktopInput> input_;
+    std::shared_ptr<MixerAudioOut> audio_;
+    std::shared_ptr<EspeakSpeech> speech_;
+    std::shared_ptr<DesktopShare> share_;
+    std::shared_ptr<Ads> ads_;
+    HouseAds* houseAds_ = nullptr;
+    std::ofstream recordStream_;
+    std::unique_ptr<ScriptRecorder> recorder_;
+    bool tapThisFrame_ = false;
+    bool drawEachFrame_ = false;
+    // Hooks outlive this object inside the runtime; they check this first.
+    std::shared_ptr<DesktopFrontEnd*> self_;
+};
+
+}  // namespace zy

@@ -1,0 +1,84 @@
+#pragma once
+#include <SDL.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "platform/backends/desktop/DesktopRenderer.h"
+#include "platform/core/Ref.h"
+
+namespace zy {
+
+class Runtime;
+class HouseAds;
+class Slider;
+class Selectable;
+
+// Turns SDL events into the game's input: the Input service (fed between frames, so the next frame
+// sees them), pointer clicks and slider drags, and keyboard or gamepad moves of the UI selection.
+// While the ads overlay shows, the game gets nothing but releases; the overlay takes the rest.
+class DesktopInput {
+public:
+    explicit DesktopInput(Runtime& runtime);
+    ~DesktopInput();
+    DesktopInput(const DesktopInput&) = delete;
+    DesktopInput& operator=(const DesktopInput&) = delete;
+
+    // Where window points land on the reference screen; call when the window or its output changes.
+    void setMapping(const Letterbox& box, float pixelRatio, Vec2 windowSize);
+    void setAds(HouseAds* ads) { ads_ = ads; }
+
+    void handle(const SDL_Event& e);
+
+    // Each input as a script line ("tap 360 640", "press Submit", "key-release 27", ...), as it happens.
+    std::function<void(const std::string& line)> record;
+    std::function<void()> toggleFullScreen;
+
+    static constexpr float kStickDeadZone = 0.25f;
+    static constexpr float kStickMoveThreshold = 0.6f;  // a stick push this far moves the selection once
+
+private:
+    void key(SDL_Keycode code, bool down, bool repeat);
+    void pointerDown(Vec2 p);
+    void pointerMoved(Vec2 p);
+    void pointerUp();
+    void controllerButton(Uint8 button, bool down);
+    void controllerAxis(Uint8 axis, Sint16 value);
+    void named(const char* button, bool down);
+    void rawKey(int code, bool down);
+    void moveSelection(Vec2 dir);
+    void submitSelection();
+    void refreshAxes();
+    void hover(Vec2 p);
+    void emit(const std::string& line) {
+        if (record) record(line);
+    }
+    bool overlay() const;
+    Vec2 fromWindow(Vec2 window) const { return box_.windowToReference(window, ratio_); }
+
+    Runtime* rt_;
+    HouseAds* ads_ = nullptr;
+    Letterbox box_;
+    float ratio_ = 1;
+    Vec2 window_{720, 1280};
+    // Held directions by source; keys win over the d-pad, the d-pad over the stick.
+    int keyX_[2] = {0, 0}, keyY_[2] = {0, 0};  // [negative, positive]
+    int padX_[2] = {0, 0}, padY_[2] = {0, 0};
+    float stickX_ = 0, stickY_ = 0;
+    float sentX_ = 0, sentY_ = 0;
+    bool stickPushedX_ = false, stickPushedY_ = false;
+    std::set<int> heldKeys_;  // codes whose press the game saw, so their release reaches it too
+    std::set<std::string> heldButtons_;
+    std::set<int> heldMouse_;  // 0 primary, 1 right, 2 middle
+    bool mouseHeld_ = false;
+    Ref<Slider> dragging_;
+    Ref<Selectable> pressed_, hovered_;
+    std::set<SDL_FingerID> fingers_;
+    SDL_FingerID primaryFinger_ = 0;
+    bool fingerPrimary_ = false;
+    SDL_GameController* pad_ = nullptr;
+    SDL_JoystickID padId_ = -1;
+};
+
+}  // namespace zy

@@ -1,0 +1,69 @@
+#include "platform/backends/desktop/DesktopShare.h"
+
+#include <algorithm>
+
+#include "platform/backends/desktop/Opener.h"
+#include "platform/core/Log.h"
+#include "platform/services/Paths.h"
+
+namespace zy {
+
+DesktopShare::DesktopShare() : folder(userPicturesDir()) {
+    open = [](const std::string& file) { return programOnPath(kDesktopOpener) && spawnDetached(kDesktopOpener, file); };
+}
+
+std::filesystem::path DesktopShare::fileFor(const std::string& fileName) const {
+    // Game code names the file; it must not be able to write anywhere but the pictures folder.
+    std::string name = std::filesystem::path(fileName).filename().string();
+    if (name.empty() || name == "." || name == ".." || name[0] == '.') name = "screenshot";
+    std::filesystem::path p = folder / name;
+    std::string ext = p.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (ext != ".png") p += ".png";
+    return p;
+}
+
+void DesktopShare::captureScreenshot(const std::string& fileName) {
+    std::filesystem::path file = fileFor(fileName);
+    if (std::find(pending_.begin(), pending_.end(), file) == pending_.end()) pending_.push_back(file);
+}
+
+void DesktopShare::share(const std::string& fileName, const std::string& message, const std::string&) {
+    std::filesystem::path file = fileFor(fileName);
+    if (std::find(pending_.begin(), pending_.end(), file) != pending_.end()) {
+        waiting_.push_back({file, message});
+        return;
+    }
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        Log::warning("nothing to share: " + file.string() + " was never captured");
+        return;
+    }
+    offer(file, message);
+}
+
+std::vector<std::filesystem::path> DesktopShare::takePendingCaptures() {
+    std::vector<std::filesystem::path> out;
+    out.swap(pending_);
+    return out;
+}
+
+void DesktopShare::captureDone(const std::filesystem::path& file, bool ok) {
+    if (ok) Log::info("screenshot saved to " + file.string());
+    std::vector<Waiting> still;
+    for (auto& w : waiting_) {
+        if (w.file != file) still.push_back(w);
+        else if (ok) offer(w.file, w.message);
+        else Log::warning("nothing to share: the screenshot " + file.string() + " could not be written");
+    }
+    waiting_.swap(still);
+}
+
+void DesktopShare::offer(const std::filesystem::path& file, const std::string& message) {
+    std::string text = (message.empty() ? std::string() : message + "\n") + "截圖已儲存：" + file.string();
+    if (notify) notify(text);
+    Log::info("sharing " + file.string());
+    if (open && !open(file.string())) Log::info("no desktop opener to hand " + file.string() + " to");
+}
+
+}  // namespace zy

@@ -1,0 +1,45 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/services/Share.h"
+
+namespace zy {
+
+// Screenshots land in the user's pictures folder as PNG files; sharing one shows where it went and
+// offers it to the desktop's opener. The capture itself is the front end's: it asks for the files
+// due once a frame is completely drawn, writes them and reports back.
+class DesktopShare : public Share {
+public:
+    DesktopShare();
+
+    void captureScreenshot(const std::string& fileName) override;
+    void share(const std::string& fileName, const std::string& message, const std::string& subject) override;
+
+    // The file a name stands for: only its last path part is used, ".png" added when missing;
+    // "screenshot" -> <folder>/screenshot.png.
+    std::filesystem::path fileFor(const std::string& fileName) const;
+
+    std::vector<std::filesystem::path> takePendingCaptures();
+    void captureDone(const std::filesystem::path& file, bool ok);
+
+    std::filesystem::path folder;
+    // Shows text on screen for a few seconds.
+    std::function<void(const std::string& text)> notify;
+    // Hands a file to the desktop; by default xdg-open when it is on PATH.
+    std::function<bool(const std::string& file)> open;
+
+private:
+    struct Waiting {
+        std::filesystem::path file;
+        std::string message;
+    };
+    void offer(const std::filesystem::path& file, const std::string& message);
+
+    std::vector<std::filesystem::path> pending_;
+    std::vector<Waiting> waiting_;  // shares of captures not written yet
+};
+
+}  // namespace zy

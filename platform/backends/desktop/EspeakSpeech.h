@@ -1,0 +1,103 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backends/desktop/PinyinLexicon.h"
+#include "platform/services/Speech.h"
+
+namespace zy {
+
+class MixerAudioOut;
+
+// The espeak-ng voice for a locale: Mandarin locales get "cmn-latn-pinyin" (the plain "cmn" voice
+// reads the pinyin it makes of Chinese as English letters), Cantonese ones "yue". Others are passed
+// on lower-cased; `known` is false for those.
+std::string espeakVoiceFor(const std::string& locale, bool* known = nullptr);
+
+// Speech with espeak-ng, synthesised into memory on a worker thread and played through the mixer
+// on the main thread (update(), once a frame). Texts play one after another in the order queued.
+class EspeakSpeech : public Speech {
+public:
+    // `out` may be null: texts are then synthesised and dropped. The lexicon file is optional.
+    explicit EspeakSpeech(std::shared_ptr<MixerAudioOut> out, std::filesystem::path lexiconFile = {});
+    ~EspeakSpeech() override;
+    EspeakSpeech(const EspeakSpeech&) = delete;
+    EspeakSpeech& operator=(const EspeakSpeech&) = delete;
+
+    // Waits for the engine (about a tenth of a second the first time). Failure is logged once; the
+    // game goes on without speech.
+    void init(const std::string& locale) override;
+    void stop() override;
+    void queue(const std::string& text) override;
+    void shutdown() override;
+
+    // Starts the next synthesised text once the one playing has ended.
+    void update();
+
+    bool ready() const { return ready_; }
+    // Why init failed ("no espeak-ng data"), empty otherwise.
+    const std::string& failure() const { return failure_; }
+    // The voice in use as espeak-ng names its file ("sit/cmn-Latn-pinyin"), and its language.
+    const std::string& voiceFile() const { return voiceFile_; }
+    const std::string& voiceLanguage() const { return voiceLanguage_; }
+    int sampleRate() const { return rate_; }
+    const PinyinLexicon& lexicon() const { return lexicon_; }
+    // The text as the engine gets it: lexicon words replaced when the voice reads pinyin.
+    std::string prepare(const std::string& text) const;
+
+    // Synthesises at once, on the worker, and returns the samples (mono, sampleRate()).
+    std::vector<int16_t> synthesize(const std::string& text);
+    // The texts started on the mixer since init.
+    uint64_t utterancesStarted() const { return started_; }
+
+private:
+    struct Job {
+        enum class Kind { Voice, Speak, Quit } kind;
+        std::string text;
+        uint64_t generation = 0;
+        std::function<void(std::vector<int16_t>)> done;  // Speak: where the samples go
+        static Job make(Kind k, std::string text = {}, uint64_t generation = 0, std::function<void(std::vector<int16_t>)> done = {}) {
+            return Job{k, std::move(text), generation, std::move(done)};
+        }
+    };
+    struct Result {
+        uint64_t generation;
+        std::vector<int16_t> samples;
+    };
+    void startWorker();
+    void workerMain();
+    void post(Job job);
+
+    std::shared_ptr<MixerAudioOut> out_;
+    std::filesystem::path lexiconFile_;
+    PinyinLexicon lexicon_;
+    bool pinyinVoice_ = false;
+
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable wake_, answered_;
+    std::deque<Job> jobs_;
+    std::deque<Result> results_;
+    std::atomic<uint64_t> generation_{1};
+    bool engineUp_ = false;  // worker side, under mutex_
+    bool voiceAnswered_ = false;
+    bool voiceOk_ = false;
+
+    bool ready_ = false;
+    std::string failure_, voiceFile_, voiceLanguage_;
+    int rate_ = 22050;
+    int voice_ = 0;  // mixer voice of the text playing
+    uint64_t started_ = 0;
+    bool reportedNotReady_ = false;
+};
+
+}  // namespace zy

@@ -1,0 +1,129 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/services/Ads.h"
+
+namespace zy {
+
+// One of our own promotions: a mode of the game and the scene that opens it.
+struct HouseCreative {
+    std::string id;
+    std::string mode;  // matching|scramble|quiz
+    std::string title, text;
+    Color color{0.2f, 0.4f, 0.8f, 1};
+    std::string rating = "E";  // E, T or M
+    std::string scene;  // opened when the ad is clicked
+};
+
+// The contents of content/ads/ads.yaml.
+struct HouseAdsSettings {
+    std::string appId;
+    std::string bannerUnit;
+    std::map<std::string, std::string> interstitialUnits;  // mode -> ad-unit id
+    float loadDelay = 0.5f;  // real seconds from a load request to a loaded ad
+    float bannerHeight = 100;  // reference pixels
+    std::vector<HouseCreative> creatives;
+
+    // Every problem is logged as "FILE:LINE: message"; a bad creative is left out, the rest kept.
+    // nullopt when the file cannot be read or parsed at all.
+    static std::optional<HouseAdsSettings> parse(std::string_view yaml, const std::string& fileName);
+    static std::optional<HouseAdsSettings> load(const std::filesystem::path& file);
+};
+
+// Ratings in increasing order of maturity; -1 for an unknown one.
+int ratingLevel(std::string_view rating);
+
+// Ads served from our own creatives, without any network: banners along an edge and full-screen
+// interstitials that load after a short delay. Requests honour "max_ad_content_rating".
+class HouseAds : public Ads {
+public:
+    using TimeSource = std::function<double()>;  // seconds, monotonic
+    static double realSeconds();
+
+    explicit HouseAds(HouseAdsSettings settings, TimeSource now = realSeconds);
+    ~HouseAds() override;
+    HouseAds(const HouseAds&) = delete;
+    HouseAds& operator=(const HouseAds&) = delete;
+
+    void init(const std::string& appId) override;
+    int createBanner(const std::string& adUnitId, BannerPosition pos) override;
+    void loadBanner(int banner, const AdRequest& request) override;
+    void destroyBanner(int banner) override;
+    int createInterstitial(const std::string& adUnitId) override;
+    void loadInterstitial(int id, const AdRequest& request) override;
+    bool isLoaded(int id) const override;
+    void showInterstitial(int id) override;
+    void destroyInterstitial(int id) override;
+    bool overlayShowing() const override { return overlay_.has_value(); }
+
+    // Called with a creative's scene when the player clicks it.
+    std::function<void(const std::string& scene)> openScene;
+    // The screen, in reference pixels, that the ads are laid out on.
+    void setScreen(Vec2 size) { screen_ = size; }
+    Vec2 screen() const { return screen_; }
+
+    // ---- for the renderer and the pointer driver; reference pixels, y up ----
+    struct ShownBanner {
+        Rect rect;
+        const HouseCreative* creative;
+    };
+    std::vector<ShownBanner> shownBanners() const;
+    const HouseCreative* overlayCreative() const;
+    Rect overlayCard() const;
+    Rect closeButton() const;
+    // A click on an ad is the ad's: true when it was taken (every click while the overlay shows).
+    bool click(Vec2 point);
+    void closeOverlay();
+
+    const HouseAdsSettings& settings() const { return settings_; }
+
+private:
+    struct Slot {
+        std::string unit;
+        std::string mode;  // interstitials: the mode whose unit it is
+        bool banner = false;
+        BannerPosition position = BannerPosition::Bottom;
+        bool known = false;
+        const HouseCreative* creative = nullptr;  // chosen by the last successful load
+        double readyAt = -1;  // < 0: nothing requested
+    };
+    const HouseCreative* pick(const Slot& slot, const AdRequest& request);
+    void load(int id, const AdRequest& request, const char* what);
+    bool ready(const Slot& s) const { return s.creative && s.readyAt >= 0 && now_() >= s.readyAt; }
+
+    HouseAdsSettings settings_;
+    TimeSource now_;
+    std::map<int, Slot> slots_;
+    int nextId_ = 1;
+    size_t rotation_ = 0;
+    std::optional<HouseCreative> overlay_;
+    Vec2 screen_{720, 1280};
+    bool initialised_ = false;
+};
+
+// Ads switched off (--no-ads): nothing ever loads or shows.
+class NullAds : public Ads {
+public:
+    void init(const std::string&) override {}
+    int createBanner(const std::string&, BannerPosition) override { return nextId_++; }
+    void loadBanner(int, const AdRequest&) override {}
+    void destroyBanner(int) override {}
+    int createInterstitial(const std::string&) override { return nextId_++; }
+    void loadInterstitial(int, const AdRequest&) override {}
+    bool isLoaded(int) const override { return false; }
+    void showInterstitial(int) override {}
+    void destroyInterstitial(int) override {}
+
+private:
+    int nextId_ = 1;
+};
+
+}  // namespace zy

@@ -1,0 +1,70 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/services/AudioOut.h"
+
+struct Mix_Chunk;
+
+namespace zy {
+
+// Sound through SDL_mixer: one mixer channel per voice, pitch by playing a resampled copy of the
+// clip (made once per clip and pitch). Without an audio device it opens SDL's dummy driver, and
+// failing that goes silent; either way it says so in one log line and the game goes on.
+class MixerAudioOut : public AudioOut {
+public:
+    MixerAudioOut();
+    ~MixerAudioOut() override;
+    MixerAudioOut(const MixerAudioOut&) = delete;
+    MixerAudioOut& operator=(const MixerAudioOut&) = delete;
+
+    // A device (possibly the dummy one) is open and mixing.
+    bool mixing() const { return open_; }
+
+    int play(const AudioClip& clip, float volume, float pitch, bool loop) override;
+    void stop(int voice) override;
+    bool playing(int voice) const override;
+    void setVolume(int voice, float v) override;
+    void setPitch(int voice, float p) override;
+
+    // Sound made in memory (speech): mono signed 16-bit samples at `rate` Hz. 0 when it cannot play.
+    int playSamples(const std::vector<int16_t>& samples, int rate, float volume);
+
+    // Closes the device; every call afterwards still answers, silently.
+    void shutdown();
+
+    static constexpr float kMinPitch = 0.25f, kMaxPitch = 4.0f;
+    // Frames of interleaved 16-bit audio played `pitch` times faster, by linear interpolation.
+    static std::vector<int16_t> resample(const int16_t* frames, size_t frameCount, int channels, float pitch);
+
+private:
+    struct Voice {
+        int channel = -1;
+        Mix_Chunk* owned = nullptr;  // freed with the voice
+        std::shared_ptr<void> clipData;  // keeps the clip's chunks while the voice plays
+        const Mix_Chunk* base = nullptr;  // the clip's chunk at pitch 1
+        float volume = 1, pitch = 1;
+        bool loop = false;
+        uint64_t startedMs = 0;
+        double startFrame = 0;  // where in the clip (pitch 1 frames) the channel started
+        float silentLength = 0;  // seconds a voice of a silent output lasts; < 0 loops
+    };
+    Mix_Chunk* chunkFor(const AudioClip& clip, float pitch, std::shared_ptr<void>& keep, const Mix_Chunk** base);
+    int startChannel(Mix_Chunk* chunk, bool loop, float volume);
+    void forget(int id, Voice& v);
+    void reap();
+    int newVoice(Voice v);
+
+    bool open_ = false;
+    bool audioStarted_ = false;
+    int frequency_ = 44100, channels_ = 2;
+    uint16_t format_ = 0;
+    uint64_t generation_ = 0;
+    std::map<int, Voice> voices_;
+    std::vector<int> channelVoice_;
+    int nextId_ = 1;
+};
+
+}  // namespace zy

@@ -1,0 +1,83 @@
+#include "platform/backends/desktop/Opener.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/core/Log.h"
+
+extern char** environ;
+
+namespace zy {
+namespace {
+
+std::mutex g_childrenMutex;
+std::vector<pid_t> g_children;
+
+void reap() {
+    std::lock_guard<std::mutex> lock(g_childrenMutex);
+    std::vector<pid_t> running;
+    for (pid_t pid : g_children) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == 0) running.push_back(pid);
+    }
+    g_children.swap(running);
+}
+
+}  // namespace
+
+bool spawnDetached(const std::string& program, const std::string& argument) {
+    reap();
+    std::vector<char> prog(program.begin(), program.end()), arg(argument.begin(), argument.end());
+    prog.push_back('\0');
+    arg.push_back('\0');
+    char* argv[] = {prog.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+    if (err != 0) {
+        Log::warning("cannot start " + program + ": " + std::strerror(err));
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(g_childrenMutex);
+    g_children.push_back(pid);
+    return true;
+}
+
+bool programOnPath(const std::string& program) {
+    if (program.empty() || program.find('/') != std::string::npos) return false;
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = end > start ? dirs.substr(start, end - start) : std::string(".");
+        if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool isWebAddress(std::string_view url) {
+    for (unsigned char c : url)
+        if (c <= 0x20 || c == 0x7f) return false;
+    auto scheme = [&](std::string_view s) {
+        if (url.size() < s.size()) return false;
+        for (size_t i = 0; i < s.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(url[i])) != s[i]) return false;
+        return true;
+    };
+    size_t rest = scheme("https://") ? 8 : scheme("http://") ? 7 : 0;
+    if (rest == 0 || rest >= url.size()) return false;
+    char first = url[rest];
+    return first != '/' && first != '?' && first != '#' && first != '@' && first != ':';
+}
+
+}  // namespace zy

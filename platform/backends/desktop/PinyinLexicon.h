@@ -1,0 +1,41 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zy {
+
+// Words the speech engine reads wrongly (mostly characters with several readings), with the pinyin
+// to say instead. The file has one entry a line, `詞 = ci2` (syllables with tone digits 1-5, 5 the
+// neutral tone, ü written as v or ü), '#' starting a comment; blank lines are fine.
+class PinyinLexicon {
+public:
+    struct Problem {
+        int line = 0;
+        std::string message;
+    };
+
+    // Adds the entries of the text; malformed lines are listed (and skipped). A later entry for a
+    // word replaces the earlier one, and is listed too.
+    void parse(std::string_view text, std::vector<Problem>& problems);
+    // Logs every problem as "FILE:LINE: message"; a missing file is just an empty lexicon.
+    bool loadFile(const std::filesystem::path& file);
+
+    // The text with every listed word replaced by its pinyin, leftmost and longest match first;
+    // the pinyin is set off by spaces so that it reads as separate syllables.
+    std::string apply(std::string_view text) const;
+
+    const std::string* find(std::string_view word) const;
+    size_t size() const { return entries_.size(); }
+
+    // "ni3", "lv4", "nü3", "me5": lower-case letters and one tone digit.
+    static bool isSyllable(std::string_view s);
+
+private:
+    std::map<std::string, std::string, std::less<>> entries_;
+    size_t longest_ = 0;  // bytes
+};
+
+}  // namespace zy
