@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/backends/desktop/EspeakSpeech.h"
+#include "platform/backends/desktop/PinyinLexicon.h"
+#include "platform/core/Log.h"
+
+namespace zy {
+namespace {
+
+const std::string kLexicon = std::string(ZIYOU_TEST_DATA) + "/../../content/speech/lexicon.txt";
+
+// Skips when this machine has no espeak-ng voice data at all; any other failure fails.
+#define REQUIRE_ESPEAK(speech)                                                                    \
+    if (!(speech).ready() && (speech).failure().find("no espeak-ng data") != std::string::npos) \
+    GTEST_SKIP() << (speech).failure()
+
+TEST(DesktopSpeech, MandarinLocalePicksThePinyinVoiceAndSynthesises) {
+    LogCapture quiet;
+    EspeakSpeech speech(nullptr, kLexicon);
+    speech.init("zh-TW");
+    REQUIRE_ESPEAK(speech);
+    ASSERT_TRUE(speech.ready()) << speech.failure();
+    EXPECT_EQ(speech.voiceLanguage(), "cmn-latn-pinyin");
+    EXPECT_EQ(speech.voiceFile(), "sit/cmn-Latn-pinyin");
+
+    std::vector<int16_t> hello = speech.synthesize("你好");
+    // Two syllables take well over a fifth of a second, and are not silence.
+    EXPECT_GT(hello.size(), static_cast<size_t>(speech.sampleRate() / 5));
+    int16_t loudest = 0;
+    for (int16_t s : hello) loudest = std::max<int16_t>(loudest, static_cast<int16_t>(std::abs(s)));
+    EXPECT_GT(loudest, 1000);
+
+    EXPECT_EQ(speech.prepare("我去銀行"), "我去 yin2 hang2") << "the pinyin voice gets the lexicon's readings";
+    speech.shutdown();
+    EXPECT_FALSE(speech.ready());
+}
+
+TEST(DesktopSpeech, QueuedTextsPlayInTurnAndStopDropsThem) {
+    LogCapture quiet;
+    EspeakSpeech speech(nullptr);
+    speech.init("zh-TW");
+    REQUIRE_ESPEAK(speech);
+    ASSERT_TRUE(speech.ready());
+    speech.queue("一");
+    speech.queue("二");
+    speech.synthesize("");  // the worker takes jobs in order: both are done after this
+    speech.update();
+    speech.update();
+    speech.update();
+    EXPECT_EQ(speech.utterancesStarted(), 2u);
+
+    speech.queue("三");
+    speech.queue("四");
+    speech.stop();
+    speech.synthesize("");
+    speech.update();
+    EXPECT_EQ(speech.utterancesStarted(), 2u) << "nothing queued before stop() is spoken";
+    speech.queue("五");
+    speech.synthesize("");
+    speech.update();
+    EXPECT_EQ(speech.utterancesStarted(), 3u) << "speech goes on after a stop";
+}
+
+TEST(DesktopSpeech, LocalesMapToVoices) {
+    struct Case {
+        const char* locale;
+        const char* voice;
+        bool known;
+    };
+    const Case cases[] = {
+        {"zh-TW", "cmn-latn-pinyin", true}, {"zh_TW", "cmn-latn-pinyin", true}, {"zh-Hant-TW", "cmn-latn-pinyin", true},
+        {"zh", "cmn-latn-pinyin", true},    {"cmn", "cmn-latn-pinyin", true},   {"zh-HK", "yue", true},
+        {"en-US", "en-us", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        bool known = !c.known;
+        EXPECT_EQ(espeakVoiceFor(c.locale, &known), c.voice);
+        EXPECT_EQ(known, c.known);
+    }
+}
+
+TEST(DesktopPinyinLexicon, LongestListedWordWinsFromTheLeft) {
+    PinyinLexicon lex;
+    std::vector<PinyinLexicon::Problem> problems;
+    lex.parse(
+        "# comment\n"
+        "銀行 = yin2 hang2\n"
+        "行人 = xing2 ren2   # trailing comment\n"
+        "音樂 = yin1 yue4\n"
+        "音樂會 = yin1 yue4 hui4\n"
+        "\n"
+        "綠色 = lv4 se4\n",
+        problems);
+    EXPECT_TRUE(problems.empty());
+    struct Case {
+        const char* text;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {"我去銀行", "我去 yin2 hang2"},
+        {"音樂會開始了", "yin1 yue4 hui4 開始了"},
+        {"聽音樂", "聽 yin1 yue4"},
+        {"銀行人", "yin2 hang2 人"},  // the leftmost match takes 行 first
+        {"行人和綠色", "xing2 ren2 和 lv4 se4"},
+        {"沒有", "沒有"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lex.apply(c.text), c.spoken) << c.text;
+}
+
+TEST(DesktopPinyinLexicon, MalformedLinesAreReportedByLine) {
+    PinyinLexicon lex;
+    std::vector<PinyinLexicon::Problem> problems;
+    lex.parse("好 = hao3\n壞 = huai\n沒有等號\n = ni3\n兩 個 = liang3\n好 = hao4\n", problems);
+    std::vector<int> lines;
+    for (auto& p : problems) lines.push_back(p.line);
+    EXPECT_EQ(lines, (std::vector<int>{2, 3, 4, 5, 6}));
+    ASSERT_NE(lex.find("好"), nullptr);
+    EXPECT_EQ(*lex.find("好"), "hao4");
+    EXPECT_EQ(lex.find("壞"), nullptr);
+}
+
+TEST(DesktopPinyinLexicon, ShippedLexiconIsWellFormedAndCoversCommonPolyphones) {
+    LogCapture log;
+    PinyinLexicon lex;
+    ASSERT_TRUE(lex.loadFile(kLexicon));
+    EXPECT_EQ(log.count(LogLevel::Warning), 0);
+    const std::pair<const char*, const char*> expected[] = {
+        {"銀行", "yin2 hang2"}, {"音樂", "yin1 yue4"},    {"睡覺", "shui4 jiao4"},
+        {"長大", "zhang3 da4"}, {"重要", "zhong4 yao4"}, {"還是", "hai2 shi4"},
+    };
+    for (auto& [word, reading] : expected) {
+        ASSERT_NE(lex.find(word), nullptr) << word;
+        EXPECT_EQ(*lex.find(word), reading);
+    }
+}
+
+}  // namespace
+}  // namespace zy
