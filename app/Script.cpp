@@ -252,6 +252,8 @@ bool ScriptRunner::execute(const ScriptCommand& c, ScriptResult& result) {
         step(1, result);
     } else if (v == "press") {
         input.pressButton(a[0]);
+        // As on the desktop: Submit also presses the selected button.
+        if (a[0] == "Submit") rt_->use<UiSelection>().submit();
     } else if (v == "release") {
         input.releaseButton(a[0]);
     } else if (v == "key-press" || v == "key-release") {

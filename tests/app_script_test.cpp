@@ -93,6 +93,11 @@ TEST_F(AppScript, AClickOnACoveredButtonIsBlockedAndReported) {
     EXPECT_EQ(r.failures[0], "t.zys:2: click on 'Canvas/Go' landed on 'Canvas/Cover'");
 }
 
+TEST_F(AppScript, SubmitPressesTheSelectedButtonLikeEnter) {
+    ScriptResult r = run("press Submit\nframes 1\nselect Canvas/Go\npress Submit\nframes 1\nexpect-text Canvas/Label \"1\"\n");
+    EXPECT_TRUE(r.ok) << (r.failures.empty() ? "" : r.failures[0]);
+}
+
 TEST_F(AppScript, WaitActiveTimesOutAndSecondsRoundUp) {
     ScriptResult r = run("wait-active Canvas/Cover 0.5\nseconds 0.1\n");
     ASSERT_EQ(r.failures.size(), 1u);
