@@ -205,11 +205,16 @@ TEST_F(CoreLifecycle, SceneLoadHappensNextFrameAndOnlyKeptObjectsSurvive) {
     EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "wake music"), 0);
     EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "start music"), 0);
     EXPECT_TRUE(std::count(g_events.begin(), g_events.end(), "start level2"));
-    // An unknown scene is refused with an error; the survivors stay.
+    // A scene that cannot be built is refused with an error; the player stays in the scene they
+    // were in (built again), and the survivors stay.
     LogCapture log;
-    EXPECT_FALSE(w.loadSceneNow("Nowhere"));
+    w.loadScene("Nowhere");
+    rt.frame(0.016f);
     EXPECT_GE(log.count(LogLevel::Error), 1);
+    EXPECT_EQ(w.activeSceneName(), "Two");
     EXPECT_NE(w.find("Music"), nullptr);
+    EXPECT_NE(w.find("Level"), nullptr);
+    EXPECT_FALSE(w.loadSceneNow("Nowhere"));
     EXPECT_EQ(w.find("Level"), nullptr);
 }
 

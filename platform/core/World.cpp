@@ -304,7 +304,11 @@ void World::runPendingLoad() {
     if (pendingScene_.empty()) return;
     std::string name;
     name.swap(pendingScene_);
-    loadSceneNow(name);
+    std::string previous = activeScene_;
+    if (loadSceneNow(name) || previous.empty() || previous == name) return;
+    // A broken scene must not leave the player in front of nothing: go back to where they were.
+    Log::warning("going back to scene '" + previous + "'");
+    loadSceneNow(previous);
 }
 
 void World::unloadScene() {
