@@ -364,7 +364,7 @@ std::optional<ObjectPlan> Expander::object(const Value& m, const SourceFile& f, 
     }
     const Value* use = m.get("use");
     std::optional<ObjectPlan> plan;
-    if (use) plan = instantiate(*use, f, parentPath, id, name, out);
+    if (use) plan = expandUse(*use, f, parentPath, id, name, out);
     bool copied = plan.has_value();
     if (!copied) {
         // After a failed 'use:' a stand-in keeps paths through this object working, so one bad
@@ -395,7 +395,7 @@ std::optional<ObjectPlan> Expander::object(const Value& m, const SourceFile& f, 
     return plan;
 }
 
-std::optional<ObjectPlan> Expander::instantiate(const Value& use, const SourceFile& f, const std::string& parentPath,
+std::optional<ObjectPlan> Expander::expandUse(const Value& use, const SourceFile& f, const std::string& parentPath,
                                                 int id, const std::string& forcedName, ScenePlan& out) {
     std::string name = use.kind == Value::Kind::String ? use.text : "";
     if (name.rfind("templates/", 0) == 0) name = name.substr(10);

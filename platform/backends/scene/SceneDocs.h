@@ -138,7 +138,7 @@ private:
     bool sceneFile(const SourceFile& f, ScenePlan& out);
     std::optional<ObjectPlan> object(const Value& m, const SourceFile& f, int base, const std::string& parentPath,
                                      int id, const std::string& forcedName, ScenePlan& out);
-    std::optional<ObjectPlan> instantiate(const Value& use, const SourceFile& f, const std::string& parentPath,
+    std::optional<ObjectPlan> expandUse(const Value& use, const SourceFile& f, const std::string& parentPath,
                                           int id, const std::string& forcedName, ScenePlan& out);
     void merge(ObjectPlan& plan, const Value& m, const SourceFile& f, int base, const std::string& path, Mode mode,
                ScenePlan& out);
