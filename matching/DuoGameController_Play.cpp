@@ -6,8 +6,6 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/media/StateAnimator.h"
-#include "platform/services/NumberText.h"
-#include "platform/services/Prefs.h"
 #include "platform/services/Speech.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
@@ -24,11 +22,6 @@ void retire(SceneObject& card) {
         b->interactable = false;
         b->removeAllListeners();
     }
-}
-
-Text* panelText(SceneObject& panel, const char* path) {
-    SceneObject* o = panel.findChild(path);
-    return o ? o->get<Text>() : nullptr;
 }
 
 // The word of an image-text pair when `image` shows the sprite named by `word`'s label.
@@ -116,53 +109,6 @@ Routine DuoGameController::LevelUp(float delay) {
         UpdateLevel();
     else if (pairsType == "TextText")
         UpdateLevelTextText();
-}
-
-void DuoGameController::showInterstitialOrReload() {
-    if (interstitial == 0) return;
-    Ads& ads = runtime().use<Ads>();
-    if (ads.isLoaded(interstitial))
-        ads.showInterstitial(interstitial);
-    else
-        ads.loadInterstitial(interstitial, request);
-}
-
-void DuoGameController::storeHighScore() {
-    if (score <= highScore) return;
-    highScore = score;
-    runtime().use<Prefs>().setFloat(world().activeSceneName() + "HighScore", score);
-}
-
-Routine DuoGameController::GameOver(float delay) {
-    isGameOver = true;
-    co_await waitSeconds(delay);
-    SceneObject* panel = gameOverCanvas.get();
-    if (!panel) co_return;
-    showInterstitialOrReload();
-    if (Text* t = panelText(*panel, "TextTitle")) t->text = "遊戲結束";
-    panel->setActive(true);
-    if (Text* t = panelText(*panel, "ScoreTexts/TextScore")) t->text = "分數 " + formatNumber(score);
-    storeHighScore();
-    if (Text* t = panelText(*panel, "ScoreTexts/TextHighScore")) t->text = "最高得分 " + formatNumber(highScore);
-    playSound(soundGameOver);
-}
-
-Routine DuoGameController::Victory(float delay) {
-    isGameOver = true;
-    co_await waitSeconds(delay);
-    SceneObject* panel = victoryCanvas.get();
-    if (!panel) co_return;
-    showInterstitialOrReload();
-    if (Text* t = panelText(*panel, "TextTitle")) t->text = "恭喜過關";
-    panel->setActive(true);
-    Text* scoreLabel = panelText(*panel, "ScoreTexts/TextScore");
-    Text* highLabel = panelText(*panel, "ScoreTexts/TextHighScore");
-    if (scoreLabel && highLabel) {
-        scoreLabel->text = "分數 " + formatNumber(score);
-        storeHighScore();
-        highLabel->text = "最高得分 " + formatNumber(highScore);
-    }
-    playSound(soundVictory);
 }
 
 }  // namespace zy

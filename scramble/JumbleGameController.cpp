@@ -6,16 +6,10 @@
 #include "platform/core/Log.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
-#include "platform/media/Animation.h"
-#include "platform/media/AudioPlayer.h"
-#include "platform/services/NumberText.h"
-#include "platform/services/Prefs.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/Input.h"
 #include "platform/ui/Text.h"
-#include "platform/ui/UiSelection.h"
 #include "scramble/JumbleParts.h"
 #include "scramble/JumbleText.h"
 
@@ -32,26 +26,11 @@ void JumbleGameController::wake() {
 }
 
 void JumbleGameController::startUp() {
-    Runtime& rt = runtime();
     World& w = world();
 
-    Ads& ads = rt.use<Ads>();
-    if (interstitial != 0) ads.destroyInterstitial(interstitial);
-    interstitial = ads.createInterstitial(interstitialAdUnitId);
-    request = standardAdRequest();
-    ads.loadInterstitial(interstitial, request);
-
-    rt.use<Input>().multiTouchEnabled = false;
-    eventSystem = &rt.use<UiSelection>();
-
-    setShown(gameOverCanvas, false);
-    setShown(victoryCanvas, false);
-    setShown(pauseCanvas, false);
+    startAdsAndHidePanels();
     setQuestionButtons(false);
-
-    scoreText.reset(componentOn<Text>(w, "ScoreText"));
-    UpdateScore();
-    levelText.reset(componentOn<Text>(w, "LevelText"));
+    findScoreAndLevelTexts();
 
     lettersGrid.reset(w.find("LettersGrid"));
     letterDefault.reset(w.find("LettersGrid/Letter"));
@@ -72,12 +51,8 @@ void JumbleGameController::startUp() {
                        "': 'LettersGrid' has no GridLayout; letters are not laid out");
     }
 
-    highScore = rt.use<Prefs>().getFloat(w.activeSceneName() + "HighScore", 0);
-
-    timerIcon.reset(w.find("TimerIcon"));
+    readHighScoreAndFindTimer();
     if (timerIcon) {
-        timerBar.reset(componentOn<Image>(w, "TimerIcon/Bar"));
-        timerText.reset(componentOn<Text>(w, "TimerIcon/Text"));
         if (SceneObject* bonus = w.find("TimeBonusText")) {
             timeBonusText.reset(bonus->get<Text>());
             bonus->setActive(false);
@@ -86,8 +61,7 @@ void JumbleGameController::startUp() {
 
     timeLeft = time;
 
-    cursor.reset(w.find("Cursor"));
-    setShown(cursor, false);
+    findAndHideCursor();
 
     if (SceneObject* hint = w.find("TextHint")) {
         textHintObject.reset(hint->get<Text>());
@@ -133,91 +107,15 @@ void JumbleGameController::startUp() {
     if (lettersUsable_) startRoutine("UpdateLevel");
 }
 
-void JumbleGameController::frameUpdate() {
-    Runtime& rt = runtime();
-    const float dt = rt.clock().deltaTime();
-
-    if (scoreCount < score) {
-        // min: float rounding at a factor of 1 must not overshoot the score.
-        scoreCount = std::min(lerp(scoreCount, score, std::min(dt * 10.0f, 1.0f)), score);
-        UpdateScore();
-    }
-
-    Input& in = rt.use<Input>();
-    if (isGameOver) {
-        if (in.buttonDown(confirmButton)) Restart();
-        if (in.buttonDown(pauseButton)) world().loadScene(mainMenuLevelName);
-        return;
-    }
-
-    if (SceneObject* c = cursor.get()) {
-        if (in.axis("Horizontal") != 0 || in.axis("Vertical") != 0) c->setActive(true);
-        if (in.axisRaw("Mouse X") != 0 || in.axisRaw("Mouse Y") != 0 || in.mouseButtonDown(0) || in.touchCount() > 0)
-            c->setActive(false);
-        if (eventSystem)
-            if (SceneObject* selected = eventSystem->selected()) c->transform().setPosition(selected->transform().position());
-    }
-
-    if (timeLeft > 0 && timeRunning) timeLeft -= dt;
-    UpdateTime();
-
-    if (in.buttonDown(pauseButton)) {
-        if (isPaused)
-            Unpause();
-        else
-            Pause(true);
-    }
-}
-
-void JumbleGameController::UpdateScore() {
-    if (Text* t = scoreText.get()) t->text = formatInt(ceilToInt(scoreCount));
-}
-
-void JumbleGameController::UpdateTime() {
-    SceneObject* icon = timerIcon.get();
-    if (!icon) return;
-    // A zero-length countdown would divide 0 by 0.
-    if (Image* bar = timerBar.get()) bar->setFillAmount(time > 0 ? timeLeft / time : 0);
-    if (Text* t = timerText.get()) t->text = formatInt(roundHalfEven(timeLeft));
-    if (timeLeft > 0) return;
-
+float JumbleGameController::timeRanOut() {
     if (Text* hint = textHintObject.get()) hint->text = "Hint: " + completeWord;
-    startRoutine(GameOver(2.0f));
-    if (Animation* a = icon->get<Animation>(); a && a->defaultClip()) a->play();
-    playSound(soundTimeUp);
+    return 2.0f;
 }
-
-void JumbleGameController::Pause(bool showMenu) {
-    isPaused = true;
-    runtime().clock().setTimeScale(0);
-    if (eventSystem) buttonBeforePause.reset(eventSystem->selected());
-    if (showMenu) {
-        setShown(pauseCanvas, true);
-        object().setActive(false);
-    }
-}
-
-void JumbleGameController::Unpause() {
-    isPaused = false;
-    runtime().clock().setTimeScale(1);
-    setShown(pauseCanvas, false);
-    object().setActive(true);
-    if (eventSystem) eventSystem->select(buttonBeforePause.get());
-}
-
-void JumbleGameController::Restart() { world().loadScene(world().activeSceneName()); }
 
 void JumbleGameController::setQuestionButtons(bool shown) {
     SceneObject* panel = questionObject.get();
     if (!panel) return;
     for (const char* name : {"ButtonVoice", "ButtonShare", "ButtonNext"}) setShown(panel->findChild(name), shown);
-}
-
-void JumbleGameController::playSound(const std::shared_ptr<AudioClip>& clip) {
-    if (!clip) return;
-    SceneObject* source = soundSource.get();
-    if (!source) return;
-    if (AudioPlayer* player = source->get<AudioPlayer>()) player->playOneShot(clip);
 }
 
 ZY_REGISTER(JumbleGameController,

@@ -2,8 +2,6 @@
 #include <vector>
 
 #include "platform/core/Runtime.h"
-#include "platform/services/NumberText.h"
-#include "platform/services/Prefs.h"
 #include "platform/services/Share.h"
 #include "platform/services/Speech.h"
 #include "platform/ui/Button.h"
@@ -15,11 +13,6 @@
 namespace zy {
 
 namespace {
-Text* panelText(SceneObject& panel, const char* path) {
-    SceneObject* o = panel.findChild(path);
-    return o ? o->get<Text>() : nullptr;
-}
-
 // A hint bought while hints are not shown at the start must show something for its price.
 void reveal(SceneObject& hint) {
     if (hint.activeSelf()) return;
@@ -81,53 +74,6 @@ Routine JumbleGameController::LevelUp(float delay) {
     ++currentLevel;
     lettersCount += lettersIncrease;
     startRoutine("UpdateLevel");
-}
-
-void JumbleGameController::showInterstitialOrReload() {
-    if (interstitial == 0) return;
-    Ads& ads = runtime().use<Ads>();
-    if (ads.isLoaded(interstitial))
-        ads.showInterstitial(interstitial);
-    else
-        ads.loadInterstitial(interstitial, request);
-}
-
-void JumbleGameController::storeHighScore() {
-    if (score <= highScore) return;
-    highScore = score;
-    runtime().use<Prefs>().setFloat(world().activeSceneName() + "HighScore", score);
-}
-
-Routine JumbleGameController::GameOver(float delay) {
-    isGameOver = true;
-    co_await waitSeconds(delay);
-    SceneObject* panel = gameOverCanvas.get();
-    if (!panel) co_return;
-    showInterstitialOrReload();
-    if (Text* t = panelText(*panel, "TextTitle")) t->text = "遊戲結束";
-    panel->setActive(true);
-    if (Text* t = panelText(*panel, "ScoreTexts/TextScore")) t->text = "分數 " + formatNumber(score);
-    storeHighScore();
-    if (Text* t = panelText(*panel, "ScoreTexts/TextHighScore")) t->text = "最高得分 " + formatNumber(highScore);
-    playSound(soundGameOver);
-}
-
-Routine JumbleGameController::Victory(float delay) {
-    isGameOver = true;
-    co_await waitSeconds(delay);
-    SceneObject* panel = victoryCanvas.get();
-    if (!panel) co_return;
-    showInterstitialOrReload();
-    if (Text* t = panelText(*panel, "TextTitle")) t->text = "恭喜過關";
-    panel->setActive(true);
-    Text* scoreLabel = panelText(*panel, "ScoreTexts/TextScore");
-    Text* highLabel = panelText(*panel, "ScoreTexts/TextHighScore");
-    if (scoreLabel && highLabel) {
-        scoreLabel->text = "分數 " + formatNumber(score);
-        storeHighScore();
-        highLabel->text = "最高得分 " + formatNumber(highScore);
-    }
-    playSound(soundVictory);
 }
 
 Routine JumbleGameController::CROneStepSharing() {

@@ -1,0 +1,203 @@
+#include "shell/GameControllerCore.h"
+
+#include <algorithm>
+
+#include "platform/core/Math.h"
+#include "platform/core/Runtime.h"
+#include "platform/media/Animation.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/services/NumberText.h"
+#include "platform/services/Prefs.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiSelection.h"
+
+namespace zy {
+
+namespace {
+template <class T>
+T* componentOn(World& w, const char* path) {
+    SceneObject* o = w.find(path);
+    return o ? o->get<T>() : nullptr;
+}
+
+void setShown(const Ref<SceneObject>& o, bool on) {
+    if (SceneObject* p = o.get()) p->setActive(on);
+}
+
+Text* panelText(SceneObject& panel, const char* path) {
+    SceneObject* o = panel.findChild(path);
+    return o ? o->get<Text>() : nullptr;
+}
+}  // namespace
+
+void GameControllerCore::startAdsAndHidePanels() {
+    Runtime& rt = runtime();
+
+    Ads& ads = rt.use<Ads>();
+    if (interstitial != 0) ads.destroyInterstitial(interstitial);
+    interstitial = ads.createInterstitial(interstitialAdUnitId);
+    request = standardAdRequest();
+    ads.loadInterstitial(interstitial, request);
+
+    rt.use<Input>().multiTouchEnabled = false;
+    eventSystem = &rt.use<UiSelection>();
+
+    setShown(gameOverCanvas, false);
+    setShown(victoryCanvas, false);
+    setShown(pauseCanvas, false);
+}
+
+void GameControllerCore::findScoreAndLevelTexts() {
+    World& w = world();
+    scoreText.reset(componentOn<Text>(w, "ScoreText"));
+    UpdateScore();
+    levelText.reset(componentOn<Text>(w, "LevelText"));
+}
+
+void GameControllerCore::readHighScoreAndFindTimer() {
+    World& w = world();
+    highScore = runtime().use<Prefs>().getFloat(w.activeSceneName() + "HighScore", 0);
+
+    timerIcon.reset(w.find("TimerIcon"));
+    if (timerIcon) {
+        timerBar.reset(componentOn<Image>(w, "TimerIcon/Bar"));
+        timerText.reset(componentOn<Text>(w, "TimerIcon/Text"));
+    }
+}
+
+void GameControllerCore::findAndHideCursor() {
+    cursor.reset(world().find("Cursor"));
+    setShown(cursor, false);
+}
+
+void GameControllerCore::frameUpdate() {
+    Runtime& rt = runtime();
+    const float dt = rt.clock().deltaTime();
+
+    if (scoreCount < score) {
+        // min: float rounding at a factor of 1 must not overshoot the score.
+        scoreCount = std::min(lerp(scoreCount, score, std::min(dt * 10.0f, 1.0f)), score);
+        UpdateScore();
+    }
+
+    Input& in = rt.use<Input>();
+    if (isGameOver) {
+        if (in.buttonDown(confirmButton)) Restart();
+        if (in.buttonDown(pauseButton)) world().loadScene(mainMenuLevelName);
+        return;
+    }
+
+    if (SceneObject* c = cursor.get()) {
+        if (in.axis("Horizontal") != 0 || in.axis("Vertical") != 0) c->setActive(true);
+        if (in.axisRaw("Mouse X") != 0 || in.axisRaw("Mouse Y") != 0 || in.mouseButtonDown(0) || in.touchCount() > 0)
+            c->setActive(false);
+        if (eventSystem)
+            if (SceneObject* selected = eventSystem->selected()) c->transform().setPosition(selected->transform().position());
+    }
+
+    if (timeLeft > 0 && clockRuns()) timeLeft -= dt;
+    UpdateTime();
+
+    if (in.buttonDown(pauseButton)) {
+        if (isPaused)
+            Unpause();
+        else
+            Pause(true);
+    }
+}
+
+void GameControllerCore::UpdateScore() {
+    if (Text* t = scoreText.get()) t->text = formatInt(ceilToInt(scoreCount));
+}
+
+void GameControllerCore::UpdateTime() {
+    SceneObject* icon = timerIcon.get();
+    if (!icon) return;
+    // A zero-length countdown would divide 0 by 0.
+    if (Image* bar = timerBar.get()) bar->setFillAmount(time > 0 ? timeLeft / time : 0);
+    if (Text* t = timerText.get()) t->text = formatInt(roundHalfEven(timeLeft));
+    if (timeLeft > 0) return;
+
+    const float endingDelay = timeRanOut();
+    startRoutine(GameOver(endingDelay));
+    if (Animation* a = icon->get<Animation>(); a && a->defaultClip()) a->play();
+    playSound(timeUpSound());
+}
+
+void GameControllerCore::Pause(bool showMenu) {
+    isPaused = true;
+    runtime().clock().setTimeScale(0);
+    if (eventSystem) buttonBeforePause.reset(eventSystem->selected());
+    if (showMenu) {
+        setShown(pauseCanvas, true);
+        object().setActive(false);
+    }
+}
+
+void GameControllerCore::Unpause() {
+    isPaused = false;
+    runtime().clock().setTimeScale(1);
+    setShown(pauseCanvas, false);
+    object().setActive(true);
+    if (eventSystem) eventSystem->select(buttonBeforePause.get());
+}
+
+void GameControllerCore::Restart() { world().loadScene(world().activeSceneName()); }
+
+void GameControllerCore::playSound(const std::shared_ptr<AudioClip>& clip) {
+    if (!clip) return;
+    SceneObject* source = soundSource.get();
+    if (!source) return;
+    if (AudioPlayer* player = source->get<AudioPlayer>()) player->playOneShot(clip);
+}
+
+void GameControllerCore::showInterstitialOrReload() {
+    if (interstitial == 0) return;
+    Ads& ads = runtime().use<Ads>();
+    if (ads.isLoaded(interstitial))
+        ads.showInterstitial(interstitial);
+    else
+        ads.loadInterstitial(interstitial, request);
+}
+
+void GameControllerCore::storeHighScore() {
+    if (score <= highScore) return;
+    highScore = score;
+    runtime().use<Prefs>().setFloat(world().activeSceneName() + "HighScore", score);
+}
+
+Routine GameControllerCore::GameOver(float delay) {
+    isGameOver = true;
+    co_await waitSeconds(delay);
+    SceneObject* panel = gameOverCanvas.get();
+    if (!panel) co_return;
+    showInterstitialOrReload();
+    if (Text* t = panelText(*panel, "TextTitle")) t->text = "遊戲結束";
+    panel->setActive(true);
+    if (Text* t = panelText(*panel, "ScoreTexts/TextScore")) t->text = "分數 " + formatNumber(score);
+    storeHighScore();
+    if (Text* t = panelText(*panel, "ScoreTexts/TextHighScore")) t->text = "最高得分 " + formatNumber(highScore);
+    playSound(gameOverSound());
+}
+
+Routine GameControllerCore::Victory(float delay) {
+    isGameOver = true;
+    co_await waitSeconds(delay);
+    SceneObject* panel = victoryCanvas.get();
+    if (!panel) co_return;
+    showInterstitialOrReload();
+    if (Text* t = panelText(*panel, "TextTitle")) t->text = "恭喜過關";
+    panel->setActive(true);
+    Text* scoreLabel = panelText(*panel, "ScoreTexts/TextScore");
+    Text* highLabel = panelText(*panel, "ScoreTexts/TextHighScore");
+    if (scoreLabel && highLabel) {
+        scoreLabel->text = "分數 " + formatNumber(score);
+        storeHighScore();
+        highLabel->text = "最高得分 " + formatNumber(highScore);
+    }
+    playSound(victorySound());
+}
+
+}  // namespace zy

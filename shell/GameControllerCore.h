@@ -1,0 +1,93 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/media/Assets.h"
+#include "platform/services/Ads.h"
+#include "platform/time/Routine.h"
+
+namespace zy {
+
+class Image;
+class Text;
+class UiSelection;
+
+// What the matching and the scrambled-word controllers have in common: score, level and timer
+// displays, the countdown, pause, the game-over keys, the keyboard cursor, the interstitial and the
+// two ending panels. Each mode registers the members it offers under its own type name.
+class GameControllerCore : public Component {
+public:
+    UiSelection* eventSystem = nullptr;
+    int32_t currentLevel = 1;
+    Ref<Text> levelText;
+    std::string levelNamePrefix = "Level";
+    float score = 0;
+    float scoreCount = 0;
+    Ref<Text> scoreText;
+    float highScore = 0;
+    float time = 10;
+    float timeLeft = 0;
+    Ref<SceneObject> timerIcon;
+    Ref<Image> timerBar;
+    Ref<Text> timerText;
+    Ref<SceneObject> cursor;
+    Ref<SceneObject> pauseCanvas;
+    Ref<SceneObject> gameOverCanvas;
+    Ref<SceneObject> victoryCanvas;
+    bool isGameOver = false;
+    std::string mainMenuLevelName = "LX_StartMenu";
+    std::string soundSourceTag = "Sound";
+    Ref<SceneObject> soundSource;
+    std::string confirmButton = "Submit";
+    std::string pauseButton = "Cancel";
+    bool isPaused = false;
+    Ref<SceneObject> buttonBeforePause;
+    int32_t index = 0;
+    // The mode's own interstitial unit (content/ads/ads.yaml), set by the scene.
+    std::string interstitialAdUnitId;
+
+    void frameUpdate() override;
+
+    void Pause(bool showMenu);
+    void Unpause();
+    void UpdateScore();
+    void UpdateTime();
+    void Restart();
+
+    Routine GameOver(float delay);
+    Routine Victory(float delay);
+
+    // The ad handle, for tests and diagnostics; 0 before start-up.
+    int interstitialId() const { return interstitial; }
+
+protected:
+    // The clips stay with each mode, next to the mode's other clips.
+    virtual const std::shared_ptr<AudioClip>& timeUpSound() const = 0;
+    virtual const std::shared_ptr<AudioClip>& gameOverSound() const = 0;
+    virtual const std::shared_ptr<AudioClip>& victorySound() const = 0;
+    // A mode may hold its clock, e.g. while no question is on the board.
+    virtual bool clockRuns() const { return true; }
+    // The mode's last word when the clock reaches zero; returns how long the game-over panel waits.
+    virtual float timeRanOut() = 0;
+
+    // Start-up steps both modes take, in this order; each mode slots its own steps in between.
+    void startAdsAndHidePanels();
+    void findScoreAndLevelTexts();
+    void readHighScoreAndFindTimer();
+    void findAndHideCursor();
+
+    void playSound(const std::shared_ptr<AudioClip>& clip);
+
+private:
+    void showInterstitialOrReload();
+    // Stores a strictly better score as the scene's record.
+    void storeHighScore();
+
+    int interstitial = 0;
+    AdRequest request;
+};
+
+}  // namespace zy
