@@ -2,11 +2,29 @@
 // files cached), then a whole frame of the loaded level.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include "platform/backends/scene/SceneFiles.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Prefs.h"
 #include "platform/services/Resources.h"
 #include "platform/ui/Input.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+// Counting replacement of the global allocator, to see what a frame of a real level allocates.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+    ++g_allocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace zy;
 
@@ -49,7 +67,12 @@ void BM_FrameOfALevel(benchmark::State& state) {
     rt.world().setSceneSource(&scenes);
     rt.world().loadSceneNow("LX_Game1");
     for (int i = 0; i < 10; ++i) rt.frame(1 / 60.f);
-    for (auto _ : state) rt.frame(1 / 60.f);
+    long before = g_allocations.load(), frames = 0;
+    for (auto _ : state) {
+        rt.frame(1 / 60.f);
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) / frames;
 }
 BENCHMARK(BM_FrameOfALevel)->Unit(benchmark::kMicrosecond);
 

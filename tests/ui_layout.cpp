@@ -98,6 +98,33 @@ TEST(UiGridLayout, FollowsChildrenThatChangeBeforeTheNextDraw) {
     EXPECT_FLOAT_EQ(kids[1]->transform().worldRect().x, 385);
 }
 
+TEST(UiGridLayout, LeavesAChildsOwnMoveAloneUntilTheCellsOrTheGridChange) {
+    Runtime rt;
+    SceneObject* gridObject = nullptr;
+    GridLayout* grid = nullptr;
+    std::vector<SceneObject*> kids;
+    rt.world().buildScene("T", [&](World& w) {
+        grid = makeGrid(w, gridObject);
+        grid->constraint = "columns";
+        grid->constraintCount = 3;
+        for (int i = 0; i < 2; ++i) kids.push_back(w.create("Cell" + std::to_string(i), gridObject));
+    });
+    rt.frame(1 / 60.f);
+    // An animation moving a cell keeps its pose while nothing about the grid changes.
+    kids[0]->transform().setAnchoredPosition({40, -40});
+    rt.frame(1 / 60.f);
+    EXPECT_EQ(kids[0]->transform().anchoredPosition(), (Vec2{40, -40}));
+    // A new cell, or a new cell size, lays everything out again.
+    kids.push_back(rt.world().create("Cell2", gridObject));
+    rt.frame(1 / 60.f);
+    EXPECT_FLOAT_EQ(kids[0]->transform().worldRect().x, 165);
+    kids[0]->transform().setAnchoredPosition({40, -40});
+    grid->cellSize = {90, 50};
+    rt.frame(1 / 60.f);
+    EXPECT_FLOAT_EQ(kids[0]->transform().worldRect().x, 165);
+    EXPECT_FLOAT_EQ(kids[1]->transform().worldRect().x, 265);
+}
+
 TEST(UiGridLayout, WithoutARectReportsOnceAndLeavesChildrenAlone) {
     LogCapture log;
     Runtime rt;

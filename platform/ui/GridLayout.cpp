@@ -25,6 +25,36 @@ void GridLayout::wake() {
         Log::error("GridLayout of '" + object().path() + "': constraintCount must be at least 1; using 1");
 }
 
+GridLayout::Shape GridLayout::shape() const {
+    Shape sh;
+    sh.size = object().transform().size();
+    sh.cellSize = cellSize;
+    sh.spacing = spacing;
+    sh.padding[0] = paddingLeft, sh.padding[1] = paddingRight, sh.padding[2] = paddingTop, sh.padding[3] = paddingBottom;
+    sh.constraint = constraint;
+    sh.childAlign = childAlign;
+    sh.constraintCount = constraintCount;
+    return sh;
+}
+
+void GridLayout::collectCells() {
+    cells_.clear();
+    for (SceneObject* c : object().children())
+        if (c->activeSelf() && !c->destroyPending()) cells_.push_back(c);
+}
+
+void GridLayout::frameUpdate() {
+    if (!object().transform().hasRect()) return layoutNow();  // reports once
+    collectCells();
+    const Shape& l = laidOutShape_;
+    bool same = cells_ == laidOut_ && l.size == object().transform().size() && l.cellSize == cellSize &&
+                l.spacing == spacing && l.padding[0] == paddingLeft && l.padding[1] == paddingRight &&
+                l.padding[2] == paddingTop && l.padding[3] == paddingBottom && l.constraint == constraint &&
+                l.childAlign == childAlign && l.constraintCount == constraintCount;
+    if (same) return;
+    layoutNow();
+}
+
 void GridLayout::layoutNow() {
     Transform& t = object().transform();
     if (!t.hasRect()) {
@@ -33,9 +63,10 @@ void GridLayout::layoutNow() {
         reportedNoRect_ = true;
         return;
     }
-    std::vector<SceneObject*> cells;
-    for (SceneObject* c : object().children())
-        if (c->activeSelf() && !c->destroyPending()) cells.push_back(c);
+    collectCells();
+    laidOut_ = cells_;
+    laidOutShape_ = shape();
+    std::vector<SceneObject*>& cells = cells_;
     if (cells.empty()) return;
 
     int n = static_cast<int>(cells.size());

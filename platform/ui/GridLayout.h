@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -23,10 +24,23 @@ public:
 
     void wake() override;
     void onEnabled() override { layoutNow(); }
-    void frameUpdate() override { layoutNow(); }
+    // Lays out again only when the cells or the grid changed, so that a child's own animation or
+    // move is not undone every frame.
+    void frameUpdate() override;
 
 private:
+    struct Shape {
+        Vec2 size, cellSize, spacing;
+        float padding[4] = {0, 0, 0, 0};
+        std::string constraint, childAlign;
+        int constraintCount = 0;
+    };
+    Shape shape() const;
+    void collectCells();
+
     bool reportedNoRect_ = false;
+    std::vector<SceneObject*> cells_, laidOut_;  // reused: no allocation per frame
+    Shape laidOutShape_;
 };
 
 }  // namespace zy
