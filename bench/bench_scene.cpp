@@ -2,29 +2,12 @@
 // files cached), then a whole frame of the loaded level.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "bench/AllocationCounter.h"
 #include "platform/backends/scene/SceneFiles.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Prefs.h"
 #include "platform/services/Resources.h"
 #include "platform/ui/Input.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-// Counting replacement of the global allocator, to see what a frame of a real level allocates.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-    ++g_allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace zy;
 
