@@ -11,7 +11,7 @@ namespace {
 
 struct Ticker : Component {
     float acc = 0;
-    void frameUpdate() override { acc += gameClock().deltaTime(); }
+    void frameUpdate() override { acc += runtime().clock().deltaTime(); }
     Routine waitLong() {
         for (;;) co_await waitSeconds(1000);
     }

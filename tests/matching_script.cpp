@@ -39,7 +39,7 @@ TEST(MatchingScript, FirstPictureLevelToVictoryStoresTheRecordAndOpensLevelTwo) 
         installInput(rt);
         SceneFileSource scenes(ZIYOU_CONTENT_DIR);
         rt.world().setSceneSource(&scenes);
-        Random::shared().seed(kSeed);
+        rt.use<Random>().seed(kSeed);
         ASSERT_TRUE(rt.world().loadSceneNow("LX_MenuMatching"));
 
         ScriptRunner runner(rt);
