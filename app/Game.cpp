@@ -77,10 +77,10 @@ int runApp(const Options& o) {
     }
 
     openLog(o);
-    if (o.seed) Random::shared().seed(*o.seed);
     std::filesystem::path root = contentRoot(o);
 
     Runtime rt;
+    if (o.seed) rt.use<Random>().seed(*o.seed);
     rt.setService<Prefs>(openPrefs(o));
     rt.use<Resources>().setRoot(root);
     rt.setService<Http>(std::make_shared<CurlHttp>());

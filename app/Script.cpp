@@ -1,14 +1,23 @@
 #include "app/Script.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
+#include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/services/Ads.h"
+#include "platform/services/AudioOut.h"
 #include "platform/services/Prefs.h"
+#include "platform/services/Share.h"
 #include "platform/services/Speech.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Text.h"
@@ -17,24 +26,16 @@
 namespace zy {
 namespace {
 
+// Script paths may pick one of several siblings of a name: "Board/Card(Clone)[2]".
+constexpr World::PathLookup kActivePath{true, true, false};
+
 // Like World::find, but inactive objects count too (to check that something is hidden).
 SceneObject* findAny(World& world, const std::string& path) {
-    std::string_view p = path;
-    if (!p.empty() && p.front() == '/') p.remove_prefix(1);
-    size_t slash = p.find('/');
-    std::string_view first = p.substr(0, slash);
-    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : p.substr(slash + 1);
-    std::vector<SceneObject*> stack(world.roots().rbegin(), world.roots().rend());
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (o->name() == first) {
-            SceneObject* hit = rest.empty() ? o : o->findChild(rest);
-            if (hit) return hit;
-        }
-        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
-    }
-    return nullptr;
+    return world.eachAtPath(path, World::PathLookup{false, true, false}, [](SceneObject&) { return true; });
+}
+
+SceneObject* findActive(World& world, const std::string& path) {
+    return world.eachAtPath(path, kActivePath, [](SceneObject&) { return true; });
 }
 
 bool parseFloat(const std::string& s, float& out) {
@@ -79,6 +80,15 @@ const Arity kArity[] = {
     {"expect-scene", 1, 1, "expect-scene NAME"},
     {"expect-speech", 1, 1, "expect-speech \"TEXT\""},
     {"expect-selected", 1, 1, "expect-selected OBJECT/PATH|none"},
+    {"expect-sound", 1, 1, "expect-sound CLIP"},
+    {"expect-fill", 2, 2, "expect-fill OBJECT/PATH AMOUNT"},
+    {"expect-color", 2, 2, "expect-color OBJECT/PATH \"#rrggbbaa\""},
+    {"expect-enabled", 1, 3, "expect-enabled OBJECT/PATH [COMPONENT] [true|false]"},
+    {"expect-count", 2, 2, "expect-count OBJECT/PATH N"},
+    {"expect-pref-absent", 1, 1, "expect-pref-absent KEY"},
+    {"expect-ad", 1, 1, "expect-ad \"CALL\""},
+    {"expect-share", 0, 1, "expect-share [FILE]"},
+    {"call", 2, 3, "call OBJECT/PATH Component.Operation [ARG]"},
     {"dump", 0, 1, "dump [OBJECT/PATH]"},
     {"screenshot", 1, 1, "screenshot FILE.png"},
     {"quit", 0, 0, "quit"},
@@ -109,6 +119,201 @@ void dumpTree(std::ostream& out, SceneObject& o, int depth) {
     }
     out << "\n";
     for (SceneObject* c : o.children()) dumpTree(out, *c, depth + 1);
+}
+
+// "a, b, c" of the last few, for saying what was there instead.
+std::string listed(const std::vector<std::string>& items, size_t last = 8) {
+    if (items.empty()) return "none";
+    std::string out = items.size() > last ? "…, " : "";
+    for (size_t i = items.size() > last ? items.size() - last : 0; i < items.size(); ++i)
+        out += items[i] + (i + 1 < items.size() ? ", " : "");
+    return out;
+}
+
+std::string hexColor(Color c) {
+    auto byte = [](float v) { return static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x%02x", byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+    return buf;
+}
+
+// A script word read as a scene file would read a plain scalar.
+Value scalar(const std::string& word, int line) {
+    if (word == "true" || word == "false") return Value::makeBool(word == "true", line);
+    char* end = nullptr;
+    double d = std::strtod(word.c_str(), &end);
+    if (!word.empty() && end && *end == '\0') {
+        Value v = Value::makeNumber(d, line);
+        v.text = word;
+        return v;
+    }
+    return Value::makeString(word, line);
+}
+
+// Decodes a script word with a component's own field codecs: objects are script paths, and
+// everything already exists.
+class WordContext final : public DecodeContext {
+public:
+    explicit WordContext(World& world) : world_(&world) {}
+    std::string problem;
+    void error(int, const std::string& message) override {
+        if (problem.empty()) problem = message;
+    }
+    void defer(std::function<void()> fn) override { fn(); }
+    SceneObject* resolveObject(const Value& reference) override {
+        SceneObject* o = findAny(*world_, reference.text);
+        if (!o) error(reference.line, "no object '" + reference.text + "'");
+        return o;
+    }
+    std::shared_ptr<void> loadAsset(std::string_view kind, const Value&) override {
+        error(0, "a script cannot pass a " + std::string(kind));
+        return nullptr;
+    }
+
+private:
+    World* world_;
+};
+
+Component* componentNamed(const SceneObject& o, std::string_view type) {
+    for (auto& c : o.components())
+        if (!c->destroying() && c->typeName() == type) return c.get();
+    return nullptr;
+}
+
+// The commands that look at what a player sees and hears, and `call`. Nothing when `c` is none of
+// them; otherwise "" when it passed, or what went wrong.
+std::optional<std::string> lookAndCall(Runtime& rt, const ScriptCommand& c) {
+    World& world = rt.world();
+    const std::string& v = c.verb;
+    const auto& a = c.args;
+    auto quoted = [](const std::string& s) { return "'" + s + "'"; };
+
+    if (v == "expect-sound") {
+        if (auto* out = dynamic_cast<RecordingAudioOut*>(&rt.use<AudioOut>())) {
+            std::vector<std::string> played;
+            for (auto& e : out->events)
+                if (e.call == RecordingAudioOut::Call::Play) {
+                    if (e.clip == a[0]) return "";
+                    if (std::find(played.begin(), played.end(), e.clip) == played.end()) played.push_back(e.clip);
+                }
+            return "sound \"" + a[0] + "\" was not played (played: " + listed(played) + ")";
+        }
+        // A real output keeps no history: what the players are playing now is all there is to see.
+        bool playing = world.walk([&](SceneObject& o) {
+            for (AudioPlayer* p : o.getAll<AudioPlayer>())
+                if (p->clip && p->clip->name == a[0] && p->isPlaying()) return true;
+            return false;
+        }) != nullptr;
+        if (playing) return "";
+        return "sound \"" + a[0] + "\" is not playing (the sound output of this run keeps no record)";
+    }
+    if (v == "expect-fill") {
+        float want;
+        if (!parseFloat(a[1], want)) return "not a number: " + quoted(a[1]);
+        SceneObject* o = findAny(world, a[0]);
+        Image* image = o ? o->get<Image>() : nullptr;
+        if (!image) return "no image at " + quoted(a[0]);
+        float is = image->fillAmount();
+        if (std::fabs(is - want) > 0.001f) return "fill of " + quoted(a[0]) + " is " + fmt(is) + ", expected " + fmt(want);
+        return "";
+    }
+    if (v == "expect-color") {
+        WordContext ctx(world);
+        Color want;
+        if (!FieldCodec<Color>::decode(Value::makeString(a[1], c.line), ctx, want)) return ctx.problem;
+        SceneObject* o = findAny(world, a[0]);
+        if (!o) return "no object " + quoted(a[0]);
+        Color is;
+        const char* what = "Text";
+        if (auto* t = o->get<Text>()) is = t->color;
+        else if (auto* i = o->get<Image>()) is = i->color, what = "Image";
+        else return "no text label or image at " + quoted(a[0]);
+        if (hexColor(is) != hexColor(want))
+            return "colour of " + quoted(a[0]) + " (" + what + ") is " + hexColor(is) + ", expected " + hexColor(want);
+        return "";
+    }
+    if (v == "expect-enabled") {
+        bool want = true;
+        std::string type;
+        for (size_t i = 1; i < a.size(); ++i)
+            if (!parseBool(a[i], want)) type = a[i];
+        SceneObject* o = findAny(world, a[0]);
+        if (!o) return "no object " + quoted(a[0]);
+        Component* comp = type.empty() ? o->get<Button>() : componentNamed(*o, type);
+        if (!comp) return type.empty() ? "no button at " + quoted(a[0]) : "no " + type + " on " + quoted(a[0]);
+        auto* control = dynamic_cast<Selectable*>(comp);
+        bool is = comp->enabled() && (!control || control->interactable);
+        if (is == want) return "";
+        std::string detail = control ? std::string(" (component ") + (comp->enabled() ? "enabled" : "disabled") +
+                                           ", " + (control->interactable ? "interactable" : "not interactable") + ")"
+                                     : "";
+        return comp->typeName() + " of " + quoted(a[0]) + " is " + (is ? "enabled" : "disabled") + detail +
+               ", expected " + (want ? "enabled" : "disabled");
+    }
+    if (v == "expect-count") {
+        float want;
+        if (!parseFloat(a[1], want) || want < 0 || want != std::floor(want)) return "not a count: " + quoted(a[1]);
+        long n = 0;
+        world.eachAtPath(a[0], World::PathLookup{true, true, true}, [&](SceneObject&) { return ++n, false; });
+        if (n != static_cast<long>(want))
+            return quoted(a[0]) + " matches " + std::to_string(n) + " active object" + (n == 1 ? "" : "s") +
+                   ", expected " + fmt(want);
+        return "";
+    }
+    if (v == "expect-pref-absent") {
+        Prefs& prefs = rt.use<Prefs>();
+        if (prefs.hasKey(a[0]))
+            return "preference " + quoted(a[0]) + " is stored (" + fmt(prefs.getFloat(a[0], 0)) + "), expected none";
+        return "";
+    }
+    if (v == "expect-ad") {
+        auto* ads = dynamic_cast<RecordingAds*>(&rt.use<Ads>());
+        if (!ads) return std::string("ads are not recorded in this run");
+        // A call matches whole or by its first words: "showInterstitial" matches "showInterstitial 2".
+        for (auto& call : ads->calls)
+            if (call == a[0] || (call.size() > a[0].size() && call.compare(0, a[0].size(), a[0]) == 0 && call[a[0].size()] == ' '))
+                return "";
+        return "no ad call \"" + a[0] + "\" during the run (calls: " + listed(ads->calls) + ")";
+    }
+    if (v == "expect-share") {
+        auto* share = dynamic_cast<RecordingShare*>(&rt.use<Share>());
+        if (!share) return std::string("sharing is not recorded in this run");
+        std::vector<std::string> files;
+        for (auto& sh : share->shares) {
+            if (a.empty() || sh.fileName == a[0]) return "";
+            files.push_back(sh.fileName);
+        }
+        if (a.empty()) return std::string("nothing was shared during the run");
+        return "\"" + a[0] + "\" was not shared (shared: " + listed(files) + ")";
+    }
+    if (v == "call") {
+        size_t dot = a[1].find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == a[1].size())
+            return "expected Component.Operation, found " + quoted(a[1]);
+        std::string type = a[1].substr(0, dot), name = a[1].substr(dot + 1);
+        SceneObject* o = findAny(world, a[0]);
+        if (!o) return "no object " + quoted(a[0]) + " to call";
+        Component* comp = componentNamed(*o, type);
+        if (!comp) return "no " + type + " on " + quoted(a[0]);
+        const OpInfo* op = comp->typeInfo() ? comp->typeInfo()->op(name) : nullptr;
+        if (!op) {
+            std::vector<std::string> names;
+            if (comp->typeInfo())
+                for (auto& known : comp->typeInfo()->ops) names.push_back(known.name);
+            return type + " has no operation " + quoted(name) + " (it has: " + listed(names, names.size()) + ")";
+        }
+        std::any argument;
+        if (op->param.present != (a.size() == 3))
+            return a[1] + (op->param.present ? " needs an argument (" + op->param.kind + ")" : " takes no argument");
+        if (op->param.present) {
+            WordContext ctx(world);
+            if (!op->param.decode(scalar(a[2], c.line), ctx, argument) || !ctx.problem.empty())
+                return "argument of " + a[1] + ": " + (ctx.problem.empty() ? "does not fit" : ctx.problem);
+        }
+        if (!op->call(*comp, argument)) return a[1] + " refused its argument";
+        return "";
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -220,6 +425,7 @@ bool ScriptRunner::execute(const ScriptCommand& c, ScriptResult& result) {
     const std::string& v = c.verb;
     const auto& a = c.args;
     Input& input = rt_->use<Input>();
+    if (auto outcome = lookAndCall(*rt_, c)) return outcome->empty() || fail(*outcome);
 
     if (v == "frames") {
         float n;
@@ -234,7 +440,7 @@ bool ScriptRunner::execute(const ScriptCommand& c, ScriptResult& result) {
         step(1, result);
         if (world.activeSceneName() != a[0]) return fail("scene '" + a[0] + "' did not load");
     } else if (v == "click") {
-        SceneObject* o = world.find(a[0]);
+        SceneObject* o = findActive(world, a[0]);
         if (!o) return fail("no active object '" + a[0] + "' to click");
         Rect r = o->transform().worldRect();
         Vec2 centre = r.center();
@@ -274,7 +480,7 @@ bool ScriptRunner::execute(const ScriptCommand& c, ScriptResult& result) {
     } else if (v == "mouse-up") {
         input.releaseMouse(0);
     } else if (v == "select") {
-        SceneObject* o = world.find(a[0]);
+        SceneObject* o = findActive(world, a[0]);
         if (!o) return fail("no active object '" + a[0] + "' to select");
         rt_->use<UiSelection>().select(o);
     } else if (v == "set-pref") {
@@ -285,8 +491,8 @@ bool ScriptRunner::execute(const ScriptCommand& c, ScriptResult& result) {
         float timeout = 10;
         if (a.size() > 1 && !number(a[1], timeout)) return false;
         int limit = static_cast<int>(std::ceil(timeout / frameTime_));
-        for (int i = 0; i < limit && !world.find(a[0]) && !rt_->quitRequested(); ++i) step(1, result);
-        if (!world.find(a[0])) return fail("'" + a[0] + "' did not become active within " + fmt(timeout) + " s");
+        for (int i = 0; i < limit && !findActive(world, a[0]) && !rt_->quitRequested(); ++i) step(1, result);
+        if (!findActive(world, a[0])) return fail("'" + a[0] + "' did not become active within " + fmt(timeout) + " s");
     } else if (v == "expect-text") {
         SceneObject* o = findAny(world, a[0]);
         Text* t = o ? o->get<Text>() : nullptr;

@@ -11,7 +11,7 @@ namespace {
 
 struct Ticker : Component {
     float acc = 0;
-    void frameUpdate() override { acc += gameClock().deltaTime(); }
+    void frameUpdate() override { acc += runtime().clock().deltaTime(); }
     Routine waitLong() {
         for (;;) co_await waitSeconds(1000);
     }
@@ -62,6 +62,33 @@ void BM_FrameThousandRoutinesResumedEveryFrame(benchmark::State& state) {
     state.SetItemsProcessed(frames * 1000);  // resumes
 }
 BENCHMARK(BM_FrameThousandRoutinesResumedEveryFrame);
+
+// Game code that looks objects up every frame, as controllers do.
+struct Seeker : Component {
+    int found = 0;
+    void frameUpdate() override {
+        found += world().find("O995") != nullptr;
+        found += world().find("Root/O0/O1") != nullptr;
+        found += world().findWithTag("Last") != nullptr;
+    }
+};
+
+void BM_FrameWithLookupsByNamePathAndTag(benchmark::State& state) {
+    Runtime rt;
+    buildScene(rt, 1000, false);
+    rt.world().find("O999")->setTag("Last");
+    Seeker* seeker = rt.world().create("Seeker")->add<Seeker>();
+    for (int i = 0; i < 10; ++i) rt.frame(1 / 60.f);
+    long before = g_allocations.load();
+    long frames = 0;
+    for (auto _ : state) {
+        rt.frame(1 / 60.f);
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) / frames;
+    state.counters["found_per_frame"] = static_cast<double>(seeker->found) / static_cast<double>(frames + 10);
+}
+BENCHMARK(BM_FrameWithLookupsByNamePathAndTag);
 
 struct Starter : Component {
     Routine quick() { co_await nextFrame(); }

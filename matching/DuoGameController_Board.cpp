@@ -23,20 +23,19 @@ void place(SceneObject& card, SceneObject* group, const SceneObject& tmpl) {
 }
 
 template <class T>
-void shuffleWith(std::vector<T>& list, int32_t& index) {
-    Random& r = Random::shared();
+void shuffleWith(Random& r, std::vector<T>& list, int32_t& index) {
     const int32_t n = static_cast<int32_t>(list.size());
     for (index = 0; index < n; ++index) std::swap(list[index], list[r.range(index, n)]);
 }
 }  // namespace
 
 std::vector<std::shared_ptr<Sprite>>& DuoGameController::ShuffleSpritePairs(std::vector<std::shared_ptr<Sprite>>& list) {
-    shuffleWith(list, index);
+    shuffleWith(runtime().use<Random>(), list, index);
     return list;
 }
 
 std::vector<PairTextText>& DuoGameController::ShuffleTextTextPairs(std::vector<PairTextText>& list) {
-    shuffleWith(list, index);
+    shuffleWith(runtime().use<Random>(), list, index);
     return list;
 }
 
@@ -90,7 +89,7 @@ void DuoGameController::buildBoard(const List& list, Fill fill) {
 }
 
 void DuoGameController::reorderBoard() {
-    Random& r = Random::shared();
+    Random& r = runtime().use<Random>();
     for (int i = static_cast<int>(pairsArray.size()) - 1; i >= 1; --i) {
         if (SceneObject* c = pairsArray[static_cast<size_t>(r.range(0, i))].get()) c->setAsFirstSibling();
         if (SceneObject* c = pairsArray[static_cast<size_t>(r.range(0, i))].get()) c->setAsLastSibling();

@@ -17,7 +17,7 @@ namespace zy {
 using jumble::setShown;
 
 std::vector<WordWithHints>& JumbleGameController::ShuffleWords(std::vector<WordWithHints>& list) {
-    Random::shared().shuffle(list);
+    runtime().use<Random>().shuffle(list);
     return list;
 }
 
@@ -118,7 +118,7 @@ Routine JumbleGameController::UpdateLevel() {
 
         entry.word.clear();
 
-        Random& chance = Random::shared();
+        Random& chance = runtime().use<Random>();
         for (size_t position = 0; position < grid->childCount(); ++position) {
             SceneObject* child = grid->child(position);
             if (chance.value() > 0.5f)

@@ -26,7 +26,7 @@ void BrainAnimateColors::SetColor() {
     if (colorList.empty()) return;
     size_t index = 0;
     if (randomColor)
-        index = std::min(static_cast<size_t>(Random::shared().value() * static_cast<float>(colorList.size())),
+        index = std::min(static_cast<size_t>(runtime().use<Random>().value() * static_cast<float>(colorList.size())),
                          colorList.size() - 1);
     const Color target = colorList[index];
     eachHolder([&](Color& c) { c = target; });

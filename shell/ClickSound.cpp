@@ -37,7 +37,7 @@ void ClickSound::PlaySound() {
                    "' has no audio player");
         return;
     }
-    if (behaviour_.randomPitch) player->setPitch(Random::shared().range(pitchRange.first, pitchRange.second));
+    if (behaviour_.randomPitch) player->setPitch(runtime().use<Random>().range(pitchRange.first, pitchRange.second));
     player->playOneShot(sound);
 }
 

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "app/Options.h"
 #include "app/Script.h"
+#include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/services/Ads.h"
+#include "platform/services/AudioOut.h"
 #include "platform/services/Prefs.h"
+#include "platform/services/Share.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Input.h"
@@ -103,6 +109,153 @@ TEST_F(AppScript, WaitActiveTimesOutAndSecondsRoundUp) {
     ASSERT_EQ(r.failures.size(), 1u);
     EXPECT_NE(r.failures[0].find("did not become active within 0.5 s"), std::string::npos);
     EXPECT_EQ(r.framesRun, 30 + 6);
+}
+
+// Keeps a running number in its label; Pick shows another object's label.
+struct Tally : Component {
+    void Add(float n) {
+        Text* t = get<Text>();
+        t->text = std::to_string(std::stoi(t->text) + static_cast<int>(n));
+    }
+    void Pick(SceneObject* o) { get<Text>()->text = o->get<Text>()->text; }
+};
+
+}  // namespace
+
+ZY_REGISTER(Tally, op("Add", &Tally::Add), op("Pick", &Tally::Pick))
+
+namespace {
+
+// What a player would see and hear: a timer bar, a score, three buttons, a board of cards (the
+// second hidden), a speaker, an ad shown, a picture shared and a stored best score.
+struct Stage {
+    Runtime rt;
+    Stage() {
+        rt.setService<Prefs>(std::make_shared<MemoryPrefs>());
+        rt.use<Prefs>().setFloat("Best", 3);
+        installInput(rt);
+        rt.world().buildScene("Test", [&](World& w) {
+            SceneObject* canvas = rectObject(w, "Canvas", nullptr, {360, 640}, {720, 1280});
+            auto* timer = rectObject(w, "Timer", canvas, {360, 1200}, {600, 20})->add<Image>();
+            timer->color = {1, 0, 0, 128 / 255.0f};
+            timer->setFillAmount(0.25f);
+            SceneObject* score = rectObject(w, "Score", canvas, {360, 1100}, {200, 60});
+            auto* text = score->add<Text>();
+            text->text = "7";
+            text->color = {16 / 255.0f, 32 / 255.0f, 48 / 255.0f, 1};
+            score->add<Tally>();
+            rectObject(w, "Go", canvas, {100, 100}, {100, 60})->add<Button>();
+            rectObject(w, "Locked", canvas, {300, 100}, {100, 60})->add<Button>()->interactable = false;
+            rectObject(w, "Muted", canvas, {500, 100}, {100, 60})->add<Button>()->setEnabled(false);
+            SceneObject* board = rectObject(w, "Board", canvas, {360, 640}, {600, 600});
+            for (const char* letter : {"A", "B", "C"}) {
+                SceneObject* card = rectObject(w, "Card(Clone)", board, {0, 0}, {100, 100});
+                card->add<Text>()->text = letter;
+                card->setActive(letter[0] != 'B');
+            }
+            auto* speaker = w.create("Speaker", canvas)->add<AudioPlayer>();
+            speaker->clip = std::make_shared<AudioClip>(AudioClip{"click", "", 0.2f, nullptr});
+        });
+        Ads& ads = rt.use<Ads>();
+        ads.init("app-1");
+        int id = ads.createInterstitial("unit");
+        ads.loadInterstitial(id, {});
+        ads.showInterstitial(id);
+        rt.use<Share>().share("score.png", "分數 7", "字遊");
+    }
+};
+
+TEST(AppScriptLooks, ExpectationsSeeWhatAPlayerSeesAndHearsAndSayWhatTheyFound) {
+    using Failures = std::vector<std::string>;
+    struct Case {
+        const char* script;
+        Failures failures;
+    };
+    const Case cases[] = {
+        {"expect-sound click", {"t.zys:1: sound \"click\" was not played (played: none)"}},
+        {"call Canvas/Speaker AudioPlayer.Play\nexpect-sound click\nexpect-sound tick",
+         {"t.zys:3: sound \"tick\" was not played (played: click)"}},
+        {"expect-fill Canvas/Timer 0.25\nexpect-fill Canvas/Timer 0.5\nexpect-fill Canvas/Score 1",
+         {"t.zys:2: fill of 'Canvas/Timer' is 0.25, expected 0.5", "t.zys:3: no image at 'Canvas/Score'"}},
+        {"expect-color Canvas/Timer \"#ff000080\"\nexpect-color Canvas/Score \"#102030\"\n"
+         "expect-color Canvas/Score \"#000000ff\"\nexpect-color Canvas/Score red\nexpect-color Canvas \"#000000\"",
+         {"t.zys:3: colour of 'Canvas/Score' (Text) is #102030ff, expected #000000ff",
+          "t.zys:4: expected a colour \"#rrggbb\", \"#rrggbbaa\" or [r, g, b, a], found \"red\"",
+          "t.zys:5: no text label or image at 'Canvas'"}},
+        {"expect-enabled Canvas/Go\nexpect-enabled Canvas/Locked\nexpect-enabled Canvas/Muted false\n"
+         "expect-enabled Canvas/Muted\nexpect-enabled Canvas/Score Tally\nexpect-enabled Canvas/Score Image true",
+         {"t.zys:2: Button of 'Canvas/Locked' is disabled (component enabled, not interactable), expected enabled",
+          "t.zys:4: Button of 'Canvas/Muted' is disabled (component disabled, interactable), expected enabled",
+          "t.zys:6: no Image on 'Canvas/Score'"}},
+        {"expect-count Canvas/Board/Card(Clone) 2\nexpect-count Card(Clone) 3\nexpect-count Canvas/Board/Card(Clone)[1] 0\n"
+         "expect-count Canvas/Nothing 0",
+         {"t.zys:2: 'Card(Clone)' matches 2 active objects, expected 3"}},
+        {"expect-text Canvas/Board/Card(Clone)[2] \"C\"\nexpect-active Canvas/Board/Card(Clone)[1] false\n"
+         "expect-text Canvas/Board/Card(Clone)[3] \"C\"\nwait-active Canvas/Board/Card(Clone)[1] 0.05\n"
+         "dump Canvas/Board/Card(Clone)[0]",
+         {"t.zys:3: no text label at 'Canvas/Board/Card(Clone)[3]'",
+          "t.zys:4: 'Canvas/Board/Card(Clone)[1]' did not become active within 0.05 s"}},
+        {"expect-pref-absent Missing\nexpect-pref-absent Best", {"t.zys:2: preference 'Best' is stored (3), expected none"}},
+        {"expect-ad showInterstitial\nexpect-ad \"loadInterstitial 1\"\nexpect-ad show",
+         {"t.zys:3: no ad call \"show\" during the run (calls: init app-1, createInterstitial unit -> 1, "
+          "loadInterstitial 1, showInterstitial 1)"}},
+        {"expect-share\nexpect-share score.png\nexpect-share other.png",
+         {"t.zys:3: \"other.png\" was not shared (shared: score.png)"}},
+        {"call Canvas/Score Tally.Add 2\nexpect-text Canvas/Score \"9\"\n"
+         "call Canvas/Score Tally.Pick Canvas/Board/Card(Clone)[2]\nexpect-text Canvas/Score \"C\"",
+         {}},
+        {"call Canvas/Score Tally.Add\ncall Canvas/Score Tally.Add two\ncall Canvas/Score Tally.Fly\n"
+         "call Canvas/Score Text.Fly 1\ncall Canvas/Nope Tally.Add 1\ncall Canvas/Score Add\n"
+         "call Canvas/Score Tally.Pick Canvas/Nope\ncall Canvas/Go Tally.Add 1\ncall Canvas/Speaker AudioPlayer.Stop 1",
+         {"t.zys:1: Tally.Add needs an argument (number)", "t.zys:2: argument of Tally.Add: expected a number, found a string",
+          "t.zys:3: Tally has no operation 'Fly' (it has: Add, Pick)", "t.zys:4: Text has no operation 'Fly' (it has: none)",
+          "t.zys:5: no object 'Canvas/Nope' to call", "t.zys:6: expected Component.Operation, found 'Add'",
+          "t.zys:7: argument of Tally.Pick: no object 'Canvas/Nope'", "t.zys:8: no Tally on 'Canvas/Go'",
+          "t.zys:9: AudioPlayer.Stop takes no argument"}},
+    };
+    for (const Case& c : cases) {
+        Stage stage;
+        ScriptRunner runner(stage.rt);
+        std::string error;
+        ASSERT_TRUE(runner.loadText(c.script, "t.zys", &error)) << error;
+        std::ostringstream out;
+        runner.setOutput(out);
+        ScriptResult r = runner.run();
+        EXPECT_EQ(r.failures, c.failures) << c.script;
+        EXPECT_EQ(r.ok, c.failures.empty()) << c.script;
+    }
+}
+
+// An output that keeps no history, as a real mixer.
+struct MixerLike : AudioOut {
+    int next = 1;
+    std::vector<int> stopped;
+    int play(const AudioClip&, float, float, bool) override { return next++; }
+    void stop(int voice) override { stopped.push_back(voice); }
+    bool playing(int voice) const override { return std::find(stopped.begin(), stopped.end(), voice) == stopped.end(); }
+    void setVolume(int, float) override {}
+    void setPitch(int, float) override {}
+};
+
+TEST(AppScriptLooks, WithARealOutputASoundIsHeardWhileAPlayerPlaysIt) {
+    Stage stage;
+    stage.rt.setService<AudioOut>(std::make_shared<MixerLike>());
+    ScriptRunner runner(stage.rt);
+    std::string error;
+    ASSERT_TRUE(runner.loadText("expect-sound click\ncall Canvas/Speaker AudioPlayer.Play\nexpect-sound click\n"
+                                "call Canvas/Speaker AudioPlayer.Stop\nexpect-sound click\n",
+                                "t.zys", &error));
+    ScriptResult r = runner.run();
+    const std::string silent = "sound \"click\" is not playing (the sound output of this run keeps no record)";
+    EXPECT_EQ(r.failures, (std::vector<std::string>{"t.zys:1: " + silent, "t.zys:5: " + silent}));
+}
+
+TEST(AppScriptLooks, AColourNeedsItsQuotesOrTheHashStartsAComment) {
+    Stage stage;
+    ScriptRunner runner(stage.rt);
+    std::string error;
+    EXPECT_FALSE(runner.loadText("expect-color Canvas/Score #102030\n", "t.zys", &error));
+    EXPECT_EQ(error, "t.zys:1: usage: expect-color OBJECT/PATH \"#rrggbbaa\"\n");
 }
 
 TEST(AppOptions, ParsesTheCommandLine) {

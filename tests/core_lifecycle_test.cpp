@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,97 @@ TEST_F(CoreLifecycle, FindsActiveObjectsByNamePathAndTag) {
     SceneObject* off = w.allObjects()[2];
     EXPECT_NE(off->findChild("Bar"), nullptr);
     EXPECT_EQ(off->child(5), nullptr);
+}
+
+// Canvas / Board (k0 / f0, k1 inactive / f1, k2, k3 / f3), Board b2 (k4 / f4); Hud inactive (k5).
+class CoreWalk : public CoreLifecycle {
+protected:
+    void SetUp() override {
+        w.buildScene("S", [&](World& world) {
+            SceneObject* canvas = world.create("Canvas");
+            canvas->setTag("canvas");
+            SceneObject* board = world.create("Board", canvas);
+            board->setTag("b1");
+            auto card = [&](SceneObject* parent, const char* tag, const char* face) {
+                SceneObject* c = world.create("Card(Clone)", parent);
+                c->setTag(tag);
+                if (face) world.create("Face", c)->setTag(face);
+                return c;
+            };
+            card(board, "k0", "f0");
+            card(board, "k1", "f1")->setActive(false);
+            card(board, "k2", nullptr);
+            card(board, "k3", "f3");
+            SceneObject* second = world.create("Board", canvas);
+            second->setTag("b2");
+            card(second, "k4", "f4");
+            SceneObject* hud = world.create("Hud");
+            hud->setTag("hud");
+            hud->setActive(false);
+            card(hud, "k5", nullptr);
+        });
+    }
+    std::vector<std::string> tagsAt(std::string_view path, World::PathLookup how) {
+        std::vector<std::string> out;
+        w.eachAtPath(path, how, [&](SceneObject& o) { return out.push_back(o.tag()), false; });
+        return out;
+    }
+    std::vector<std::string> walked(bool activeOnly, World::Order order) {
+        std::vector<std::string> out;
+        w.walk([&](SceneObject& o) { return out.push_back(o.tag()), false; }, activeOnly, order);
+        return out;
+    }
+};
+
+TEST_F(CoreWalk, VisitsInDrawOrderOrItsExactReverseAndStopsAtTheFirstHit) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(walked(true, World::Order::Scene), (V{"canvas", "b1", "k0", "f0", "k2", "k3", "f3", "b2", "k4", "f4"}));
+    for (bool activeOnly : {true, false}) {
+        V scene = walked(activeOnly, World::Order::Scene), back = walked(activeOnly, World::Order::FrontToBack);
+        std::reverse(back.begin(), back.end());
+        EXPECT_EQ(back, scene);
+    }
+    EXPECT_EQ(walked(false, World::Order::Scene).size(), 14u);
+    int visits = 0;
+    SceneObject* hit = w.walk([&](SceneObject& o) { return ++visits, o.tag() == "k3"; }, true, World::Order::FrontToBack);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->tag(), "k3");
+    EXPECT_EQ(visits, 5);  // f4, k4, b2 and f3 are drawn over it
+}
+
+TEST_F(CoreWalk, PathsNameObjectsAnywhereThenChildrenWithOrWithoutIndexes) {
+    using V = std::vector<std::string>;
+    const World::PathLookup first{}, every{true, false, true}, indexed{true, true, false}, anyState{false, true, false};
+    struct Case {
+        const char* path;
+        World::PathLookup how;
+        V tags;
+    };
+    const Case cases[] = {
+        {"Card(Clone)", first, {"k0", "k2", "k3", "k4"}},
+        {"Board/Card(Clone)", first, {"k0", "k4"}},  // the first active card of each board, as find() sees
+        {"Board/Card(Clone)", every, {"k0", "k2", "k3", "k4"}},
+        {"Board/Card(Clone)/Face", first, {"f0", "f4"}},
+        {"Board/Card(Clone)/Face", every, {"f0", "f3", "f4"}},
+        {"Board/Card(Clone)[2]", indexed, {"k2"}},  // the inactive k1 is counted
+        {"Board/Card(Clone)[1]", indexed, {}},
+        {"Board/Card(Clone)[1]", anyState, {"k1"}},
+        {"Card(Clone)[0]", indexed, {"k0", "k4"}},
+        {"Canvas/Board[1]/Card(Clone)", indexed, {"k4"}},
+        {"Card(Clone)[2]", first, {}},  // brackets are part of the name unless indexed
+        {"/Board", first, {}},
+        {"/Canvas/Board", first, {"b1"}},
+        {"Hud/Card(Clone)", first, {}},
+        {"Hud/Card(Clone)", anyState, {"k5"}},
+        {"", anyState, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tagsAt(c.path, c.how), c.tags) << c.path;
+        if (c.how.activeOnly && !c.how.indexed && !c.how.everyMatch) {
+            SceneObject* found = w.find(c.path);
+            EXPECT_EQ(found ? found->tag() : "", c.tags.empty() ? "" : c.tags.front()) << c.path;
+        }
+    }
 }
 
 TEST_F(CoreLifecycle, SiblingOrderOperations) {

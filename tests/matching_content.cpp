@@ -41,7 +41,7 @@ public:
     explicit Player(const std::string& scene) : source_(kContent) {
         rt_.setService<Prefs>(prefs_);
         installInput(rt_);
-        Random::shared().seed(11);
+        rt_.use<Random>().seed(11);
         rt_.world().setSceneSource(&source_);
         loaded_ = rt_.world().loadSceneNow(scene);
         rt_.frame(kFrame);

@@ -39,7 +39,7 @@ TEST(MatchingScript, FirstPictureLevelToVictoryStoresTheRecordAndOpensLevelTwo) 
         installInput(rt);
         SceneFileSource scenes(ZIYOU_CONTENT_DIR);
         rt.world().setSceneSource(&scenes);
-        Random::shared().seed(kSeed);
+        rt.use<Random>().seed(kSeed);
         ASSERT_TRUE(rt.world().loadSceneNow("LX_MenuMatching"));
 
         ScriptRunner runner(rt);
@@ -57,6 +57,25 @@ TEST(MatchingScript, FirstPictureLevelToVictoryStoresTheRecordAndOpensLevelTwo) 
     EXPECT_FLOAT_EQ(reopened->getFloat("LX_Game1HighScore", 0), 2000);
     reopened.reset();
     fs::remove(prefsFile);
+}
+
+TEST(MatchingScript, AFirstLookAtLevelOneSeesTheBoardHearsATapAndPausesByCall) {
+    Runtime rt;
+    rt.setService<Prefs>(std::make_shared<MemoryPrefs>());
+    rt.use<Resources>().setRoot(ZIYOU_CONTENT_DIR);
+    installInput(rt);
+    SceneFileSource scenes(ZIYOU_CONTENT_DIR);
+    rt.world().setSceneSource(&scenes);
+    rt.use<Random>().seed(3);
+    ASSERT_TRUE(rt.world().loadSceneNow("LX_Game1"));
+    ScriptRunner runner(rt);
+    std::string error;
+    ASSERT_TRUE(runner.loadFile(kScripts / "matching_game1_looks.zys", &error)) << error;
+    std::ostringstream out;
+    runner.setOutput(out);
+    ScriptResult r = runner.run();
+    for (auto& f : r.failures) ADD_FAILURE() << f;
+    EXPECT_TRUE(r.ok);
 }
 
 }  // namespace

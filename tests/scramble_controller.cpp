@@ -219,7 +219,7 @@ protected:
         rt.setService<AudioOut>(audio);
         rt.setService<Share>(share);
         installInput(rt);
-        Random::shared().seed(seed);
+        rt.use<Random>().seed(seed);
         scenes.add(kScene, [this](World& w) { buildScene(w); });
         scenes.add("LX_StartMenu", [](World& w) { w.create("Menu"); });
         rt.world().setSceneSource(&scenes);

@@ -44,7 +44,7 @@ protected:
         installInput(*rt);
         scenes = std::make_unique<SceneFileSource>(ZIYOU_CONTENT_DIR);
         rt->world().setSceneSource(scenes.get());
-        Random::shared().seed(11);
+        rt->use<Random>().seed(11);
     }
     void TearDown() override {
         rt.reset();

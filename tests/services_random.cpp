@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Runtime.h"
 #include "platform/services/Random.h"
 
 namespace zy {
@@ -132,12 +133,21 @@ TEST(RandomSeed, TheSameSeedReplaysTheSameSequence) {
     EXPECT_EQ(first, script(b));
     EXPECT_NE(first, script(c));
 
-    Random& shared = Random::shared();
+    Runtime rt;
+    Random& shared = rt.use<Random>();
     shared.seed(424242);
     EXPECT_EQ(script(shared), first);
     shared.seed(424242);
     EXPECT_EQ(script(shared), first);
-    EXPECT_EQ(&Random::shared(), &shared);
+    EXPECT_EQ(&rt.use<Random>(), &shared);
+}
+
+TEST(RandomSeed, EachRuntimeHasItsOwnChance) {
+    Runtime a, b;
+    a.use<Random>().seed(5);
+    b.use<Random>().seed(5);
+    auto first = script(a.use<Random>());
+    EXPECT_EQ(script(b.use<Random>()), first);  // a's draws did not move b's sequence on
 }
 
 TEST(RandomShuffle, ResultIsAPermutationOfTheInput) {

@@ -8,8 +8,13 @@
 #include "platform/core/Runtime.h"
 #include "platform/services/Ads.h"
 #include "platform/services/App.h"
+#include "platform/services/AudioOut.h"
+#include "platform/services/Random.h"
 #include "platform/services/Share.h"
 #include "platform/services/Speech.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/UiSelection.h"
 
 namespace zy {
 namespace {
@@ -141,6 +146,41 @@ TEST(RecordingApp, QuitEndsTheRunningRuntime) {
     EXPECT_TRUE(rt.quitRequested());
     EXPECT_EQ(app->quits, 1);
     EXPECT_EQ(app->openedUrls.size(), 0u);
+}
+
+// Each service serves the runtime it is installed in, whichever was made last.
+TEST(RuntimeServices, TwoRuntimesInOneProcessShareNothing) {
+    Runtime first, second;
+    SceneObject* button = nullptr;
+    first.world().buildScene("A", [&](World& w) { (button = w.create("Go"))->add<Button>(); });
+    second.world().buildScene("B", [&](World& w) { w.create("Other")->add<Button>(); });
+    for (int i = 0; i < 3; ++i) second.frame(1 / 60.f);
+
+    first.use<App>().quit();
+    EXPECT_TRUE(first.quitRequested());
+    EXPECT_FALSE(second.quitRequested());
+
+    auto& share = dynamic_cast<RecordingShare&>(first.use<Share>());
+    share.captureScreenshot("a.png");
+    EXPECT_EQ(share.captures.at(0).frame, first.clock().frameCount());
+
+    AudioClip clip{"half", "", 0.5f, nullptr};
+    AudioOut& out = first.use<AudioOut>();
+    int voice = out.play(clip, 1, 1, false);
+    for (int i = 0; i < 40; ++i) second.frame(1 / 60.f);
+    EXPECT_TRUE(out.playing(voice));  // first's clock has not moved
+    for (int i = 0; i < 40; ++i) first.frame(1 / 60.f);
+    EXPECT_FALSE(out.playing(voice));
+
+    Input& input = first.use<Input>();
+    input.pressKey(65);
+    second.frame(1 / 60.f);
+    EXPECT_FALSE(input.keyHeld(65));
+    first.frame(1 / 60.f);
+    EXPECT_TRUE(input.keyDown(65));
+
+    EXPECT_EQ(first.use<UiSelection>().findInDirection({1, 0}), button);
+    EXPECT_NE(&first.use<Random>(), &second.use<Random>());
 }
 
 }  // namespace

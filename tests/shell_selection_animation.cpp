@@ -256,7 +256,7 @@ TEST_F(ShellAnimateColors, StartsOnTheFirstColourAndFadesTowardTheTarget) {
 }
 
 TEST_F(ShellAnimateColors, PausedWithRandomColourShowsAListColourEveryFrame) {
-    Random::shared().seed(3);
+    rt.use<Random>().seed(3);
     BrainAnimateColors* a = build(kColors);
     a->randomColor = true;
     a->Pause(true);

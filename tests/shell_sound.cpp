@@ -263,7 +263,7 @@ TEST_F(ShellClickSound, QuizClickPlaysOnceAtStartUpAtARandomPitchThatStaysOnTheP
         SCOPED_TRACE(c.low);
         std::set<float> pitches;
         for (uint64_t seed = 1; seed <= 8; ++seed) {
-            Random::shared().seed(seed);
+            rt.use<Random>().seed(seed);
             out->events.clear();
             AudioPlayer* player = nullptr;
             SceneObject* panel = nullptr;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ struct Worker : Component {
     }
     Routine fixed() {
         co_await nextFixedStep();
-        lastFixedDelta = gameClock().deltaTime();
+        lastFixedDelta = runtime().clock().deltaTime();
         log.push_back("fixed");
     }
     Routine download(const Flag* flag) {
@@ -53,6 +54,28 @@ struct Worker : Component {
     Routine parent() {
         co_await child();
         log.push_back("parent resumed");
+    }
+    Routine failing(bool atOnce) {
+        if (!atOnce) co_await nextFrame();
+        throw std::runtime_error("boom");
+    }
+    Routine awaiting(bool atOnce) {
+        co_await failing(atOnce);
+        log.push_back("parent resumed");
+    }
+    Routine outermost(bool atOnce) {
+        co_await awaiting(atOnce);
+        log.push_back("grandparent resumed");
+    }
+    Routine catching(bool atOnce) {
+        try {
+            co_await failing(atOnce);
+            log.push_back("parent resumed");
+        } catch (const std::exception& e) {
+            log.push_back(std::string("caught ") + e.what());
+        }
+        co_await child();
+        log.push_back("parent went on");
     }
     Routine named(std::string word) {
         log.push_back("named " + word);
@@ -198,6 +221,38 @@ TEST_F(TimeRoutines, AwaitingAChildRoutineResumesTheParentWhenItEnds) {
     EXPECT_EQ(worker->log, (std::vector<std::string>{"child begin"}));
     frames(7);  // 0.1 s rounds up to the seventh frame at 60 per second
     EXPECT_EQ(worker->log, (std::vector<std::string>{"child begin", "child end", "parent resumed"}));
+}
+
+TEST_F(TimeRoutines, AFailingRoutineEndsTheRoutinesAwaitingItAndTheLogNamesThem) {
+    for (bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "throws before its first wait" : "throws after a wait");
+        worker->log.clear();
+        LogCapture log;
+        worker->startRoutine(worker->outermost(atOnce));
+        frames(3);
+        EXPECT_TRUE(worker->log.empty()) << worker->log.front();
+        EXPECT_EQ(rt.scheduler().routineCount(*worker), 0u);
+        ASSERT_EQ(log.count(LogLevel::Error), 3);
+        EXPECT_NE(log.lines()[0].message.find("Worker on 'W': routine '"), std::string::npos) << log.lines()[0].message;
+        EXPECT_NE(log.lines()[0].message.find("Worker::failing' ended with an exception (boom)"), std::string::npos)
+            << log.lines()[0].message;
+        EXPECT_NE(log.lines()[1].message.find("Worker::awaiting' is stopped: the routine it awaited, '"), std::string::npos)
+            << log.lines()[1].message;
+        EXPECT_NE(log.lines()[2].message.find("Worker::outermost' is stopped"), std::string::npos) << log.lines()[2].message;
+    }
+}
+
+TEST_F(TimeRoutines, AFailureReachesTheAwaitingFrameWhichMayCatchItAndGoOn) {
+    for (bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "throws before its first wait" : "throws after a wait");
+        worker->log.clear();
+        LogCapture log;
+        worker->startRoutine(worker->catching(atOnce));
+        frames(10);
+        EXPECT_EQ(worker->log, (std::vector<std::string>{"caught boom", "child begin", "child end", "parent went on"}));
+        EXPECT_EQ(log.count(LogLevel::Error), 1);  // the failing routine only
+        EXPECT_EQ(rt.scheduler().routineCount(*worker), 0u);
+    }
 }
 
 TEST_F(TimeRoutines, PendingWaitResumesOnceDone) {

@@ -1,33 +1,17 @@
 #include "platform/core/Runtime.h"
 
-#include <cstdlib>
-
 #include "platform/core/Log.h"
 #include "platform/core/Registry.h"
 
 namespace zy {
-namespace {
-Runtime* g_current = nullptr;
-}
 
-Runtime::Runtime() : previous_(g_current) { g_current = this; }
+Runtime::Runtime() = default;
 
 Runtime::~Runtime() {
     // Components may still use services while they go, so the world goes first.
     world_.clear();
     scheduler_.clear();
-    if (g_current == this) g_current = previous_;
 }
-
-Runtime& Runtime::current() {
-    if (!g_current) {
-        Log::error("no runtime is running");
-        std::abort();
-    }
-    return *g_current;
-}
-
-Runtime* Runtime::currentOrNull() { return g_current; }
 
 void Runtime::runHooks(Phase phase) {
     for (auto& h : hooks_[static_cast<int>(phase)]) h();

@@ -13,8 +13,9 @@
 
 namespace zy {
 
-// One running game: the world, its clocks and scheduler, and the services the components use.
-// The newest live Runtime is the current one, which components reach through runtime().
+// One running game: the world, its clocks and scheduler, and the services the components use, which
+// they reach through their own runtime(). Nothing is shared between runtimes: two in one process
+// (tests) run side by side.
 //
 // Frame order: poll input → pending scene load → advance clocks → fixed steps → start-ups → frame
 // updates → due routines and delayed operations → draw → end-of-frame routines → end-of-frame
@@ -28,15 +29,14 @@ public:
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
-    static Runtime& current();
-    static Runtime* currentOrNull();
-
     World& world() { return world_; }
     Clock& clock() { return clock_; }
+    const Clock& clock() const { return clock_; }
     Scheduler& scheduler() { return scheduler_; }
 
     // Services by interface type. service<S>() is null when none was installed; use() installs
     // S::makeDefault() (an in-memory or recording implementation) on first use when none is there.
+    // A service with installedIn(Runtime&) is told which runtime it serves when it is installed.
     template <class S>
     S* service() const {
         auto it = services_.find(typeid(S));
@@ -44,6 +44,8 @@ public:
     }
     template <class S>
     void setService(std::shared_ptr<S> s) {
+        if constexpr (requires(S& service, Runtime& rt) { service.installedIn(rt); })
+            if (s) s->installedIn(*this);
         services_[typeid(S)] = std::move(s);
     }
     template <class S>
@@ -67,7 +69,6 @@ public:
 private:
     void runHooks(Phase phase);
 
-    Runtime* previous_;
     Clock clock_;
     Scheduler scheduler_{clock_};
     World world_{*this};
@@ -80,9 +81,5 @@ private:
 // "Run operation `name` with `argument` on every component of `target` that has it", at once.
 // Returns how many components ran it.
 int sendRequest(SceneObject& target, std::string_view name, const std::any& argument = {});
-
-// Shortcuts for component code.
-inline Clock& gameClock() { return Runtime::current().clock(); }
-inline World& gameWorld() { return Runtime::current().world(); }
 
 }  // namespace zy

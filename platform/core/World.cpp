@@ -41,63 +41,55 @@ void World::childrenChanged(SceneObject* parent, SceneObject* child, bool added)
     }
 }
 
+void World::wake(Component& c) {
+    if (c.woken_ || c.destroying_) return;
+    c.woken_ = true;
+    c.wake();
+    syncEnabled(c);
+}
+
+void World::syncEnabled(Component& c) {
+    if (!c.woken_ || c.destroying_) return;
+    bool want = c.activeAndEnabled();
+    if (want == c.enabledCalled_) return;
+    // Set first: the handler may change the state again, which then syncs from the new truth.
+    c.enabledCalled_ = want;
+    if (want) c.onEnabled();
+    else c.onDisabled();
+}
+
+void World::tearDown(Component& c) {
+    if (c.destroying_) return;
+    if (c.enabledCalled_) {
+        c.enabledCalled_ = false;
+        c.onDisabled();
+    }
+    c.destroying_ = true;
+    runtime_->scheduler().stopAll(c);
+    runtime_->scheduler().cancelRunLater(c, {});
+    if (c.woken_) c.onDestroyed();  // a component that never woke has nothing to undo
+    c.expireRefs();
+    compactNeeded_ = true;  // it leaves its object once no one iterates
+}
+
 void World::componentAdded(Component* c) {
     components_.push_back(c);
-    if (building()) {
-        unwoken_.push_back(c);
-        return;
-    }
-    c->woken_ = true;
-    c->wake();
-    if (!c->destroying_ && c->activeAndEnabled() && !c->enabledCalled_) {
-        c->enabledCalled_ = true;
-        c->onEnabled();
-    }
+    if (building()) unwoken_.push_back(c);
+    else wake(*c);
 }
 
 void World::wakeNew() {
     std::vector<Component*> list;
     list.swap(unwoken_);
-    for (Component* c : list) {
-        if (c->destroying_ || c->woken_) continue;
-        c->woken_ = true;
-        c->wake();
-        if (!c->destroying_ && c->activeAndEnabled() && !c->enabledCalled_) {
-            c->enabledCalled_ = true;
-            c->onEnabled();
-        }
-    }
+    for (Component* c : list) wake(*c);
 }
 
-void World::notifyActive(SceneObject& object) {
+void World::activeChanged(SceneObject& object) {
     // By index: a handler may add components to its own object.
-    for (size_t i = 0; i < object.components_.size(); ++i) {
-        Component* c = object.components_[i].get();
-        if (!c->woken_ || c->destroying_) continue;
-        bool want = c->activeAndEnabled();
-        if (want && !c->enabledCalled_) {
-            c->enabledCalled_ = true;
-            c->onEnabled();
-        } else if (!want && c->enabledCalled_) {
-            c->enabledCalled_ = false;
-            c->onDisabled();
-        }
-    }
+    for (size_t i = 0; i < object.components_.size(); ++i) syncEnabled(*object.components_[i]);
 }
 
-void World::activeChanged(SceneObject& object) { notifyActive(object); }
-
-void World::componentEnabledChanged(Component& c) {
-    if (!c.woken_ || c.destroying_) return;
-    bool want = c.activeAndEnabled();
-    if (want && !c.enabledCalled_) {
-        c.enabledCalled_ = true;
-        c.onEnabled();
-    } else if (!want && c.enabledCalled_) {
-        c.enabledCalled_ = false;
-        c.onDisabled();
-    }
-}
+void World::componentEnabledChanged(Component& c) { syncEnabled(c); }
 
 namespace {
 
@@ -175,19 +167,8 @@ void World::destroyNow(SceneObject* object) {
     // Children first, so that every object still has its parent while its components go.
     std::vector<SceneObject*> kids = object->children_;
     for (SceneObject* c : kids) destroyNow(c);
-    Scheduler& sched = runtime_->scheduler();
-    for (auto& c : object->components_) {
-        if (c->destroying_) continue;
-        if (c->enabledCalled_) {
-            c->enabledCalled_ = false;
-            c->onDisabled();
-        }
-        c->destroying_ = true;
-        sched.stopAll(*c);
-        sched.cancelRunLater(*c, {});
-        if (c->woken_) c->onDestroyed();  // a component that never woke has nothing to undo
-        c->expireRefs();
-    }
+    // By index: onDestroyed may add components to the object, which then go too.
+    for (size_t i = 0; i < object->components_.size(); ++i) tearDown(*object->components_[i]);
     object->expireRefs();
     childrenChanged(object->parent_, object, false);
     object->parent_ = nullptr;
@@ -199,19 +180,7 @@ void World::flushDestroyed() {
     while (!destroyQueue_.empty() || !componentDestroyQueue_.empty()) {
         std::vector<Component*> comps;
         comps.swap(componentDestroyQueue_);
-        for (Component* c : comps) {
-            if (c->destroying_) continue;
-            if (c->enabledCalled_) {
-                c->enabledCalled_ = false;
-                c->onDisabled();
-            }
-            c->destroying_ = true;
-            runtime_->scheduler().stopAll(*c);
-            runtime_->scheduler().cancelRunLater(*c, {});
-            if (c->woken_) c->onDestroyed();
-            c->expireRefs();
-            compactNeeded_ = true;  // leaves its object below, once no one iterates
-        }
+        for (Component* c : comps) tearDown(*c);
         std::vector<SceneObject*> objs;
         objs.swap(destroyQueue_);
         for (SceneObject* o : objs)
@@ -228,67 +197,51 @@ void World::flushDestroyed() {
     std::erase_if(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->destroyPending_ && !o->lifeToken(); });
 }
 
-SceneObject* World::find(std::string_view nameOrPath) const {
-    if (nameOrPath.empty()) return nullptr;
-    bool fromRoot = nameOrPath.front() == '/';
-    if (fromRoot) nameOrPath.remove_prefix(1);
-    size_t slash = nameOrPath.find('/');
-    std::string_view first = nameOrPath.substr(0, slash);
-    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : nameOrPath.substr(slash + 1);
+std::string_view World::firstSegment(std::string_view path, std::string_view* rest) {
+    size_t slash = path.find('/');
+    *rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    return path.substr(0, slash);
+}
 
-    auto descend = [](SceneObject* at, std::string_view path) -> SceneObject* {
-        while (at && !path.empty()) {
-            size_t s = path.find('/');
-            std::string_view seg = path.substr(0, s);
-            SceneObject* next = nullptr;
-            for (SceneObject* c : at->children())
-                if (c->activeInHierarchy() && c->name() == seg) {
-                    next = c;
-                    break;
-                }
-            at = next;
-            path = s == std::string_view::npos ? std::string_view{} : path.substr(s + 1);
+bool World::segmentMatches(const SceneObject& o, std::string_view segment, bool indexed) {
+    long index = -1;
+    if (indexed && segment.size() > 3 && segment.back() == ']') {
+        size_t open = segment.rfind('[');
+        std::string_view digits = open == std::string_view::npos ? std::string_view{} : segment.substr(open + 1, segment.size() - open - 2);
+        bool number = !digits.empty() && digits.size() < 9 &&
+                      std::all_of(digits.begin(), digits.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+        if (number) {
+            index = std::stol(std::string(digits));
+            segment = segment.substr(0, open);
         }
-        return at;
-    };
-
-    std::vector<SceneObject*> stack(roots_.rbegin(), roots_.rend());
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (!o->activeInHierarchy()) continue;
-        if (o->name() == first)
-            if (SceneObject* hit = descend(o, rest)) return hit;
-        if (!fromRoot)
-            for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
     }
-    return nullptr;
+    if (o.name() != segment) return false;
+    if (index < 0) return true;
+    const auto& siblings = o.parent() ? o.parent()->children() : o.world().roots();
+    long before = 0;
+    for (SceneObject* s : siblings) {
+        if (s == &o) return before == index;
+        before += s->name() == segment;
+    }
+    return false;
+}
+
+SceneObject* World::find(std::string_view nameOrPath) const {
+    return eachAtPath(nameOrPath, PathLookup{}, [](SceneObject&) { return true; });
 }
 
 std::vector<SceneObject*> World::findAllWithTag(std::string_view tag) const {
     std::vector<SceneObject*> out;
-    std::vector<SceneObject*> stack(roots_.rbegin(), roots_.rend());
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (!o->activeInHierarchy()) continue;
-        if (o->tag() == tag) out.push_back(o);
-        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
-    }
+    walk([&](SceneObject& o) {
+        if (o.tag() == tag) out.push_back(&o);
+        return false;
+    });
     return out;
 }
 
 SceneObject* World::findWithTag(std::string_view tag) const {
     if (tag.empty()) return nullptr;
-    std::vector<SceneObject*> stack(roots_.rbegin(), roots_.rend());
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (!o->activeInHierarchy()) continue;
-        if (o->tag() == tag) return o;
-        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
-    }
-    return nullptr;
+    return walk([&](SceneObject& o) { return o.tag() == tag; });
 }
 
 std::vector<SceneObject*> World::allObjects() const {
@@ -357,6 +310,8 @@ void World::buildScene(const std::string& name, const std::function<void(World&)
     wakeNew();
 }
 
+// The phases run over the components there were when they began: ones added meanwhile wait for the
+// next frame.
 void World::runStartUps() {
     size_t n = components_.size();
     for (size_t i = 0; i < n; ++i) {
@@ -369,18 +324,14 @@ void World::runStartUps() {
 
 void World::runFrameUpdates() {
     size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c->started_ && !c->destroying_ && c->activeAndEnabled()) c->frameUpdate();
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (runs(*components_[i])) components_[i]->frameUpdate();
 }
 
 void World::runFixedSteps() {
     size_t n = components_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = components_[i];
-        if (c->started_ && !c->destroying_ && c->activeAndEnabled()) c->fixedStep();
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (runs(*components_[i])) components_[i]->fixedStep();
 }
 
 void World::quit() {

@@ -57,6 +57,28 @@ public:
     // Active objects only. A name finds the first active object of that name in scene order; a path
     // "A/B/C" finds an active A anywhere, then active children B, C below it.
     SceneObject* find(std::string_view nameOrPath) const;
+
+    // Visits objects in scene order (parents before children, siblings in order: the order they are
+    // drawn in) or front to back (the exact reverse: what is drawn last comes first, as a hit test
+    // wants), until `visit` returns true; returns that object. With activeOnly, an inactive object is
+    // skipped with everything below it. The visitor must not change the hierarchy. Allocates nothing.
+    enum class Order { Scene, FrontToBack };
+    template <class Visit>
+    SceneObject* walk(Visit&& visit, bool activeOnly = true, Order order = Order::Scene) const {
+        return walkList(roots_, visit, activeOnly, order);
+    }
+
+    // How a path names objects.
+    struct PathLookup {
+        bool activeOnly = true;  // inactive objects neither match nor lead anywhere
+        bool indexed = false;  // "Card[2]" is the third sibling named "Card" (inactive ones counted)
+        bool everyMatch = false;  // every child of a name, not only the first, leads on
+    };
+    // Calls `hit` for the objects `path` names ("A/B/C": an A anywhere, then children B and C below
+    // it; "/A/B": A is a root), in scene order, until it returns true; returns that object. find()
+    // is the first hit of the default lookup.
+    template <class Hit>
+    SceneObject* eachAtPath(std::string_view path, const PathLookup& how, Hit&& hit) const;
     SceneObject* findWithTag(std::string_view tag) const;
     std::vector<SceneObject*> findAllWithTag(std::string_view tag) const;
     template <class T>
@@ -101,10 +123,21 @@ public:
     uint64_t liveComponentCount() const { return components_.size(); }
 
 private:
+    template <class Visit>
+    static SceneObject* walkList(const std::vector<SceneObject*>& list, Visit& visit, bool activeOnly, Order order);
+    template <class Hit>
+    static SceneObject* descend(SceneObject& at, std::string_view rest, const PathLookup& how, Hit& hit);
+    static std::string_view firstSegment(std::string_view path, std::string_view* rest);
+    static bool segmentMatches(const SceneObject& o, std::string_view segment, bool indexed);
+    // The lifecycle's rules, in one place each.
+    void wake(Component& c);
+    void syncEnabled(Component& c);  // onEnabled / onDisabled to match activeAndEnabled()
+    void tearDown(Component& c);
+    static bool runs(const Component& c) { return c.started_ && !c.destroying_ && c.activeAndEnabled(); }
+
     void wakeNew();
     void destroyNow(SceneObject* object);
     void unloadScene();
-    void notifyActive(SceneObject& object);
 
     Runtime* runtime_;
     SceneSource* source_ = nullptr;
@@ -119,6 +152,60 @@ private:
     int buildDepth_ = 0;
     bool compactNeeded_ = false;
 };
+
+template <class Visit>
+SceneObject* World::walkList(const std::vector<SceneObject*>& list, Visit& visit, bool activeOnly, Order order) {
+    if (order == Order::Scene) {
+        for (SceneObject* o : list) {
+            if (activeOnly && !o->activeInHierarchy()) continue;
+            if (visit(*o)) return o;
+            if (SceneObject* hit = walkList(o->children(), visit, activeOnly, order)) return hit;
+        }
+    } else {
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            SceneObject* o = *it;
+            if (activeOnly && !o->activeInHierarchy()) continue;
+            if (SceneObject* hit = walkList(o->children(), visit, activeOnly, order)) return hit;
+            if (visit(*o)) return o;
+        }
+    }
+    return nullptr;
+}
+
+template <class Hit>
+SceneObject* World::descend(SceneObject& at, std::string_view rest, const PathLookup& how, Hit& hit) {
+    if (rest.empty()) return hit(at) ? &at : nullptr;
+    std::string_view tail;
+    std::string_view segment = firstSegment(rest, &tail);
+    for (SceneObject* c : at.children()) {
+        if (how.activeOnly && !c->activeInHierarchy()) continue;
+        if (!segmentMatches(*c, segment, how.indexed)) continue;
+        if (SceneObject* found = descend(*c, tail, how, hit)) return found;
+        if (!how.everyMatch) return nullptr;
+    }
+    return nullptr;
+}
+
+template <class Hit>
+SceneObject* World::eachAtPath(std::string_view path, const PathLookup& how, Hit&& hit) const {
+    if (path.empty()) return nullptr;
+    bool fromRoot = path.front() == '/';
+    if (fromRoot) path.remove_prefix(1);
+    std::string_view rest;
+    std::string_view first = firstSegment(path, &rest);
+    SceneObject* found = nullptr;
+    auto start = [&](SceneObject& o) {
+        if (segmentMatches(o, first, how.indexed)) found = descend(o, rest, how, hit);
+        return found != nullptr;
+    };
+    if (!fromRoot) {
+        walk(start, how.activeOnly);
+        return found;
+    }
+    for (SceneObject* r : roots_)
+        if ((!how.activeOnly || r->activeInHierarchy()) && start(*r)) break;
+    return found;
+}
 
 template <class T>
 T* World::findComponent() const {

@@ -11,7 +11,7 @@ App::~App() = default;
 void RecordingApp::quit() {
     calls.push_back("quit");
     ++quits;
-    if (Runtime* rt = Runtime::currentOrNull()) rt->requestQuit();
+    if (runtime_) runtime_->requestQuit();
 }
 
 void RecordingApp::openUrl(const std::string& url) {

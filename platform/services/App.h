@@ -5,6 +5,8 @@
 
 namespace zy {
 
+class Runtime;
+
 // The application as the platform sees it.
 class App {
 public:
@@ -12,18 +14,23 @@ public:
     virtual ~App();
     virtual void quit() = 0;
     virtual void openUrl(const std::string& url) = 0;
+    virtual void installedIn(Runtime&) {}
 };
 
-// Keeps every call in order: "quit", "openUrl https://…". Quitting also asks the current runtime to
-// quit, so that a headless run ends as the real one would.
+// Keeps every call in order: "quit", "openUrl https://…". Quitting also asks the runtime it is
+// installed in to quit, so that a headless run ends as the real one would.
 class RecordingApp : public App {
 public:
     void quit() override;
     void openUrl(const std::string& url) override;
+    void installedIn(Runtime& runtime) override { runtime_ = &runtime; }
 
     std::vector<std::string> calls;
     std::vector<std::string> openedUrls;
     int quits = 0;
+
+private:
+    Runtime* runtime_ = nullptr;
 };
 
 }  // namespace zy

@@ -9,9 +9,8 @@ std::shared_ptr<AudioOut> AudioOut::makeDefault() { return std::make_shared<Reco
 
 AudioOut::~AudioOut() = default;
 
-double RecordingAudioOut::now() {
-    Runtime* rt = Runtime::currentOrNull();
-    return rt ? rt->clock().unscaledTime() : 0.0;
+double RecordingAudioOut::now() const {
+    return runtime_ ? runtime_->clock().unscaledTime() : 0.0;
 }
 
 int RecordingAudioOut::play(const AudioClip& clip, float volume, float pitch, bool loop) {

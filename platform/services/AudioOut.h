@@ -8,6 +8,8 @@
 
 namespace zy {
 
+class Runtime;
+
 // Where audio players send their sounds. A backend mixes real voices; the default only records.
 class AudioOut {
 public:
@@ -19,11 +21,12 @@ public:
     virtual bool playing(int voice) const = 0;
     virtual void setVolume(int voice, float v) = 0;
     virtual void setPitch(int voice, float p) = 0;
+    virtual void installedIn(Runtime&) {}
 };
 
 // Keeps every call in order, and voices as a mixer would: one plays until its clip's length has
 // passed on the unscaled clock (sounds go on while the game is paused), until stopped, or for ever
-// when looping.
+// when looping. Its clock is that of the runtime it was installed in (none: time stands at 0).
 class RecordingAudioOut : public AudioOut {
 public:
     enum class Call { Play, Stop, SetVolume, SetPitch };
@@ -50,6 +53,7 @@ public:
     bool playing(int voice) const override;
     void setVolume(int voice, float v) override;
     void setPitch(int voice, float p) override;
+    void installedIn(Runtime& runtime) override { runtime_ = &runtime; }
 
     // Every voice ever started, by id; null for an id never handed out.
     const Voice* voice(int id) const;
@@ -59,7 +63,8 @@ public:
     std::vector<Event> events;
 
 private:
-    static double now();
+    double now() const;
+    const Runtime* runtime_ = nullptr;
     std::map<int, Voice> voices_;
     int nextId_ = 1;
 };

@@ -22,10 +22,7 @@ uint64_t entropySeed() {
 
 }  // namespace
 
-Random& Random::shared() {
-    static Random instance(entropySeed());
-    return instance;
-}
+std::shared_ptr<Random> Random::makeDefault() { return std::make_shared<Random>(entropySeed()); }
 
 uint64_t Random::below(uint64_t n) {
     if (n == 0) return 0;

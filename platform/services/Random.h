@@ -1,19 +1,21 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
 
 namespace zy {
 
-// The game's one source of chance. The distributions are computed here rather than by the standard
-// library's, whose algorithms differ between implementations, so a seed replays the same game
-// everywhere. Not synchronised: use it from the main thread.
+// The game's source of chance, one per runtime: runtime().use<Random>(). The distributions are
+// computed here rather than by the standard library's, whose algorithms differ between
+// implementations, so a seed replays the same game everywhere. Not synchronised: use it from the
+// main thread.
 class Random {
 public:
-    // Seeded from the system's entropy when first used; --seed and tests reseed it.
-    static Random& shared();
+    // Seeded from the system's entropy; --seed and tests reseed it.
+    static std::shared_ptr<Random> makeDefault();
 
     explicit Random(uint64_t seed) : engine_(seed) {}
     void seed(uint64_t s) { engine_.seed(s); }

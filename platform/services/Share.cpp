@@ -10,8 +10,7 @@ Share::~Share() = default;
 
 void RecordingShare::captureScreenshot(const std::string& fileName) {
     calls.push_back("captureScreenshot " + fileName);
-    Runtime* rt = Runtime::currentOrNull();
-    captures.push_back({fileName, rt ? rt->clock().frameCount() : 0});
+    captures.push_back({fileName, runtime_ ? runtime_->clock().frameCount() : 0});
 }
 
 void RecordingShare::share(const std::string& fileName, const std::string& message, const std::string& subject) {

@@ -6,6 +6,8 @@
 
 namespace zy {
 
+class Runtime;
+
 // Hands a picture of the game to the platform's share sheet.
 class Share {
 public:
@@ -14,6 +16,7 @@ public:
     // The whole screen as it looks once the current frame is drawn.
     virtual void captureScreenshot(const std::string& fileName) = 0;
     virtual void share(const std::string& fileName, const std::string& message, const std::string& subject) = 0;
+    virtual void installedIn(Runtime&) {}
 };
 
 // Keeps every call in order: "captureScreenshot score.png", "share score.png".
@@ -21,7 +24,7 @@ class RecordingShare : public Share {
 public:
     struct Capture {
         std::string fileName;
-        uint64_t frame = 0;  // the runtime's frame count when asked
+        uint64_t frame = 0;  // the frame count of the runtime it is installed in, when asked
     };
     struct Shared {
         std::string fileName, message, subject;
@@ -30,10 +33,14 @@ public:
 
     void captureScreenshot(const std::string& fileName) override;
     void share(const std::string& fileName, const std::string& message, const std::string& subject) override;
+    void installedIn(Runtime& runtime) override { runtime_ = &runtime; }
 
     std::vector<std::string> calls;
     std::vector<Capture> captures;
     std::vector<Shared> shares;
+
+private:
+    const Runtime* runtime_ = nullptr;
 };
 
 }  // namespace zy

@@ -1,6 +1,8 @@
 #pragma once
 #include <coroutine>
 #include <cstdint>
+#include <exception>
+#include <source_location>
 #include <utility>
 
 #include "platform/time/Pending.h"
@@ -27,13 +29,23 @@ public:
     struct promise_type {
         WaitState wait;
         Scheduler* scheduler = nullptr;
+        Component* owner = nullptr;
         uint64_t id = 0;
+        const char* function;  // the coroutine's own signature, for the log
+        std::exception_ptr error;  // what ended it
+        // A failure of the routine it awaits, thrown into its frame when it resumes.
+        std::exception_ptr childError, passedOn;
+        const char* childFunction = nullptr;
+
+        // The default argument is evaluated inside the coroutine, so it names the routine's function.
+        explicit promise_type(std::source_location where = std::source_location::current())
+            : function(where.function_name()) {}
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
-        void unhandled_exception();  // logs and ends the routine
+        void unhandled_exception();  // logs and ends the routine and, through it, any awaiting one
         // co_await of another Routine: it becomes a child that runs on the same owner.
         auto await_transform(Routine&& child);
         template <class A>
@@ -77,9 +89,10 @@ struct WaitAwaiter {
 struct ChildAwaiter {
     Routine child;
     uint64_t childId = 0;
+    Routine::Handle parent = {};
     bool await_ready() const noexcept { return false; }
     bool await_suspend(Routine::Handle h);  // false when the child finished at once
-    void await_resume() const noexcept {}
+    void await_resume();  // rethrows the child's exception
 };
 }  // namespace detail
 

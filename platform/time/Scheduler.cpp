@@ -13,21 +13,57 @@ namespace {
 constexpr float kDueEpsilon = 1e-5f;
 }  // namespace
 
+namespace {
+
+// "zy::Routine zy::Quiz::Reveal(int)" -> "Quiz::Reveal".
+std::string routineName(const char* function) {
+    std::string_view f = function ? function : "";
+    f = f.substr(0, f.find('('));
+    if (size_t space = f.rfind(' '); space != std::string_view::npos) f.remove_prefix(space + 1);
+    std::string name(f.empty() ? "?" : f);
+    for (std::string_view noise : {"zy::", "{anonymous}::", "(anonymous namespace)::"})
+        for (size_t at; (at = name.find(noise)) != std::string::npos;) name.erase(at, noise.size());
+    return name;
+}
+
+std::string describe(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "an exception of unknown type";
+    }
+}
+
+}  // namespace
+
 void Routine::promise_type::unhandled_exception() {
-    Log::error("a timed routine ended with an exception; it is stopped");
+    error = std::current_exception();
+    std::string who = "routine '" + routineName(function) + "'";
+    if (owner) who = owner->typeName() + " on '" + owner->object().path() + "': " + who;
+    if (error == passedOn)
+        Log::error(who + " is stopped: the routine it awaited, '" + routineName(childFunction) + "', failed");
+    else
+        Log::error(who + " ended with an exception (" + describe(error) + "); it is stopped");
 }
 
 bool detail::ChildAwaiter::await_suspend(Routine::Handle h) {
+    parent = h;
     Scheduler* s = h.promise().scheduler;
-    Scheduler::Entry* parent = s ? s->findEntry(h.promise().id) : nullptr;
-    if (!parent) return false;  // not scheduled: the child cannot run, go on
-    Component* owner = parent->owner;
-    uint64_t parentId = parent->id;
-    childId = s->start(*owner, std::move(child));
+    Scheduler::Entry* p = s ? s->findEntry(h.promise().id) : nullptr;
+    if (!p) return false;  // not scheduled: the child cannot run, go on
+    childId = s->start(*p->owner, std::move(child), p->id);
     if (childId == 0) return false;  // finished synchronously
-    if (Scheduler::Entry* c = s->findEntry(childId)) c->parent = parentId;
     h.promise().wait = WaitState{WaitState::Kind::Child, 0, nullptr, childId};
     return true;
+}
+
+void detail::ChildAwaiter::await_resume() {
+    if (!parent || !parent.promise().childError) return;
+    auto& p = parent.promise();
+    p.passedOn = std::exchange(p.childError, nullptr);
+    std::rethrow_exception(p.passedOn);
 }
 
 Scheduler::~Scheduler() { clear(); }
@@ -44,16 +80,20 @@ const Scheduler::Entry* Scheduler::findEntry(uint64_t id) const {
     return nullptr;
 }
 
-uint64_t Scheduler::start(Component& owner, Routine routine) {
+uint64_t Scheduler::start(Component& owner, Routine routine) { return start(owner, std::move(routine), 0); }
+
+uint64_t Scheduler::start(Component& owner, Routine routine, uint64_t parent) {
     Routine::Handle h = routine.release();
     if (!h) return 0;
     uint64_t id = nextId_++;
     h.promise().scheduler = this;
+    h.promise().owner = &owner;
     h.promise().id = id;
     Entry e;
     e.handle = h;
     e.owner = &owner;
     e.id = id;
+    e.parent = parent;  // before it runs: a child that fails at once must still reach its parent
     entries_.push_back(e);
     size_t index = entries_.size() - 1;
     resume(index);
@@ -119,11 +159,19 @@ void Scheduler::finish(size_t index) {
     Entry& e = entries_[index];
     uint64_t id = e.id, parent = e.parent;
     bool completed = e.handle && e.handle.done() && !e.stopRequested;
+    std::exception_ptr error = completed ? e.handle.promise().error : nullptr;
+    const char* function = e.handle ? e.handle.promise().function : nullptr;
     kill(e);
     if (!completed || parent == 0) return;
     for (size_t i = 0; i < entries_.size(); ++i) {
         Entry& p = entries_[i];
-        if (p.id != parent || p.dead || p.running) continue;
+        if (p.id != parent || p.dead) continue;
+        if (error) {
+            p.handle.promise().childError = error;
+            p.handle.promise().childFunction = function;
+        }
+        // A running parent is still starting this child; it reads the outcome as the start returns.
+        if (p.running) return;
         const WaitState& w = p.handle.promise().wait;
         if (w.kind == WaitState::Kind::Child && w.child == id) resume(i);
         return;

@@ -23,6 +23,8 @@ public:
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
+    // A routine that throws is logged and stopped; the exception goes on into the frame of a routine
+    // awaiting it, which ends too unless it catches it.
     uint64_t start(Component& owner, Routine routine);
     void stop(uint64_t id);
     void stopAll(Component& owner);
@@ -63,6 +65,7 @@ private:
         bool dead = false;
     };
 
+    uint64_t start(Component& owner, Routine routine, uint64_t parent);
     Entry* findEntry(uint64_t id);
     const Entry* findEntry(uint64_t id) const;
     void resume(size_t index);

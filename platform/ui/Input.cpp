@@ -11,10 +11,10 @@ namespace {
 bool isMouseAxis(std::string_view name) { return name == "Mouse X" || name == "Mouse Y"; }
 }  // namespace
 
-std::shared_ptr<Input> Input::makeDefault() {
-    auto input = std::make_shared<Input>();
-    if (Runtime* rt = Runtime::currentOrNull()) input->hookInto(*rt);
-    return input;
+std::shared_ptr<Input> Input::makeDefault() { return std::make_shared<Input>(); }
+
+void Input::installedIn(Runtime& runtime) {
+    if (hookedTo_ != &runtime) hookInto(runtime);
 }
 
 template <class Map, class Key>

@@ -22,8 +22,9 @@ class Runtime;
 // that frame's start. A press and a release queued together show both down and up for one frame.
 class Input {
 public:
-    // Also hooks beginFrame() into the current runtime, so that Runtime::use<Input>() alone works.
     static std::shared_ptr<Input> makeDefault();
+    // Hooks beginFrame() into the runtime, so that Runtime::use<Input>() alone works.
+    void installedIn(Runtime& runtime);
 
     static constexpr int kEscape = 27;  // also the back key of phones
     // Stick values nearer zero than this read as 0 through axis(); axisRaw() keeps them.

@@ -18,9 +18,10 @@ Vec2 centerOf(const SceneObject& o) {
 
 }  // namespace
 
-std::shared_ptr<UiSelection> UiSelection::makeDefault() {
-    Runtime* rt = Runtime::currentOrNull();
-    return std::make_shared<UiSelection>(rt ? &rt->world() : nullptr);
+std::shared_ptr<UiSelection> UiSelection::makeDefault() { return std::make_shared<UiSelection>(nullptr); }
+
+void UiSelection::installedIn(Runtime& runtime) {
+    if (!world_) world_ = &runtime.world();
 }
 
 bool UiSelection::selectable(const SceneObject* o) const {
@@ -33,21 +34,8 @@ bool UiSelection::selectable(const SceneObject* o) const {
 
 SceneObject* UiSelection::entry() const {
     if (selectable(firstSelected.get())) return firstSelected.get();
-    World* w = world_;
-    if (!w) {
-        Runtime* rt = Runtime::currentOrNull();
-        if (!rt) return nullptr;
-        w = &rt->world();
-    }
-    std::vector<SceneObject*> stack(w->roots().rbegin(), w->roots().rend());
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (!o->activeInHierarchy()) continue;
-        if (selectable(o)) return o;
-        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
-    }
-    return nullptr;
+    if (!world_) return nullptr;
+    return world_->walk([this](SceneObject& o) { return selectable(&o); });
 }
 
 SceneObject* UiSelection::findInDirection(Vec2 dir) const {

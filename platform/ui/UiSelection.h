@@ -11,11 +11,13 @@ class SceneObject;
 class World;
 
 // Which control keyboard and gamepad input act on. Game code reaches it through
-// Runtime::current().use<UiSelection>(); it serves the world of the runtime it was made in.
+// runtime().use<UiSelection>(); it serves the world it was made for, or else that of the runtime it
+// is installed in.
 class UiSelection {
 public:
     static std::shared_ptr<UiSelection> makeDefault();
     explicit UiSelection(World* world) : world_(world) {}
+    void installedIn(Runtime& runtime);
 
     // None once the selected object is destroyed.
     SceneObject* selected() const { return selected_.get(); }
