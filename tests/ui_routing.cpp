@@ -196,11 +196,11 @@ TEST(UiPointer, ABlockingOverlayStopsPointerInput) {
     PointerScene s;
     UiSelection& sel = s.rt.use<UiSelection>();
     sel.select(s.rt.world().find("Front"));
-    setPointerBlocked(true);
+    setPointerBlocked(s.rt, true);
     bool took = pointerClick(s.rt.world(), {100, 100});
     SceneObject* hit = hitTest(s.rt.world(), {100, 100});
     Slider* dragged = sliderAt(s.rt.world(), {300, 810});
-    setPointerBlocked(false);
+    setPointerBlocked(s.rt, false);
     EXPECT_FALSE(took);
     EXPECT_EQ(hit, nullptr);
     EXPECT_EQ(dragged, nullptr);

@@ -18,9 +18,12 @@ Vec2 centerOf(const SceneObject& o) {
 
 }  // namespace
 
-std::shared_ptr<UiSelection> UiSelection::makeDefault() {
-    Runtime* rt = Runtime::currentOrNull();
-    return std::make_shared<UiSelection>(rt ? &rt->world() : nullptr);
+std::shared_ptr<UiSelection> UiSelection::makeDefault(Runtime& runtime) {
+    return std::make_shared<UiSelection>(&runtime.world());
+}
+
+UiSelection::~UiSelection() {
+    for (Selectable* s : live_) s->listedIn_ = nullptr;
 }
 
 bool UiSelection::selectable(const SceneObject* o) const {
@@ -59,7 +62,7 @@ SceneObject* UiSelection::findInDirection(Vec2 dir) const {
     Vec2 origin = centerOf(*from);
     SceneObject* best = nullptr;
     float bestScore = 0;
-    for (Selectable* s : Selectable::live()) {
+    for (Selectable* s : live_) {
         SceneObject* o = &s->object();
         if (o == from || !selectable(o)) continue;
         Vec2 d = centerOf(*o) - origin;
