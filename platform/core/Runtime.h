@@ -7,9 +7,9 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/Scheduler.h"
 #include "platform/core/World.h"
 #include "platform/time/Clock.h"
-#include "platform/time/Scheduler.h"
 
 namespace zy {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/media/Assets.h"
+#include "platform/services/Assets.h"
 
 namespace zy {
 
