@@ -16,10 +16,12 @@ class Runtime;
 // One input event as it enters the queue. Backends translate device events into these, scripts feed
 // them by command, and a recording keeps them.
 struct InputEvent {
-    enum class Kind : uint8_t { Axis, ButtonDown, ButtonUp, KeyDown, KeyUp, PointerMove, PointerDown, PointerUp, Touches, Navigate, Select };
+    enum class Kind : uint8_t {
+        Axis, ButtonDown, ButtonUp, KeyDown, KeyUp, PointerMove, PointerDown, PointerUp, Touches, Navigate, Select
+    };
     Kind kind = Kind::Axis;
     std::string name;  // Axis, ButtonDown, ButtonUp: the name; Select: the object's path
-    int code = 0;  // KeyDown, KeyUp: the key code; PointerDown, PointerUp: the mouse button (0 primary); Touches: the count
+    int code = 0;  // KeyDown, KeyUp: the key code; PointerDown, PointerUp: the mouse button (0 primary); Touches
     float value = 0;  // Axis
     Vec2 point{};  // PointerMove and a placed PointerDown: reference pixels, y up; Navigate: the direction
     bool placed = false;  // PointerDown: it went down at `point` rather than where the pointer was
