@@ -23,8 +23,8 @@ std::unique_ptr<FrontEnd> makeDesktopFrontEnd(Runtime& runtime, const Options& o
     DesktopOptions d;
     d.headless = headless;
     d.rendererOnly = headless;
-    d.noAds = o.noAds;
-    d.recordFile = o.recordFile;
+    // A click on a house ad opens a scene outside the input queue, which a replay could not repeat.
+    d.noAds = o.noAds || !o.recordFile.empty();
     d.fixedFrameTime = !o.recordFile.empty();
     return std::make_unique<DesktopAdapter>(runtime, std::move(d));
 }

@@ -4,9 +4,11 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <random>
 
-#include "app/Script.h"
 #include "app/FrontEnd.h"
+#include "app/Script.h"
+#include "app/ScriptRecorder.h"
 #include "platform/backends/http/CurlHttp.h"
 #include "platform/backends/scene/SceneCheck.h"
 #include "platform/backends/scene/SceneFiles.h"
@@ -77,10 +79,13 @@ int runApp(const Options& o) {
     }
 
     openLog(o);
+    std::optional<uint64_t> seed = o.seed;
+    // A replay needs the seed of the session: a recording without one picks one and writes it down.
+    if (!seed && !o.recordFile.empty()) seed = (uint64_t{std::random_device{}()} << 32) | std::random_device{}();
     std::filesystem::path root = contentRoot(o);
 
     Runtime rt;
-    if (o.seed) rt.use<Random>().seed(*o.seed);
+    if (seed) rt.use<Random>().seed(*seed);
     rt.setService<Prefs>(openPrefs(o));
     rt.use<Resources>().setRoot(root);
     rt.setService<Http>(std::make_shared<CurlHttp>());
@@ -106,6 +111,21 @@ int runApp(const Options& o) {
         return 1;
     }
 
+    std::ofstream recordStream;
+    std::unique_ptr<ScriptRecorder> recorder;
+    if (!o.recordFile.empty()) {
+        recordStream.open(o.recordFile, std::ios::out | std::ios::trunc);
+        if (!recordStream) {
+            Log::error("cannot write the recording " + o.recordFile);
+        } else {
+            recordStream << "# replay: ziyou --headless --seed " << *seed << " --scene " << scene << " --script "
+                         << o.recordFile << "\n";
+            recorder = std::make_unique<ScriptRecorder>(recordStream);
+            rt.use<Input>().setObserver(recorder.get());
+            Log::info("recording input to " + o.recordFile);
+        }
+    }
+
     int code = 0;
     if (!o.scriptFile.empty()) {
         code = runScript(rt, o, haveFront ? front.get() : nullptr);
@@ -118,6 +138,10 @@ int runApp(const Options& o) {
         for (int i = 0; i < frames && !rt.quitRequested(); ++i) rt.frame(kHeadlessFrame);
     } else {
         code = front->runLoop();
+    }
+    if (recorder) {
+        rt.use<Input>().setObserver(nullptr);
+        recorder->finish();
     }
     rt.shutdown();
     closeFront();

@@ -50,6 +50,20 @@ bool parseBool(const std::string& s, bool& out) {
     return false;
 }
 
+bool mouseButton(const std::string& s, int& out) {
+    if (s == "right") return out = 1, true;
+    if (s == "middle") return out = 2, true;
+    return false;
+}
+
+bool direction(const std::string& s, Vec2& out) {
+    if (s == "left") return out = {-1, 0}, true;
+    if (s == "right") return out = {1, 0}, true;
+    if (s == "up") return out = {0, 1}, true;
+    if (s == "down") return out = {0, -1}, true;
+    return false;
+}
+
 struct Arity {
     const char* verb;
     int min, max;
@@ -68,8 +82,10 @@ const Arity kArity[] = {
     {"key-release", 1, 1, "key-release CODE"},
     {"axis", 2, 2, "axis NAME VALUE"},
     {"pointer", 2, 2, "pointer X Y"},
-    {"mouse-down", 0, 0, "mouse-down"},
-    {"mouse-up", 0, 0, "mouse-up"},
+    {"mouse-down", 0, 2, "mouse-down [X Y|right|middle]"},
+    {"mouse-up", 0, 1, "mouse-up [right|middle]"},
+    {"touches", 1, 1, "touches N"},
+    {"navigate", 1, 2, "navigate left|right|up|down|X Y"},
     {"select", 1, 1, "select OBJECT/PATH"},
     {"set-pref", 2, 2, "set-pref KEY VALUE"},
     {"wait-active", 1, 2, "wait-active OBJECT/PATH [TIMEOUT_SECONDS]"},
@@ -446,20 +462,19 @@ bool ScriptRunner::execute(const ScriptCommand& c, ScriptResult& result) {
         Vec2 centre = r.center();
         SceneObject* hit = hitTest(world, centre);
         bool hitsTarget = hit && (hit == o || hit->isDescendantOf(o) || o->isDescendantOf(hit));
-        input.setPointer(centre);
-        pointerClick(world, centre);
+        input.pressPointer(centre);
+        input.releaseMouse(0);
         step(1, result);
         if (!hitsTarget) return fail("click on '" + a[0] + "' landed on '" + (hit ? hit->path() : std::string("nothing")) + "'");
     } else if (v == "tap") {
         float x, y;
         if (!number(a[0], x) || !number(a[1], y)) return false;
-        input.setPointer({x, y});
-        pointerClick(world, {x, y});
+        input.pressPointer({x, y});
+        input.releaseMouse(0);
         step(1, result);
     } else if (v == "press") {
+        // Submit also presses the selected button, as Enter does.
         input.pressButton(a[0]);
-        // As on the desktop: Submit also presses the selected button.
-        if (a[0] == "Submit") rt_->use<UiSelection>().submit();
     } else if (v == "release") {
         input.releaseButton(a[0]);
     } else if (v == "key-press" || v == "key-release") {
@@ -475,14 +490,33 @@ bool ScriptRunner::execute(const ScriptCommand& c, ScriptResult& result) {
         float x, y;
         if (!number(a[0], x) || !number(a[1], y)) return false;
         input.setPointer({x, y});
-    } else if (v == "mouse-down") {
-        input.pressMouse(0);
-    } else if (v == "mouse-up") {
-        input.releaseMouse(0);
+    } else if (v == "mouse-down" || v == "mouse-up") {
+        int button = 0;
+        if (a.size() == 1 && !mouseButton(a[0], button)) return fail("expected right or middle, found '" + a[0] + "'");
+        if (v == "mouse-up") {
+            input.releaseMouse(button);
+        } else if (a.size() == 2) {
+            float x, y;
+            if (!number(a[0], x) || !number(a[1], y)) return false;
+            input.pressPointer({x, y});
+        } else {
+            input.pressMouse(button);
+        }
+    } else if (v == "touches") {
+        float n;
+        if (!number(a[0], n)) return false;
+        input.setTouchCount(static_cast<int>(n));
+    } else if (v == "navigate") {
+        Vec2 dir;
+        if (a.size() == 2) {
+            if (!number(a[0], dir.x) || !number(a[1], dir.y)) return false;
+        } else if (!direction(a[0], dir)) {
+            return fail("expected left, right, up or down, found '" + a[0] + "'");
+        }
+        input.navigate(dir);
     } else if (v == "select") {
-        SceneObject* o = findActive(world, a[0]);
-        if (!o) return fail("no active object '" + a[0] + "' to select");
-        rt_->use<UiSelection>().select(o);
+        if (!findActive(world, a[0])) return fail("no active object '" + a[0] + "' to select");
+        input.select(a[0]);
     } else if (v == "set-pref") {
         float val;
         if (!number(a[1], val)) return false;
@@ -556,19 +590,6 @@ bool ScriptRunner::execute(const ScriptCommand& c, ScriptResult& result) {
         rt_->requestQuit();
     }
     return true;
-}
-
-void ScriptRecorder::event(const std::string& line) {
-    if (pending_ > 0) *out_ << "frames " << pending_ << "\n";
-    pending_ = 0;
-    *out_ << line << "\n";
-    out_->flush();
-}
-
-void ScriptRecorder::finish() {
-    if (pending_ > 0) *out_ << "frames " << pending_ << "\n";
-    pending_ = 0;
-    out_->flush();
 }
 
 }  // namespace zy

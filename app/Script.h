@@ -56,17 +56,4 @@ private:
     std::ostream* out_;
 };
 
-// Writes what a player did as a script that replays it: frames between events, then the event.
-class ScriptRecorder {
-public:
-    explicit ScriptRecorder(std::ostream& out) : out_(&out) {}
-    void frame() { ++pending_; }
-    void event(const std::string& line);
-    void finish();
-
-private:
-    std::ostream* out_;
-    long pending_ = 0;
-};
-
 }  // namespace zy

@@ -3,7 +3,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
-#include "platform/media/Assets.h"
+#include "platform/services/Assets.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 

@@ -6,8 +6,8 @@
 
 #include "matching/PairTextText.h"
 #include "platform/core/Ref.h"
-#include "platform/media/Assets.h"
-#include "platform/time/Routine.h"
+#include "platform/core/Routine.h"
+#include "platform/services/Assets.h"
 #include "shell/GameControllerCore.h"
 
 namespace zy {

@@ -7,7 +7,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
-#include "platform/media/Assets.h"
+#include "platform/services/Assets.h"
 #include "platform/services/Xml.h"
 #include "quiz/bank/Question.h"
 

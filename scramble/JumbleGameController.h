@@ -6,8 +6,8 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
-#include "platform/media/Assets.h"
-#include "platform/time/Routine.h"
+#include "platform/core/Routine.h"
+#include "platform/services/Assets.h"
 #include "scramble/WordWithHints.h"
 #include "shell/GameControllerCore.h"
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/core/Component.h"
-#include "platform/media/Assets.h"
+#include "platform/services/Assets.h"
 
 namespace zy {
 

@@ -5,9 +5,9 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
-#include "platform/media/Assets.h"
+#include "platform/core/Routine.h"
 #include "platform/services/Ads.h"
-#include "platform/time/Routine.h"
+#include "platform/services/Assets.h"
 
 namespace zy {
 

@@ -99,6 +99,31 @@ TEST_F(AppScript, AClickOnACoveredButtonIsBlockedAndReported) {
     EXPECT_EQ(r.failures[0], "t.zys:2: click on 'Canvas/Go' landed on 'Canvas/Cover'");
 }
 
+// Reads the primary button from inside each frame, as game code does.
+class MouseProbe : public Component {
+public:
+    int downFrames = 0, heldFrames = 0;
+    void frameUpdate() override {
+        Input& in = runtime().use<Input>();
+        downFrames += in.mouseButtonDown(0);
+        heldFrames += in.mouseButtonHeld(0);
+    }
+};
+
+TEST_F(AppScript, ClicksAndTapsPressThePrimaryButtonForTheirOneFrame) {
+    for (const char* command : {"click Canvas/Go", "tap 100 100", "mouse-down 100 100\nmouse-up\nframes 1"}) {
+        SCOPED_TRACE(command);
+        const std::string before = label->text;
+        MouseProbe* probe = rt.world().create("Probe")->add<MouseProbe>();
+        ScriptResult r = run(std::string(command) + "\nframes 1\n");
+        EXPECT_TRUE(r.ok) << (r.failures.empty() ? "" : r.failures[0]);
+        EXPECT_EQ(std::stoi(label->text), std::stoi(before) + 1);
+        EXPECT_EQ(probe->downFrames, 1) << "as a real click, which hides the keyboard cursor";
+        EXPECT_EQ(probe->heldFrames, 0) << "released within the frame";
+        rt.world().destroy(&probe->object());
+    }
+}
+
 TEST_F(AppScript, SubmitPressesTheSelectedButtonLikeEnter) {
     ScriptResult r = run("press Submit\nframes 1\nselect Canvas/Go\npress Submit\nframes 1\nexpect-text Canvas/Label \"1\"\n");
     EXPECT_TRUE(r.ok) << (r.failures.empty() ? "" : r.failures[0]);

@@ -175,6 +175,7 @@ TEST(DesktopHouseAds, OverlayTakesAllInputUntilItsCloseButton) {
 
     in.handle(click(centre, true));
     in.handle(click(centre, false));
+    rt.frame(1 / 60.f);
     EXPECT_EQ(clicks, 1) << "the game gets its input back";
 
     // Clicking the ad itself opens the mode it promotes.

@@ -1,8 +1,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "app/ScriptRecorder.h"
 
 #include "platform/backends/desktop/DesktopInput.h"
 #include "platform/core/Runtime.h"
@@ -130,20 +133,26 @@ TEST(DesktopInputSelection, ArrowsMoveOncePerPressAndEnterPressesTheSelection) {
     DesktopInput in(rt);
     UiSelection& sel = rt.use<UiSelection>();
 
+    // Each move and press acts in the next frame, as a script's would.
     in.handle(keyEvent(SDLK_RETURN, true));
     in.handle(keyEvent(SDLK_RETURN, false));
+    rt.frame(1 / 60.f);
     EXPECT_EQ(leftClicks + rightClicks, 0) << "nothing selected, nothing pressed";
 
     in.handle(keyEvent(SDLK_RIGHT, true));
+    rt.frame(1 / 60.f);
     EXPECT_EQ(sel.selected(), &left->object()) << "the first move enters the controls";
     in.handle(keyEvent(SDLK_RIGHT, true, true));
+    rt.frame(1 / 60.f);
     EXPECT_EQ(sel.selected(), &left->object()) << "a repeat is not a new move";
     in.handle(keyEvent(SDLK_RIGHT, false));
     in.handle(keyEvent(SDLK_d, true));
+    rt.frame(1 / 60.f);
     EXPECT_EQ(sel.selected(), &right->object());
     in.handle(keyEvent(SDLK_d, false));
 
     in.handle(keyEvent(SDLK_SPACE, true));
+    rt.frame(1 / 60.f);
     EXPECT_EQ(rightClicks, 1);
     EXPECT_EQ(leftClicks, 0);
 }
@@ -154,8 +163,9 @@ TEST(DesktopInputPointer, ClicksAndMovesArriveInReferencePixelsAndAreRecorded) {
     rt.world().buildScene("T", [&](World& w) { addButton(w, "Play", {360, 640}, clicks); });
     rt.frame(1 / 60.f);
     DesktopInput in(rt);
-    std::vector<std::string> lines;
-    in.record = [&](const std::string& l) { lines.push_back(l); };
+    std::ostringstream recorded;
+    ScriptRecorder recorder(recorded);
+    rt.use<Input>().setObserver(&recorder);
     // A 360×640 window: half the reference size, so window points double.
     in.setMapping(Letterbox::fit({720, 1280}, 360, 640), 1, {360, 640});
     Input& input = rt.use<Input>();
@@ -179,9 +189,12 @@ TEST(DesktopInputPointer, ClicksAndMovesArriveInReferencePixelsAndAreRecorded) {
     in.handle(keyEvent(SDLK_ESCAPE, true));
     in.handle(keyEvent(SDLK_ESCAPE, false));
 
-    const std::vector<std::string> expected = {"tap 20 1260", "tap 360 640",   "press Cancel",
-                                               "key-press 27", "release Cancel", "key-release 27"};
-    EXPECT_EQ(lines, expected);
+    recorder.finish();
+    rt.use<Input>().setObserver(nullptr);
+    EXPECT_EQ(recorded.str(),
+              "pointer 200 1080\nframes 1\npointer 220 1090\nframes 1\n"
+              "mouse-down 20 1260\nmouse-up\nmouse-down 360 640\nframes 1\nmouse-up\n"
+              "press Cancel\nkey-press 27\nrelease Cancel\nkey-release 27\n");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "platform/backends/desktop/DesktopFrontEnd.h"
 #include "platform/backends/desktop/DesktopRenderer.h"
 #include "platform/core/Runtime.h"
-#include "platform/media/Assets.h"
+#include "platform/services/Assets.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 

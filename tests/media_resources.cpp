@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/media/AnimationClip.h"
 #include "platform/services/Resources.h"
 
 namespace zy {
@@ -288,7 +289,7 @@ TEST_F(MediaResources, MissingAndBrokenFilesAreReported) {
     EXPECT_EQ(error, "no sprite 'Images/x' under " + root.string());
     EXPECT_EQ(res.sound("Sounds/x", &error), nullptr);
     EXPECT_EQ(error, "no sound 'Sounds/x' under " + root.string());
-    EXPECT_EQ(res.animation("Animations/x", &error), nullptr);
+    EXPECT_EQ(loadAnimation(res, "Animations/x", &error), nullptr);
     EXPECT_EQ(error, "no animation 'Animations/x' under " + root.string());
 
     write(root / "Images" / "fake.png", std::string("GIF89a and more bytes than a header"));
@@ -318,14 +319,14 @@ TEST_F(MediaResources, AnimationsLoadFromYamlFiles) {
                       "  - path: Label\n    property: alpha\n    keys: [[0, 1], [0.4, 0]]\n"));
     write(root / "Animations" / "Broken.anim.yaml", std::string("length: 1\ncurves:\n  - property: size\n    keys: [[0, 1]]\n"));
     std::string error;
-    auto clip = res.animation("Animations/PairCorrect", &error);
+    auto clip = loadAnimation(res, "Animations/PairCorrect", &error);
     ASSERT_TRUE(clip) << error;
     EXPECT_EQ(clip->name, "PairCorrect");
     EXPECT_FLOAT_EQ(clip->length, 0.4f);
     EXPECT_EQ(clip->curves.size(), 2u);
-    EXPECT_EQ(res.animation("Animations/PairCorrect.anim.yaml"), clip);
+    EXPECT_EQ(loadAnimation(res, "Animations/PairCorrect.anim.yaml"), clip);
 
-    EXPECT_EQ(res.animation("Animations/Broken", &error), nullptr);
+    EXPECT_EQ(loadAnimation(res, "Animations/Broken", &error), nullptr);
     EXPECT_NE(error.find("Broken.anim.yaml"), std::string::npos) << error;
     EXPECT_NE(error.find("line 3: "), std::string::npos) << error;
     EXPECT_TRUE(res.exists("Animations/PairCorrect"));

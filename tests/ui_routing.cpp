@@ -10,6 +10,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Input.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -196,17 +197,74 @@ TEST(UiPointer, ABlockingOverlayStopsPointerInput) {
     PointerScene s;
     UiSelection& sel = s.rt.use<UiSelection>();
     sel.select(s.rt.world().find("Front"));
-    setPointerBlocked(true);
+    setPointerBlocked(s.rt, true);
     bool took = pointerClick(s.rt.world(), {100, 100});
     SceneObject* hit = hitTest(s.rt.world(), {100, 100});
     Slider* dragged = sliderAt(s.rt.world(), {300, 810});
-    setPointerBlocked(false);
+    setPointerBlocked(s.rt, false);
     EXPECT_FALSE(took);
     EXPECT_EQ(hit, nullptr);
     EXPECT_EQ(dragged, nullptr);
     EXPECT_TRUE(s.clicked.empty());
     EXPECT_EQ(sel.selected(), s.rt.world().find("Front")) << "the selection is left alone";
     EXPECT_TRUE(pointerClick(s.rt.world(), {100, 100}));
+}
+
+TEST(UiPointer, QueuedPointerEventsClickDragAndHoverInTheNextFrame) {
+    PointerScene s;
+    installInput(s.rt);
+    Input& in = s.rt.use<Input>();
+    auto* back = s.rt.world().find("Back")->get<Button>();
+    auto frame = [&] { s.rt.frame(1 / 60.f); };
+
+    in.setPointer({100, 100});
+    in.pressPointer({100, 100});
+    EXPECT_FALSE(back->hovered());
+    EXPECT_TRUE(s.clicked.empty()) << "nothing happens before the frame";
+    frame();
+    EXPECT_TRUE(back->hovered());
+    EXPECT_TRUE(back->pressed());
+    EXPECT_EQ(s.clicked, (std::vector<std::string>{"Back"}));
+    in.releaseMouse(0);
+    frame();
+    EXPECT_FALSE(back->pressed());
+    EXPECT_EQ(s.clicked.size(), 1u) << "the release does not click again";
+
+    // A press on the handle drags the slider while it is held, and only then.
+    Rect track = s.slider->object().transform().worldRect();
+    auto valueAt = [&](float x) { return (x - track.x) / track.w; };
+    in.pressPointer({20, 810});
+    frame();
+    EXPECT_FLOAT_EQ(s.slider->value(), valueAt(20));
+    in.setPointer({300, 810});
+    frame();
+    EXPECT_FLOAT_EQ(s.slider->value(), valueAt(300));
+    in.releaseMouse(0);
+    in.setPointer({100, 810});
+    frame();
+    EXPECT_FLOAT_EQ(s.slider->value(), valueAt(300));
+    EXPECT_FALSE(back->hovered()) << "the pointer left it";
+}
+
+TEST(UiPointer, TwoRuntimesKeepTheirOwnSelectablesAndPointerBlock) {
+    Runtime a, b;  // b is the current runtime while a's scene is built
+    for (Runtime* rt : {&a, &b})
+        rt->world().buildScene("T", [](World& w) {
+            box(w, "L", {100, 500, 150, 80})->add<Button>();
+            box(w, "R", {400, 500, 150, 80})->add<Button>();
+        });
+    for (Runtime* rt : {&a, &b}) {
+        SCOPED_TRACE(rt == &a ? "a" : "b");
+        UiSelection& sel = rt->use<UiSelection>();
+        ASSERT_EQ(sel.live().size(), 2u);
+        for (Selectable* c : sel.live()) EXPECT_EQ(&c->object().world(), &rt->world());
+        sel.move({1, 0});
+        ASSERT_NE(sel.selected(), nullptr);
+        EXPECT_EQ(&sel.selected()->world(), &rt->world());
+    }
+    setPointerBlocked(a, true);
+    EXPECT_FALSE(pointerClick(a.world(), {150, 540}));
+    EXPECT_TRUE(pointerClick(b.world(), {150, 540}));
 }
 
 }  // namespace

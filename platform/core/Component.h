@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/core/Ref.h"
-#include "platform/time/Routine.h"
+#include "platform/core/Routine.h"
 
 namespace zy {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/core/Codec.h"
-#include "platform/time/Routine.h"
+#include "platform/core/Routine.h"
 
 namespace zy {
 

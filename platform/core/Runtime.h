@@ -7,9 +7,9 @@
 #include <typeindex>
 #include <vector>
 
+#include "platform/core/Scheduler.h"
 #include "platform/core/World.h"
 #include "platform/time/Clock.h"
-#include "platform/time/Scheduler.h"
 
 namespace zy {
 
@@ -35,8 +35,8 @@ public:
     Scheduler& scheduler() { return scheduler_; }
 
     // Services by interface type. service<S>() is null when none was installed; use() installs
-    // S::makeDefault() (an in-memory or recording implementation) on first use when none is there.
-    // A service with installedIn(Runtime&) is told which runtime it serves when it is installed.
+    // S::makeDefault() (an in-memory or recording implementation) on first use when none is there,
+    // S::makeDefault(runtime) when S belongs to one runtime.
     template <class S>
     S* service() const {
         auto it = services_.find(typeid(S));
@@ -51,7 +51,11 @@ public:
     template <class S>
     S& use() {
         if (S* s = service<S>()) return *s;
-        std::shared_ptr<S> made = S::makeDefault();
+        std::shared_ptr<S> made;
+        if constexpr (requires(Runtime& r) { S::makeDefault(r); })
+            made = S::makeDefault(*this);
+        else
+            made = S::makeDefault();
         S* raw = made.get();
         setService<S>(std::move(made));
         return *raw;

@@ -9,6 +9,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/SceneObject.h"
 #include "platform/media/AnimatedProperty.h"
+#include "platform/services/Resources.h"
 
 namespace zy {
 namespace {
@@ -169,6 +170,13 @@ void AnimationClip::apply(SceneObject& target, float t) const {
         if (p == AnimatedProperty::Unknown || c.keys.empty()) continue;
         if (SceneObject* o = curveTarget(target, c.path)) writeProperty(*o, p, evaluate(c, t));
     }
+}
+
+std::shared_ptr<AnimationClip> loadAnimation(Resources& resources, std::string_view name, std::string* error) {
+    auto parse = [](const std::string& text, std::string stem, std::string& problem) -> std::shared_ptr<void> {
+        return AnimationClip::parse(text, std::move(stem), &problem);
+    };
+    return std::static_pointer_cast<AnimationClip>(resources.parsed("animation", name, error, parse));
 }
 
 }  // namespace zy

@@ -26,6 +26,7 @@
 
 namespace zy {
 
+class Resources;
 class SceneObject;
 
 struct Keyframe {
@@ -56,6 +57,10 @@ struct AnimationClip {
     // Poses target (and the children the curves name) as at t seconds after the start.
     void apply(SceneObject& target, float t) const;
 };
+
+// The clip at name under the content root ("Animations/PairCorrect"), read once and kept by
+// resources. Null on a problem, described in *error (logged instead when error is null).
+std::shared_ptr<AnimationClip> loadAnimation(Resources& resources, std::string_view name, std::string* error = nullptr);
 
 // A designer field holding a clip by name ("Animations/PairCorrect").
 template <>

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "platform/core/Component.h"
-#include "platform/media/Assets.h"
+#include "platform/services/Assets.h"
 
 namespace zy {
 

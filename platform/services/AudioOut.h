@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/media/Assets.h"
+#include "platform/services/Assets.h"
 
 namespace zy {
 

@@ -30,6 +30,9 @@ public:
     bool setFloat(std::string_view key, float value) override;
     bool deleteKey(std::string_view key) override;
 
+    // Everything stored, by key.
+    const std::map<std::string, float, std::less<>>& values() const { return values_; }
+
 private:
     std::map<std::string, float, std::less<>> values_;
 };

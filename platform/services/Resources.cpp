@@ -231,7 +231,7 @@ void Resources::setRoot(fs::path root) {
     root_ = std::move(root);
     sprites_ = {};
     sounds_ = {};
-    animations_ = {};
+    parsed_.clear();
 }
 
 std::optional<fs::path> Resources::locate(std::string_view name, std::span<const std::string_view> extensions,
@@ -320,18 +320,29 @@ std::shared_ptr<AudioClip> Resources::sound(std::string_view name, std::string* 
                  });
 }
 
-std::shared_ptr<AnimationClip> Resources::animation(std::string_view name, std::string* error) {
-    return fetch(animations_, name, kAnimationExtensions, "animation", error,
-                 [&](const fs::path& file, std::string stem, std::string& err) -> std::shared_ptr<AnimationClip> {
+std::shared_ptr<void> Resources::parsed(std::string_view kind, std::string_view name, std::string* error, Parse parse) {
+    std::span<const std::string_view> extensions;
+    if (kind == "animation") extensions = kAnimationExtensions;
+    if (extensions.empty() || !parse) {
+        std::string err = "no kind of file '" + std::string(kind) + "' to read '" + shown(name) + "' as";
+        if (error) *error = err;
+        else Log::error(err);
+        return nullptr;
+    }
+    auto it = parsed_.find(kind);
+    if (it == parsed_.end()) it = parsed_.emplace(std::string(kind), Cache<void>{}).first;
+    const std::string noun(kind);
+    return fetch(it->second, name, extensions, noun.c_str(), error,
+                 [&](const fs::path& file, std::string stem, std::string& err) -> std::shared_ptr<void> {
                      std::string text;
                      if (!readText(file, text)) {
-                         err = "animation '" + shown(name) + "': " + file.string() + " cannot be read";
+                         err = noun + " '" + shown(name) + "': " + file.string() + " cannot be read";
                          return nullptr;
                      }
                      std::string problem;
-                     auto clip = AnimationClip::parse(text, std::move(stem), &problem);
-                     if (!clip) err = file.string() + ", " + problem;
-                     return clip;
+                     auto made = parse(text, std::move(stem), problem);
+                     if (!made) err = file.string() + ", " + problem;
+                     return made;
                  });
 }
 

@@ -7,8 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/media/AnimationClip.h"
-#include "platform/media/Assets.h"
+#include "platform/services/Assets.h"
 
 namespace zy {
 
@@ -32,8 +31,11 @@ public:
     std::shared_ptr<Sprite> sprite(std::string_view name, std::string* error = nullptr);
     // .wav, then .ogg; the length from the WAV header or the last Ogg page (0 when unreadable).
     std::shared_ptr<AudioClip> sound(std::string_view name, std::string* error = nullptr);
-    // .anim.yaml
-    std::shared_ptr<AnimationClip> animation(std::string_view name, std::string* error = nullptr);
+    // A file of a kind that a layer above reads into an object: found by name as the others are,
+    // read, handed to `parse` once per file and kept. Kinds: "animation" (.anim.yaml; media's
+    // loadAnimation). On a problem parse leaves it in `problem` and returns null.
+    using Parse = std::shared_ptr<void> (*)(const std::string& text, std::string stem, std::string& problem);
+    std::shared_ptr<void> parsed(std::string_view kind, std::string_view name, std::string* error, Parse parse);
     // As named, or with any extension the loaders try.
     bool exists(std::string_view name) const;
 
@@ -54,7 +56,7 @@ private:
     std::filesystem::path root_;
     Cache<Sprite> sprites_;
     Cache<AudioClip> sounds_;
-    Cache<AnimationClip> animations_;
+    std::map<std::string, Cache<void>, std::less<>> parsed_;  // by kind
 };
 
 }  // namespace zy

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/core/Codec.h"
-#include "platform/media/Assets.h"
+#include "platform/services/Assets.h"
 
 namespace zy {
 

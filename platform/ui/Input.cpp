@@ -5,6 +5,8 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/ui/Pointer.h"
+#include "platform/ui/UiSelection.h"
 
 namespace zy {
 namespace {
@@ -96,51 +98,97 @@ bool Input::mouseButtonUp(int b) const {
 
 int Input::touchCount() const { return multiTouchEnabled ? touches_ : std::min(touches_, 1); }
 
-void Input::setAxis(std::string_view name, float v) {
-    queue_.push_back({Event::Kind::Axis, std::string(name), 0, v, {}});
+void Input::feed(InputEvent e) {
+    if (observer_) observer_->queued(e);
+    queue_.push_back(std::move(e));
 }
-void Input::pressButton(std::string_view name) { queue_.push_back({Event::Kind::ButtonPress, std::string(name)}); }
-void Input::releaseButton(std::string_view name) { queue_.push_back({Event::Kind::ButtonRelease, std::string(name)}); }
-void Input::pressKey(int code) { queue_.push_back({Event::Kind::KeyPress, {}, code}); }
-void Input::releaseKey(int code) { queue_.push_back({Event::Kind::KeyRelease, {}, code}); }
-void Input::setPointer(Vec2 p) { queue_.push_back({Event::Kind::Pointer, {}, 0, 0, p}); }
-void Input::pressMouse(int b) { queue_.push_back({Event::Kind::MousePress, {}, b}); }
-void Input::releaseMouse(int b) { queue_.push_back({Event::Kind::MouseRelease, {}, b}); }
-void Input::setTouchCount(int n) { queue_.push_back({Event::Kind::Touches, {}, std::max(0, n)}); }
+
+void Input::setAxis(std::string_view name, float v) {
+    InputEvent e{InputEvent::Kind::Axis, std::string(name)};
+    e.value = v;
+    feed(std::move(e));
+}
+void Input::pressButton(std::string_view name) { feed({InputEvent::Kind::ButtonDown, std::string(name)}); }
+void Input::releaseButton(std::string_view name) { feed({InputEvent::Kind::ButtonUp, std::string(name)}); }
+void Input::pressKey(int code) { feed({InputEvent::Kind::KeyDown, {}, code}); }
+void Input::releaseKey(int code) { feed({InputEvent::Kind::KeyUp, {}, code}); }
+void Input::setPointer(Vec2 p) { feed({InputEvent::Kind::PointerMove, {}, 0, 0, p}); }
+void Input::pressMouse(int b) { feed({InputEvent::Kind::PointerDown, {}, b}); }
+void Input::pressPointer(Vec2 at) { feed({InputEvent::Kind::PointerDown, {}, 0, 0, at, true}); }
+void Input::releaseMouse(int b) { feed({InputEvent::Kind::PointerUp, {}, b}); }
+void Input::setTouchCount(int n) { feed({InputEvent::Kind::Touches, {}, std::max(0, n)}); }
+void Input::navigate(Vec2 direction) { feed({InputEvent::Kind::Navigate, {}, 0, 0, direction}); }
+void Input::select(std::string_view path) { feed({InputEvent::Kind::Select, std::string(path)}); }
+
+void Input::movePointer(Vec2 p) {
+    if (pointerKnown_) mouseDelta_ = mouseDelta_ + (p - pointer_);
+    pointer_ = p;
+    pointerKnown_ = true;
+}
 
 void Input::beginFrame() {
+    if (observer_) observer_->polled();
     for (auto* m : {&keys_, &mouse_})
         for (auto& [k, s] : *m) s.down = s.up = false;
     for (auto& [k, s] : buttons_) s.down = s.up = false;
     mouseDelta_ = {};
 
     // Swapped out first: nothing fed while applying can land in this frame by accident.
-    std::vector<Event> events;
+    std::vector<InputEvent> events;
     events.swap(queue_);
-    for (Event& e : events) {
+    for (const InputEvent& e : events) {
         switch (e.kind) {
-            case Event::Kind::Axis:
+            case InputEvent::Kind::Axis:
                 if (e.name == "Mouse X") mouseDelta_.x += e.value;
                 else if (e.name == "Mouse Y") mouseDelta_.y += e.value;
                 else axes_[e.name] = std::isnan(e.value) ? 0 : e.value;
                 break;
-            case Event::Kind::ButtonPress: press(buttons_[e.name]); break;
-            case Event::Kind::ButtonRelease: release(buttons_[e.name]); break;
-            case Event::Kind::KeyPress: press(keys_[e.code]); break;
-            case Event::Kind::KeyRelease: release(keys_[e.code]); break;
-            case Event::Kind::MousePress: press(mouse_[e.code]); break;
-            case Event::Kind::MouseRelease: release(mouse_[e.code]); break;
-            case Event::Kind::Pointer:
-                if (pointerKnown_) mouseDelta_ = mouseDelta_ + (e.point - pointer_);
-                pointer_ = e.point;
-                pointerKnown_ = true;
+            case InputEvent::Kind::ButtonDown: press(buttons_[e.name]); break;
+            case InputEvent::Kind::ButtonUp: release(buttons_[e.name]); break;
+            case InputEvent::Kind::KeyDown: press(keys_[e.code]); break;
+            case InputEvent::Kind::KeyUp: release(keys_[e.code]); break;
+            case InputEvent::Kind::PointerDown:
+                if (e.placed) movePointer(e.point);
+                press(mouse_[e.code]);
                 break;
-            case Event::Kind::Touches: touches_ = e.code; break;
+            case InputEvent::Kind::PointerUp: release(mouse_[e.code]); break;
+            case InputEvent::Kind::PointerMove: movePointer(e.point); break;
+            case InputEvent::Kind::Touches: touches_ = e.code; break;
+            case InputEvent::Kind::Navigate:
+            case InputEvent::Kind::Select: break;
         }
+        if (hookedTo_) route(e);
     }
     // Reuses the buffer's capacity for the next frame's events.
     events.clear();
     if (queue_.empty()) queue_.swap(events);
+}
+
+void Input::route(const InputEvent& e) {
+    Runtime& rt = *hookedTo_;
+    switch (e.kind) {
+        case InputEvent::Kind::PointerDown:
+            // A press before the pointer was ever placed has nothing to land on.
+            if (e.code == 0 && pointerKnown_) rt.use<PointerRouting>().down(pointer_);
+            break;
+        case InputEvent::Kind::PointerUp:
+            if (e.code == 0) rt.use<PointerRouting>().up();
+            break;
+        case InputEvent::Kind::PointerMove: rt.use<PointerRouting>().moved(pointer_, mouseButtonHeld(0)); break;
+        case InputEvent::Kind::Navigate: rt.use<UiSelection>().move(e.point); break;
+        case InputEvent::Kind::Select:
+            // Indexed like every script path ("Card(Clone)[2]").
+            if (SceneObject* o = rt.world().eachAtPath(e.name, World::PathLookup{true, true, false},
+                                                       [](SceneObject&) { return true; }))
+                rt.use<UiSelection>().select(o);
+            else Log::warning("no active object '" + e.name + "' to select");
+            break;
+        case InputEvent::Kind::ButtonDown:
+            // Enter, Space and a gamepad's A all press Submit: the selected button takes it.
+            if (e.name == "Submit") rt.use<UiSelection>().submit();
+            break;
+        default: break;
+    }
 }
 
 void Input::hookInto(Runtime& runtime) {

@@ -14,8 +14,6 @@
 namespace zy {
 namespace {
 
-bool g_blocked = false;
-
 bool usable(const Component* c) { return c && c->activeAndEnabled() && !c->destroying(); }
 
 bool isSurface(const SceneObject& o) {
@@ -37,25 +35,27 @@ Selectable* controlAbove(SceneObject* o) {
     return nullptr;
 }
 
+bool blockedIn(World& world) {
+    PointerRouting* r = world.runtime().service<PointerRouting>();
+    return r && r->blocked;
+}
+
 }  // namespace
 
 SceneObject* hitTest(World& world, Vec2 point) {
-    if (g_blocked) return nullptr;
-    SceneObject* hit = nullptr;
-    std::vector<SceneObject*> stack(world.roots().rbegin(), world.roots().rend());
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (!o->activeInHierarchy() || o->destroyPending()) continue;
-        const Transform& t = o->transform();
-        if (t.hasRect() && isSurface(*o) && t.worldRect().contains(point)) hit = o;
-        for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
-    }
-    return hit;
+    if (blockedIn(world)) return nullptr;
+    // Front to back: the first surface under the point is the one drawn on top.
+    return world.walk(
+        [point](SceneObject& o) {
+            if (o.destroyPending()) return false;
+            const Transform& t = o.transform();
+            return t.hasRect() && isSurface(o) && t.worldRect().contains(point);
+        },
+        true, World::Order::FrontToBack);
 }
 
 bool pointerClick(World& world, Vec2 point) {
-    if (g_blocked) return false;
+    if (blockedIn(world)) return false;
     UiSelection& selection = world.runtime().use<UiSelection>();
     SceneObject* hit = hitTest(world, point);
     Selectable* control = hit ? controlAbove(hit) : nullptr;
@@ -74,7 +74,46 @@ Slider* sliderAt(World& world, Vec2 point) {
     return slider && slider->interactable ? slider : nullptr;
 }
 
-void setPointerBlocked(bool blocked) { g_blocked = blocked; }
-bool pointerBlocked() { return g_blocked; }
+std::shared_ptr<PointerRouting> PointerRouting::makeDefault(Runtime& runtime) {
+    return std::make_shared<PointerRouting>(runtime);
+}
+
+void PointerRouting::down(Vec2 p) {
+    World& world = rt_->world();
+    if (SceneObject* hit = hitTest(world, p))
+        if (Selectable* s = controlAbove(hit); s && s->interactable) {
+            s->setPressed(true);
+            pressed_.reset(s);
+        }
+    pointerClick(world, p);
+    if (Slider* slider = sliderAt(world, p)) {
+        dragging_.reset(slider);
+        slider->dragTo(p);
+    }
+}
+
+void PointerRouting::moved(Vec2 p, bool primaryHeld) {
+    if (primaryHeld)
+        if (Slider* s = dragging_.get()) s->dragTo(p);
+    hover(p);
+}
+
+void PointerRouting::up() {
+    if (Selectable* s = pressed_.get()) s->setPressed(false);
+    pressed_.reset();
+    dragging_.reset();
+}
+
+void PointerRouting::hover(Vec2 p) {
+    SceneObject* hit = hitTest(rt_->world(), p);
+    Selectable* s = hit ? controlAbove(hit) : nullptr;
+    if (hovered_.get() == s) return;
+    if (Selectable* old = hovered_.get()) old->setHovered(false);
+    hovered_.reset(s);
+    if (s) s->setHovered(true);
+}
+
+void setPointerBlocked(Runtime& runtime, bool blocked) { runtime.use<PointerRouting>().blocked = blocked; }
+bool pointerBlocked(Runtime& runtime) { return runtime.use<PointerRouting>().blocked; }
 
 }  // namespace zy

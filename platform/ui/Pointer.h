@@ -1,13 +1,18 @@
 #pragma once
+#include <memory>
+
 #include "platform/core/Math.h"
+#include "platform/core/Ref.h"
 
 namespace zy {
 
+class Runtime;
 class World;
 class SceneObject;
+class Selectable;
 class Slider;
 
-// Pointer routing shared by the desktop and headless drivers. Points are in reference pixels, y up.
+// Pointer routing. Points are in reference pixels, y up.
 
 // The top-most active object under the point with a raycast-target Image or Text, or an enabled
 // Selectable. Top-most is drawn last: later in depth-first sibling order, children after their parent.
@@ -23,9 +28,31 @@ bool pointerClick(World& world, Vec2 point);
 // point; null otherwise. For dragging.
 Slider* sliderAt(World& world, Vec2 point);
 
-// While a full-screen overlay shows, game input through these functions is ignored: clicks do
-// nothing and nothing is hit. The overlay handles its own input.
-void setPointerBlocked(bool blocked);
-bool pointerBlocked();
+// The pointer of one runtime: what a press holds down, what it drags, what it hovers, and whether an
+// overlay blocks it. Input drives it from the frame's input step.
+class PointerRouting {
+public:
+    static std::shared_ptr<PointerRouting> makeDefault(Runtime& runtime);
+    explicit PointerRouting(Runtime& runtime) : rt_(&runtime) {}
+
+    // While a full-screen overlay shows, game input through these functions is ignored: clicks do
+    // nothing and nothing is hit. The overlay handles its own input.
+    bool blocked = false;
+
+    // The primary button goes down at p: the control under it shows pressed, takes the click, and a
+    // slider starts following the pointer.
+    void down(Vec2 p);
+    void moved(Vec2 p, bool primaryHeld);
+    void up();
+
+private:
+    void hover(Vec2 p);
+    Runtime* rt_;
+    Ref<Slider> dragging_;
+    Ref<Selectable> pressed_, hovered_;
+};
+
+void setPointerBlocked(Runtime& runtime, bool blocked);
+bool pointerBlocked(Runtime& runtime);
 
 }  // namespace zy

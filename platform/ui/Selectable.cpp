@@ -6,26 +6,22 @@
 #include "platform/ui/UiSelection.h"
 
 namespace zy {
-namespace {
-std::vector<Selectable*>& liveList() {
-    static std::vector<Selectable*> list;
-    return list;
-}
-}  // namespace
-
-const std::vector<Selectable*>& Selectable::live() { return liveList(); }
 
 // Destruction without onDestroyed (a component never attached to a world) must not leave it listed.
 Selectable::~Selectable() { leave(); }
 
 void Selectable::leave() {
-    auto& list = liveList();
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    if (!listedIn_) return;
+    std::erase(listedIn_->live_, this);
+    listedIn_ = nullptr;
 }
 
 void Selectable::onEnabled() {
-    auto& list = liveList();
-    if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+    UiSelection& selection = runtime().use<UiSelection>();
+    if (listedIn_ == &selection) return;
+    leave();
+    selection.live_.push_back(this);
+    listedIn_ = &selection;
 }
 
 void Selectable::onDisabled() {

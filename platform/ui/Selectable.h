@@ -7,6 +7,8 @@
 
 namespace zy {
 
+class UiSelection;
+
 // A control that keyboard or gamepad navigation can select and that tints with its state.
 class Selectable : public Component {
 public:
@@ -29,15 +31,14 @@ public:
     bool isSelected() const;
     Color currentTint() const;
 
-    // Every selectable that is enabled and active, in the order they became so (all worlds).
-    static const std::vector<Selectable*>& live();
-
     void onEnabled() override;
     void onDisabled() override;
     void onDestroyed() override;
 
 private:
+    friend class UiSelection;
     void leave();
+    UiSelection* listedIn_ = nullptr;  // the selection service of the runtime that lists this one
     bool pressed_ = false;
     bool hovered_ = false;
 };

@@ -3,7 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
-#include "platform/media/Assets.h"
+#include "platform/services/Assets.h"
 #include "platform/ui/AssetCodecs.h"
 
 namespace zy {

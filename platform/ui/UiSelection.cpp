@@ -18,10 +18,16 @@ Vec2 centerOf(const SceneObject& o) {
 
 }  // namespace
 
-std::shared_ptr<UiSelection> UiSelection::makeDefault() { return std::make_shared<UiSelection>(nullptr); }
+std::shared_ptr<UiSelection> UiSelection::makeDefault(Runtime& runtime) {
+    return std::make_shared<UiSelection>(&runtime.world());
+}
 
 void UiSelection::installedIn(Runtime& runtime) {
     if (!world_) world_ = &runtime.world();
+}
+
+UiSelection::~UiSelection() {
+    for (Selectable* s : live_) s->listedIn_ = nullptr;
 }
 
 bool UiSelection::selectable(const SceneObject* o) const {
@@ -47,7 +53,7 @@ SceneObject* UiSelection::findInDirection(Vec2 dir) const {
     Vec2 origin = centerOf(*from);
     SceneObject* best = nullptr;
     float bestScore = 0;
-    for (Selectable* s : Selectable::live()) {
+    for (Selectable* s : live_) {
         SceneObject* o = &s->object();
         if (o == from || !selectable(o)) continue;
         Vec2 d = centerOf(*o) - origin;

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -7,7 +8,9 @@
 
 namespace zy {
 
+class Runtime;
 class SceneObject;
+class Selectable;
 class World;
 
 // Which control keyboard and gamepad input act on. Game code reaches it through
@@ -15,9 +18,12 @@ class World;
 // is installed in.
 class UiSelection {
 public:
-    static std::shared_ptr<UiSelection> makeDefault();
+    static std::shared_ptr<UiSelection> makeDefault(Runtime& runtime);
     explicit UiSelection(World* world) : world_(world) {}
     void installedIn(Runtime& runtime);
+    ~UiSelection();
+    UiSelection(const UiSelection&) = delete;
+    UiSelection& operator=(const UiSelection&) = delete;
 
     // None once the selected object is destroyed.
     SceneObject* selected() const { return selected_.get(); }
@@ -37,12 +43,17 @@ public:
     // Clicks the selected object's Button, if any.
     void submit();
 
+    // Every selectable of this runtime that is enabled and active, in the order they became so.
+    const std::vector<Selectable*>& live() const { return live_; }
+
 private:
+    friend class Selectable;
     bool selectable(const SceneObject* o) const;
     SceneObject* entry() const;
 
     World* world_;
     Ref<SceneObject> selected_;
+    std::vector<Selectable*> live_;
 };
 
 // Designates the first-selected control of its scene when it wakes.

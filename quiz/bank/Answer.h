@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "platform/core/Codec.h"
-#include "platform/media/Assets.h"
+#include "platform/services/Assets.h"
 #include "platform/ui/AssetCodecs.h"
 
 namespace zy {

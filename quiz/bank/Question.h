@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/core/Codec.h"
-#include "platform/media/Assets.h"
+#include "platform/services/Assets.h"
 #include "platform/ui/AssetCodecs.h"
 #include "quiz/bank/Answer.h"
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/Script.h"
 #include "platform/backends/desktop/DesktopApp.h"
 #include "platform/backends/desktop/DesktopInput.h"
 #include "platform/backends/desktop/DesktopRenderer.h"
@@ -88,20 +87,6 @@ bool DesktopFrontEnd::init() {
         if (DesktopFrontEnd* f = *self) f->afterFrame();
     });
 
-    if (!options_.recordFile.empty()) {
-        recordStream_.open(options_.recordFile, std::ios::out | std::ios::trunc);
-        if (!recordStream_) {
-            Log::error("cannot write the recording " + options_.recordFile);
-        } else {
-            recorder_ = std::make_unique<ScriptRecorder>(recordStream_);
-            input_->record = [this](const std::string& line) {
-                recorder_->event(line);
-                // A replayed tap runs its own frame.
-                if (line.rfind("tap ", 0) == 0) tapThisFrame_ = true;
-            };
-            Log::info("recording input to " + options_.recordFile);
-        }
-    }
     updateInputMapping();
     return true;
 }
@@ -180,15 +165,11 @@ void DesktopFrontEnd::afterFrame() {
     // After the captures: a notice is not part of the picture it announces.
     if (renderer_ && drawEachFrame_) renderer_->drawNotice();
     if (speech_) speech_->update();
-    if (recorder_) {
-        if (tapThisFrame_) tapThisFrame_ = false;
-        else recorder_->frame();
-    }
 }
 
 int DesktopFrontEnd::runLoop() {
     if (!renderer_) return 1;
-    const bool fixed = options_.fixedFrameTime || !options_.recordFile.empty();
+    const bool fixed = options_.fixedFrameTime;
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     bool first = true;
@@ -230,11 +211,6 @@ void DesktopFrontEnd::toggleFullScreen() {
 void DesktopFrontEnd::shutdown() {
     if (speech_) speech_->shutdown();
     if (audio_) audio_->shutdown();
-    if (recorder_) {
-        recorder_->finish();
-        recordStream_.close();
-        recorder_.reset();
-    }
     if (houseAds_) houseAds_->closeOverlay();
     input_.reset();
     renderer_.reset();

@@ -1,7 +1,6 @@
 #pragma once
 #include <SDL.h>
 
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -15,7 +14,6 @@ class EspeakSpeech;
 class DesktopShare;
 class Ads;
 class HouseAds;
-class ScriptRecorder;
 
 struct DesktopOptions {
     // Offscreen video driver and software renderer: renders without a display (CI, --screenshot).
@@ -27,10 +25,8 @@ struct DesktopOptions {
     bool rendererOnly = false;
     // runLoop writes the first frame drawn to this PNG.
     std::string screenshotFile;
-    // What the player does is written here as a replayable script; frames then last 1/60 s.
-    std::string recordFile;
     int width = 540, height = 960;
-    // Every frame advances 1/60 s whatever the real time.
+    // Every frame advances 1/60 s whatever the real time (so that a recording of the input replays).
     bool fixedFrameTime = false;
 };
 
@@ -82,9 +78,6 @@ private:
     std::shared_ptr<DesktopShare> share_;
     std::shared_ptr<Ads> ads_;
     HouseAds* houseAds_ = nullptr;
-    std::ofstream recordStream_;
-    std::unique_ptr<ScriptRecorder> recorder_;
-    bool tapThisFrame_ = false;
     bool drawEachFrame_ = false;
     // Hooks outlive this object inside the runtime; they check this first.
     std::shared_ptr<DesktopFrontEnd*> self_;

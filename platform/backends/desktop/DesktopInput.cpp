@@ -6,42 +6,27 @@
 #include "platform/backends/desktop/HouseAds.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
-#include "platform/services/NumberText.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Pointer.h"
-#include "platform/ui/Selectable.h"
-#include "platform/ui/Slider.h"
-#include "platform/ui/UiSelection.h"
 
 namespace zy {
-namespace {
-
-std::string num(float v) { return formatNumber(std::round(v * 10) / 10); }
-
-// A script word: quoted when it holds a space or a quote.
-std::string word(const std::string& s) {
-    if (s.find_first_of(" \t\"") == std::string::npos && !s.empty()) return s;
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-Selectable* controlAt(World& world, Vec2 p) {
-    for (SceneObject* o = hitTest(world, p); o; o = o->parent())
-        for (Selectable* s : o->getAll<Selectable>())
-            if (s->activeAndEnabled() && !s->destroying()) return s;
-    return nullptr;
-}
-
-}  // namespace
 
 DesktopInput::DesktopInput(Runtime& runtime) : rt_(&runtime) { installInput(runtime); }
 
 DesktopInput::~DesktopInput() {
+    if (ads_) ads_->onOverlay = nullptr;
     if (pad_) SDL_GameControllerClose(pad_);
+}
+
+Input& DesktopInput::in() const { return rt_->use<Input>(); }
+
+void DesktopInput::setAds(HouseAds* ads) {
+    if (ads_) ads_->onOverlay = nullptr;
+    ads_ = ads;
+    if (!ads_) return;
+    Runtime* rt = rt_;
+    ads_->onOverlay = [rt](bool showing) { setPointerBlocked(*rt, showing); };
+    setPointerBlocked(*rt_, ads_->overlayShowing());
 }
 
 void DesktopInput::setMapping(const Letterbox& box, float pixelRatio, Vec2 windowSize) {
@@ -71,15 +56,14 @@ void DesktopInput::handle(const SDL_Event& e) {
             } else if (e.button.button == SDL_BUTTON_RIGHT || e.button.button == SDL_BUTTON_MIDDLE) {
                 int b = e.button.button == SDL_BUTTON_RIGHT ? 1 : 2;
                 if (down && overlay()) break;
-                Input& in = rt_->use<Input>();
-                if (down && heldMouse_.insert(b).second) in.pressMouse(b);
-                if (!down && heldMouse_.erase(b)) in.releaseMouse(b);
+                if (down && heldMouse_.insert(b).second) in().pressMouse(b);
+                if (!down && heldMouse_.erase(b)) in().releaseMouse(b);
             }
             break;
         }
         case SDL_FINGERDOWN: {
             fingers_.insert(e.tfinger.fingerId);
-            if (!overlay()) rt_->use<Input>().setTouchCount(static_cast<int>(fingers_.size()));
+            if (!overlay()) in().setTouchCount(static_cast<int>(fingers_.size()));
             if (!fingerPrimary_) {
                 fingerPrimary_ = true;
                 primaryFinger_ = e.tfinger.fingerId;
@@ -93,7 +77,7 @@ void DesktopInput::handle(const SDL_Event& e) {
             break;
         case SDL_FINGERUP:
             fingers_.erase(e.tfinger.fingerId);
-            rt_->use<Input>().setTouchCount(static_cast<int>(fingers_.size()));
+            in().setTouchCount(static_cast<int>(fingers_.size()));
             if (fingerPrimary_ && e.tfinger.fingerId == primaryFinger_) {
                 fingerPrimary_ = false;
                 pointerUp();
@@ -137,7 +121,7 @@ void DesktopInput::handle(const SDL_Event& e) {
                 for (const std::string& b : std::set<std::string>(heldButtons_)) named(b.c_str(), false);
                 if (mouseHeld_) pointerUp();
                 for (int b : std::set<int>(heldMouse_))
-                    if (heldMouse_.erase(b)) rt_->use<Input>().releaseMouse(b);
+                    if (heldMouse_.erase(b)) in().releaseMouse(b);
             }
             break;
         default:
@@ -162,31 +146,30 @@ void DesktopInput::key(SDL_Keycode code, bool down, bool repeat) {
         case SDLK_a:
             keyX_[0] = held;
             refreshAxes();
-            if (down) moveSelection({-1, 0});
+            if (down) in().navigate({-1, 0});
             break;
         case SDLK_RIGHT:
         case SDLK_d:
             keyX_[1] = held;
             refreshAxes();
-            if (down) moveSelection({1, 0});
+            if (down) in().navigate({1, 0});
             break;
         case SDLK_UP:
         case SDLK_w:
             keyY_[1] = held;
             refreshAxes();
-            if (down) moveSelection({0, 1});
+            if (down) in().navigate({0, 1});
             break;
         case SDLK_DOWN:
         case SDLK_s:
             keyY_[0] = held;
             refreshAxes();
-            if (down) moveSelection({0, -1});
+            if (down) in().navigate({0, -1});
             break;
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
         case SDLK_SPACE:
             named("Submit", down);
-            if (down) submitSelection();
             break;
         case SDLK_ESCAPE:
             named("Cancel", down);
@@ -199,28 +182,18 @@ void DesktopInput::key(SDL_Keycode code, bool down, bool repeat) {
 }
 
 void DesktopInput::named(const char* button, bool down) {
-    Input& in = rt_->use<Input>();
     if (down) {
-        if (!heldButtons_.insert(button).second) return;
-        in.pressButton(button);
-        emit(std::string("press ") + button);
+        if (heldButtons_.insert(button).second) in().pressButton(button);
     } else {
-        if (!heldButtons_.erase(button)) return;
-        in.releaseButton(button);
-        emit(std::string("release ") + button);
+        if (heldButtons_.erase(button)) in().releaseButton(button);
     }
 }
 
 void DesktopInput::rawKey(int code, bool down) {
-    Input& in = rt_->use<Input>();
     if (down) {
-        if (!heldKeys_.insert(code).second) return;
-        in.pressKey(code);
-        emit("key-press " + std::to_string(code));
+        if (heldKeys_.insert(code).second) in().pressKey(code);
     } else {
-        if (!heldKeys_.erase(code)) return;
-        in.releaseKey(code);
-        emit("key-release " + std::to_string(code));
+        if (heldKeys_.erase(code)) in().releaseKey(code);
     }
 }
 
@@ -230,30 +203,14 @@ void DesktopInput::refreshAxes() {
         return k != 0 ? k : d != 0 ? d : stick;
     };
     float x = pick(keyX_, padX_, stickX_), y = pick(keyY_, padY_, stickY_);
-    Input& in = rt_->use<Input>();
     if (x != sentX_) {
-        in.setAxis("Horizontal", x);
+        in().setAxis("Horizontal", x);
         sentX_ = x;
-        emit("axis Horizontal " + num(x));
     }
     if (y != sentY_) {
-        in.setAxis("Vertical", y);
+        in().setAxis("Vertical", y);
         sentY_ = y;
-        emit("axis Vertical " + num(y));
     }
-}
-
-void DesktopInput::moveSelection(Vec2 dir) {
-    UiSelection& sel = rt_->use<UiSelection>();
-    SceneObject* before = sel.selected();
-    sel.move(dir);
-    SceneObject* after = sel.selected();
-    if (after && after != before) emit("select " + word(after->path()));
-}
-
-void DesktopInput::submitSelection() {
-    UiSelection& sel = rt_->use<UiSelection>();
-    if (sel.selected()) sel.submit();
 }
 
 void DesktopInput::controllerButton(Uint8 b, bool down) {
@@ -266,26 +223,25 @@ void DesktopInput::controllerButton(Uint8 b, bool down) {
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
             padX_[0] = held;
             refreshAxes();
-            if (down) moveSelection({-1, 0});
+            if (down) in().navigate({-1, 0});
             break;
         case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
             padX_[1] = held;
             refreshAxes();
-            if (down) moveSelection({1, 0});
+            if (down) in().navigate({1, 0});
             break;
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
             padY_[1] = held;
             refreshAxes();
-            if (down) moveSelection({0, 1});
+            if (down) in().navigate({0, 1});
             break;
         case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
             padY_[0] = held;
             refreshAxes();
-            if (down) moveSelection({0, -1});
+            if (down) in().navigate({0, -1});
             break;
         case SDL_CONTROLLER_BUTTON_A:
             named("Submit", down);
-            if (down) submitSelection();
             break;
         case SDL_CONTROLLER_BUTTON_B:
             // Back, as Escape is on the keyboard.
@@ -311,7 +267,7 @@ void DesktopInput::controllerAxis(Uint8 axis, Sint16 raw) {
     if (!pushed && std::fabs(v) >= kStickMoveThreshold) {
         pushed = true;
         float s = v > 0 ? 1.0f : -1.0f;
-        moveSelection(horizontal ? Vec2{s, 0} : Vec2{0, s});
+        in().navigate(horizontal ? Vec2{s, 0} : Vec2{0, s});
     } else if (pushed && std::fabs(v) < kStickMoveThreshold / 2) {
         pushed = false;
     }
@@ -320,44 +276,18 @@ void DesktopInput::controllerAxis(Uint8 axis, Sint16 raw) {
 void DesktopInput::pointerDown(Vec2 p) {
     mouseHeld_ = true;
     if (ads_ && ads_->click(p)) return;
-    Input& in = rt_->use<Input>();
-    in.setPointer(p);
-    if (heldMouse_.insert(0).second) in.pressMouse(0);
-    emit("tap " + num(p.x) + " " + num(p.y));
-    World& world = rt_->world();
-    if (Selectable* s = controlAt(world, p); s && s->interactable) {
-        s->setPressed(true);
-        pressed_.reset(s);
-    }
-    pointerClick(world, p);
-    if (Slider* slider = sliderAt(world, p)) {
-        dragging_.reset(slider);
-        slider->dragTo(p);
-    }
+    heldMouse_.insert(0);
+    in().pressPointer(p);
 }
 
 void DesktopInput::pointerMoved(Vec2 p) {
     if (overlay()) return;
-    rt_->use<Input>().setPointer(p);
-    if (mouseHeld_)
-        if (Slider* s = dragging_.get()) s->dragTo(p);
-    hover(p);
+    in().setPointer(p);
 }
 
 void DesktopInput::pointerUp() {
     mouseHeld_ = false;
-    if (heldMouse_.erase(0)) rt_->use<Input>().releaseMouse(0);
-    if (Selectable* s = pressed_.get()) s->setPressed(false);
-    pressed_.reset();
-    dragging_.reset();
-}
-
-void DesktopInput::hover(Vec2 p) {
-    Selectable* s = controlAt(rt_->world(), p);
-    if (hovered_.get() == s) return;
-    if (Selectable* old = hovered_.get()) old->setHovered(false);
-    hovered_.reset(s);
-    if (s) s->setHovered(true);
+    if (heldMouse_.erase(0)) in().releaseMouse(0);
 }
 
 }  // namespace zy

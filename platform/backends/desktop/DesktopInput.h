@@ -6,17 +6,16 @@
 #include <string>
 
 #include "platform/backends/desktop/DesktopRenderer.h"
-#include "platform/core/Ref.h"
 
 namespace zy {
 
 class Runtime;
 class HouseAds;
-class Slider;
-class Selectable;
+class Input;
 
-// Turns SDL events into the game's input: the Input service (fed between frames, so the next frame
-// sees them), pointer clicks and slider drags, and keyboard or gamepad moves of the UI selection.
+// Translates SDL events into the runtime's input queue, in reference pixels: pointer moves, presses
+// and releases, keys, named buttons, axes, touches and keyboard or gamepad moves of the selection.
+// What those do in the game (clicks, drags, selection) happens in the frame, as for scripts.
 // While the ads overlay shows, the game gets nothing but releases; the overlay takes the rest.
 class DesktopInput {
 public:
@@ -27,12 +26,11 @@ public:
 
     // Where window points land on the reference screen; call when the window or its output changes.
     void setMapping(const Letterbox& box, float pixelRatio, Vec2 windowSize);
-    void setAds(HouseAds* ads) { ads_ = ads; }
+    // The overlay blocks the runtime's pointer while it shows.
+    void setAds(HouseAds* ads);
 
     void handle(const SDL_Event& e);
 
-    // Each input as a script line ("tap 360 640", "press Submit", "key-release 27", ...), as it happens.
-    std::function<void(const std::string& line)> record;
     std::function<void()> toggleFullScreen;
 
     static constexpr float kStickDeadZone = 0.25f;
@@ -47,14 +45,9 @@ private:
     void controllerAxis(Uint8 axis, Sint16 value);
     void named(const char* button, bool down);
     void rawKey(int code, bool down);
-    void moveSelection(Vec2 dir);
-    void submitSelection();
     void refreshAxes();
-    void hover(Vec2 p);
-    void emit(const std::string& line) {
-        if (record) record(line);
-    }
     bool overlay() const;
+    Input& in() const;
     Vec2 fromWindow(Vec2 window) const { return box_.windowToReference(window, ratio_); }
 
     Runtime* rt_;
@@ -72,8 +65,6 @@ private:
     std::set<std::string> heldButtons_;
     std::set<int> heldMouse_;  // 0 primary, 1 right, 2 middle
     bool mouseHeld_ = false;
-    Ref<Slider> dragging_;
-    Ref<Selectable> pressed_, hovered_;
     std::set<SDL_FingerID> fingers_;
     SDL_FingerID primaryFinger_ = 0;
     bool fingerPrimary_ = false;

@@ -10,7 +10,7 @@
 #include "platform/backends/desktop/HouseAds.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
-#include "platform/media/Assets.h"
+#include "platform/services/Assets.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/SpriteRenderer.h"
 #include "platform/ui/Text.h"

@@ -6,7 +6,6 @@
 
 #include "platform/backends/scene/YamlValue.h"
 #include "platform/core/Log.h"
-#include "platform/ui/Pointer.h"
 
 namespace zy {
 namespace {
@@ -135,9 +134,7 @@ double HouseAds::realSeconds() {
 
 HouseAds::HouseAds(HouseAdsSettings settings, TimeSource now) : settings_(std::move(settings)), now_(std::move(now)) {}
 
-HouseAds::~HouseAds() {
-    if (overlay_) setPointerBlocked(false);
-}
+HouseAds::~HouseAds() = default;
 
 void HouseAds::init(const std::string& appId) {
     initialised_ = true;
@@ -237,14 +234,14 @@ void HouseAds::showInterstitial(int id) {
     // Shown once, as a network's would be: the game loads the next one.
     it->second.creative = nullptr;
     it->second.readyAt = -1;
-    setPointerBlocked(true);
+    if (onOverlay) onOverlay(true);
     Log::info("house ads: showing '" + overlay_->id + "'");
 }
 
 void HouseAds::closeOverlay() {
     if (!overlay_) return;
     overlay_.reset();
-    setPointerBlocked(false);
+    if (onOverlay) onOverlay(false);
 }
 
 std::vector<HouseAds::ShownBanner> HouseAds::shownBanners() const {

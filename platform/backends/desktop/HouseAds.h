@@ -66,6 +66,8 @@ public:
 
     // Called with a creative's scene when the player clicks it.
     std::function<void(const std::string& scene)> openScene;
+    // Called when the full-screen overlay comes and goes.
+    std::function<void(bool showing)> onOverlay;
     // The screen, in reference pixels, that the ads are laid out on.
     void setScreen(Vec2 size) { screen_ = size; }
     Vec2 screen() const { return screen_; }

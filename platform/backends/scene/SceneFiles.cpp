@@ -6,6 +6,7 @@
 #include "platform/backends/scene/SceneBuild.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/media/AnimationClip.h"
 
 namespace zy {
 namespace scenefile {
@@ -147,7 +148,7 @@ public:
         std::shared_ptr<void> asset;
         if (kind == "sprite") asset = resources_.sprite(ref.text, &err);
         else if (kind == "sound") asset = resources_.sound(ref.text, &err);
-        else if (kind == "animation") asset = resources_.animation(ref.text, &err);
+        else if (kind == "animation") asset = loadAnimation(resources_, ref.text, &err);
         else err = "unknown kind of asset '" + std::string(kind) + "'";
         if (!asset) error(ref.line, err.empty() ? "missing " + std::string(kind) + " '" + ref.text + "'" : err);
         return asset;

@@ -1,4 +1,4 @@
-#include "platform/time/Scheduler.h"
+#include "platform/core/Scheduler.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/time/Routine.h"
+#include "platform/core/Routine.h"
 
 namespace zy {
 
