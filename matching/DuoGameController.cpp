@@ -18,11 +18,11 @@ void DuoGameController::startUp() {
     soundSource.reset(world().findWithTag(soundSourceTag));
 
     if (!pairs.empty()) {
-        pairsType = "ImageText";
+        pairsType = PairsType::ImageText;
         if (randomizePairs) ShuffleSpritePairs(pairs);
         UpdateLevel();
     } else if (!pairsTextText.empty()) {
-        pairsType = "TextText";
+        pairsType = PairsType::TextText;
         if (randomizePairs) ShuffleTextTextPairs(pairsTextText);
         UpdateLevelTextText();
     }

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "matching/PairTextText.h"
@@ -13,12 +15,22 @@
 
 namespace zy {
 
+// Which board the level plays: set at start-up from the list that is filled.
+enum class PairsType { None, ImageText, TextText };
+
+// "ImageText", "TextText", or "" before any board, for messages and tests.
+inline std::string_view pairsTypeName(PairsType t) {
+    return t == PairsType::ImageText ? "ImageText" : t == PairsType::TextText ? "TextText" : "";
+}
+inline bool operator==(PairsType t, std::string_view name) { return pairsTypeName(t) == name; }
+inline std::ostream& operator<<(std::ostream& out, PairsType t) { return out << pairsTypeName(t); }
+
 // The one controller of a matching scene. Frame, pause, displays and endings are shared with the
 // scrambled-word mode (shell/GameControllerCore); here: start-up and registration
 // (DuoGameController.cpp), boards and shuffles (_Board.cpp), picks and the level-up (_Play.cpp).
 class DuoGameController : public GameControllerCore {
 public:
-    std::string pairsType;
+    PairsType pairsType = PairsType::None;
     std::vector<std::shared_ptr<Sprite>> pairs;
     std::vector<PairTextText> pairsTextText;
     Ref<SceneObject> defaultButton;

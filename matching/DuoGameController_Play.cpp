@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <any>
 
 #include "matching/DuoGameController.h"
 #include "platform/core/Log.h"
@@ -57,10 +56,10 @@ void DuoGameController::SelectObject(SceneObject* card) {
     } else {
         bool correct = false;
         std::string spoken;
-        if (pairsType == "ImageText") {
+        if (pairsType == PairsType::ImageText) {
             correct = imageMatchesWord(cardImage, cardText, *first, *card, spoken) ||
                       imageMatchesWord(cardImage, cardText, *card, *first, spoken);
-        } else if (pairsType == "TextText") {
+        } else if (pairsType == PairsType::TextText) {
             Text* a = cardText2.in(*first);
             Text* b = cardText2.in(*card);
             correct = a && b && a->text == b->text;
@@ -81,7 +80,7 @@ void DuoGameController::SelectObject(SceneObject* card) {
             // On image-text boards the word is spoken too: hearing it is the point of the game.
             if (!spoken.empty()) speech.queue(spoken);
             --pairsLeft;
-            if (pairsLeft < 1) startRoutine("LevelUp", std::any(0.5f));
+            if (pairsLeft < 1) startRoutine(LevelUp(0.5f));
         } else {
             if (animated) {
                 playState(*first, "PairWrong");
@@ -108,9 +107,9 @@ Routine DuoGameController::LevelUp(float delay) {
     ++currentLevel;
     pairsCount = std::max(0, std::min(pairsCount + pairsIncrease, pairsMaximum));
     playSound(soundLevelUp);
-    if (pairsType == "ImageText")
+    if (pairsType == PairsType::ImageText)
         UpdateLevel();
-    else if (pairsType == "TextText")
+    else if (pairsType == PairsType::TextText)
         UpdateLevelTextText();
 }
 

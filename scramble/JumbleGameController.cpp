@@ -1,7 +1,6 @@
 #include "scramble/JumbleGameController.h"
 
 #include <algorithm>
-#include <any>
 
 #include "platform/core/Log.h"
 #include "platform/core/Registry.h"
@@ -86,7 +85,7 @@ void JumbleGameController::startUp() {
     }
 
     if (randomizeList) ShuffleWords(list);
-    if (lettersUsable_) startRoutine("UpdateLevel");
+    if (lettersUsable_) startRoutine(UpdateLevel());
 }
 
 float JumbleGameController::timeRanOut() {

@@ -1,4 +1,3 @@
-#include <any>
 
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -151,7 +150,7 @@ Routine JumbleGameController::UpdateLevel() {
     if (!wordFound) {
         if (longestWordLength > 0 && wordsCount != 1) {
             wordsCount = 1;
-            startRoutine("LevelUp", std::any(0.0f));
+            startRoutine(LevelUp(0.0f));
         } else {
             timeRunning = false;
             startRoutine(Victory(0.5f));

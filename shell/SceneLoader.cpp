@@ -16,7 +16,7 @@ void SceneLoader::startUp() {
         if (SceneObject* s = w.findWithTag(soundSourceTag)) soundSource.reset(s);
 }
 
-void SceneLoader::request(const char* action) {
+void SceneLoader::request(void (SceneLoader::*action)()) {
     // A request made on a pause panel must still come due.
     runtime().clock().setTimeScale(1);
     if (SceneObject* source = soundSource.get(); source && soundLoad) {
@@ -29,9 +29,9 @@ void SceneLoader::request(const char* action) {
     runLater(action, loadDelay);
 }
 
-void SceneLoader::LoadURL() { request("ExecuteLoadURL"); }
-void SceneLoader::LoadLevel() { request("ExecuteLoadLevel"); }
-void SceneLoader::RestartLevel() { request("ExecuteRestartLevel"); }
+void SceneLoader::LoadURL() { request(&SceneLoader::ExecuteLoadURL); }
+void SceneLoader::LoadLevel() { request(&SceneLoader::ExecuteLoadLevel); }
+void SceneLoader::RestartLevel() { request(&SceneLoader::ExecuteRestartLevel); }
 
 void SceneLoader::StartGame() {
     // A loader on the controller's object answers the request too; it must not pass it on again.

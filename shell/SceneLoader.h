@@ -27,7 +27,7 @@ public:
     void RestartLevel();
     void StartGame();
 
-    // Run by name after loadDelay.
+    // Run after loadDelay.
     void ExecuteLoadURL();
     void ExecuteLoadLevel();
     void ExecuteRestartLevel();
@@ -36,7 +36,7 @@ protected:
     SceneLoader() = default;
 
 private:
-    void request(const char* action);
+    void request(void (SceneLoader::*action)());
     // A load already decided this frame stands: the scene and this loader are about to go.
     bool superseded() const;
 };

@@ -53,6 +53,11 @@ public:
     void stopAllRoutines();
     // Runs the registered operation `name` once after `seconds` of scaled time.
     bool runLater(std::string_view name, float seconds);
+    // The same for an operation of this component named by its method (registered with op()).
+    template <class B>
+    bool runLater(void (B::*method)(), float seconds) {
+        return runLaterOp(MemberKey::of(method), seconds);
+    }
     void cancelRunLater(std::string_view name = {});
 
     // Finds again the scene object declared for `member` in the registration (lookup, child,
@@ -83,6 +88,7 @@ public:
 private:
     friend class World;
     friend class SceneObject;
+    bool runLaterOp(const MemberKey& method, float seconds);
     SceneObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     bool enabled_ = true;

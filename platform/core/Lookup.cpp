@@ -18,6 +18,12 @@ const FieldInfo* TypeInfo::field(const MemberKey& member) const {
     return nullptr;
 }
 
+const OpInfo* TypeInfo::op(const MemberKey& method) const {
+    for (auto& o : ops)
+        if (o.member == method) return &o;
+    return nullptr;
+}
+
 int TypeInfo::lookup(const MemberKey& member) const {
     for (size_t i = 0; i < lookups.size(); ++i)
         if (lookups[i].member == member) return static_cast<int>(i);

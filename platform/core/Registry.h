@@ -39,6 +39,7 @@ struct OpInfo {
     ParamInfo param;
     // False (after logging one error) when the argument does not fit the parameter.
     std::function<bool(Component&, const std::any&)> call;
+    MemberKey member;  // the method, for typed calls
 };
 
 struct RoutineInfo {
@@ -62,6 +63,7 @@ struct TypeInfo {
     const FieldInfo* field(const MemberKey& member) const;
     int lookup(const MemberKey& member) const;  // index into lookups, -1 when none binds it
     const OpInfo* op(std::string_view n) const;
+    const OpInfo* op(const MemberKey& method) const;
     const RoutineInfo* routine(std::string_view n) const;
 };
 
@@ -157,6 +159,7 @@ auto op(std::string name, void (B::*method)()) {
     return [name = std::move(name), method](TypeInfo& info) {
         OpInfo o;
         o.name = name;
+        o.member = MemberKey::of(method);
         o.call = [method](Component& c, const std::any&) {
             (static_cast<C&>(c).*method)();
             return true;
@@ -170,6 +173,7 @@ auto op(std::string name, void (B::*method)(A)) {
     return [name = std::move(name), method](TypeInfo& info) {
         OpInfo o;
         o.name = name;
+        o.member = MemberKey::of(method);
         o.param = detail::makeParam<A>();
         o.call = [method, n = name, kind = o.param.kind](Component& c, const std::any& a) {
             std::decay_t<A> arg{};
