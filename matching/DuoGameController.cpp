@@ -15,7 +15,6 @@ void DuoGameController::startUp() {
     hideCursor();
 
     timeLeft = time;
-    soundSource.reset(world().findWithTag(soundSourceTag));
 
     if (!pairs.empty()) {
         pairsType = PairsType::ImageText;

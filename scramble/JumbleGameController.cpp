@@ -24,8 +24,6 @@ void JumbleGameController::wake() {
 }
 
 void JumbleGameController::startUp() {
-    World& w = world();
-
     startAdsAndHidePanels();
     setQuestionButtons(false);
     showScore();
@@ -63,7 +61,6 @@ void JumbleGameController::startUp() {
         }
     }
 
-    soundSource.reset(w.findWithTag(soundSourceTag));
 
     if (SceneObject* grid = lettersGrid.get())
         for (SceneObject* child : grid->children()) child->setActive(false);

@@ -106,4 +106,5 @@ private:
         child(&C::gameOverCanvas, "ScoreTexts/TextHighScore", &C::gameOverHighScore),               \
         child(&C::victoryCanvas, "TextTitle", &C::victoryTitle),                                    \
         child(&C::victoryCanvas, "ScoreTexts/TextScore", &C::victoryScore),                         \
-        child(&C::victoryCanvas, "ScoreTexts/TextHighScore", &C::victoryHighScore)
+        child(&C::victoryCanvas, "ScoreTexts/TextHighScore", &C::victoryHighScore),                 \
+        taggedBy(&C::soundSourceTag, &C::soundSource)

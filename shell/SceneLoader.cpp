@@ -10,10 +10,9 @@
 namespace zy {
 
 void SceneLoader::startUp() {
-    World& w = world();
-    if (SceneObject* gc = w.findWithTag("GameController")) gameController.reset(gc);
-    if (!soundSource)
-        if (SceneObject* s = w.findWithTag(soundSourceTag)) soundSource.reset(s);
+    // A sound source set in the scene stands; otherwise the one with the tag.
+    if (!soundSource) lookUp(&SceneLoader::taggedSoundSource);
+    if (!soundSource) soundSource = taggedSoundSource;
 }
 
 void SceneLoader::request(void (SceneLoader::*action)()) {
@@ -69,7 +68,8 @@ void JumbleLoadLevel::ExitApp() { runtime().use<App>().quit(); }
         field("soundSource", &C::soundSource), op("LoadURL", &C::LoadURL), op("LoadLevel", &C::LoadLevel), \
         op("RestartLevel", &C::RestartLevel), op("StartGame", &C::StartGame),                            \
         op("ExecuteLoadURL", &C::ExecuteLoadURL), op("ExecuteLoadLevel", &C::ExecuteLoadLevel),          \
-        op("ExecuteRestartLevel", &C::ExecuteRestartLevel)
+        op("ExecuteRestartLevel", &C::ExecuteRestartLevel), tagged("GameController", &C::gameController),          \
+        taggedBy(&C::soundSourceTag, &C::taggedSoundSource).manual()
 
 ZY_REGISTER(DuoLoadLevel, ZY_LOADER_DECLS(DuoLoadLevel))
 ZY_REGISTER(JumbleLoadLevel, ZY_LOADER_DECLS(JumbleLoadLevel), op("ExitApp", &JumbleLoadLevel::ExitApp))

@@ -19,6 +19,7 @@ public:
     std::string soundSourceTag = "Sound";
     Ref<SceneObject> soundSource;
     Ref<SceneObject> gameController;
+    Ref<SceneObject> taggedSoundSource;
 
     void startUp() override;
 

@@ -44,6 +44,7 @@ void linkLookups(TypeInfo& info) {
         };
         if (!l.base.empty()) {
             if (const FieldInfo* f = info.field(l.base)) l.baseField = f->name;
+            if (l.from == LookupInfo::From::Tag) continue;  // the base is the field that holds the tag
             // A child of another lookup's object waits for that lookup.
             l.after = earlier(l.base);
         }
@@ -86,6 +87,9 @@ void resolve(Component& c, const TypeInfo& t, size_t i, std::vector<char>& found
     }
     if (l.from == LookupInfo::From::Scene) {
         objects.push_back(c.world().find(l.path));
+    } else if (l.from == LookupInfo::From::Tag) {
+        const std::string tag = l.tagOf(c);
+        objects.push_back(tag.empty() ? nullptr : c.world().findWithTag(tag));
     } else {
         l.bases(c, bases);
         for (SceneObject* b : bases) objects.push_back(b ? b->findChild(l.path) : nullptr);
@@ -98,12 +102,14 @@ void resolve(Component& c, const TypeInfo& t, size_t i, std::vector<char>& found
     if (!l.required || l.part || c.lookupReported(index)) return;
     const std::string who = c.typeName() + " on '" + c.object().path() + "': ";
     const std::string carried = l.carriesName();
-    if (l.from == LookupInfo::From::Scene) {
+    if (l.from == LookupInfo::From::Scene || l.from == LookupInfo::From::Tag) {
         SceneObject* o = objects.front();
         if (!o)
-            Log::error(who + "the scene has no active object '" + l.path + "'; " + consequence(l));
+            Log::error(who + "the scene has no active object " +
+                       (l.from == LookupInfo::From::Tag ? "tagged '" + l.tagOf(c) + "'" : "'" + l.path + "'") + "; " +
+                       consequence(l));
         else if (l.fits && !l.fits(*o))
-            Log::error(who + "'" + l.path + "' has no " + carried + "; " + consequence(l));
+            Log::error(who + "'" + o->path() + "' has no " + carried + "; " + consequence(l));
         return;
     }
     for (size_t k = 0; k < objects.size(); ++k) {

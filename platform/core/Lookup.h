@@ -47,10 +47,13 @@ struct LookupInfo {
         Scene,      // an active object anywhere, by name or path ("TimerIcon/Bar")
         Child,      // a child (or relative path) of the object in a member
         EachChild,  // that child of every object of a list member
+        Tag,        // the first active object with a tag, fixed (path) or read from a member (tagOf)
     };
     From from = From::Scene;
     std::string path;
     bool required = false;
+    // Absent is fine even next to a near name (numbered objects that a scene may have fewer of).
+    bool quiet = false;
     // Said after the run-time error for a missing required object ("no question is played").
     std::string consequence;
     // Filled only when the component calls lookUp(); otherwise right before its start-up.
@@ -67,6 +70,7 @@ struct LookupInfo {
     std::function<bool(const SceneObject&)> fits;
     // Child and EachChild: the objects the path starts from, in list order; null entries for unset ones.
     std::function<void(const Component&, std::vector<SceneObject*>&)> bases;
+    std::function<std::string(const Component&)> tagOf;
     // Stores what was found (one object per base; one for Scene), null where nothing was.
     std::function<void(Component&, const std::vector<SceneObject*>&, int index)> bind;
     // The object the member holds now (for dependent declarations), null if none.

@@ -7,7 +7,9 @@
 //   child(&C::questionObject, "Text", &C::questionText)          a child of a field's object
 //   eachChild(&C::answerObjects, "Text", &C::answerTexts)        that child of every list element
 //   eachChild(&C::rows, &Row::button, "Text", &C::rowTexts)      ... of a record field of each element
-//   ... .required("no question is played")   .carrying<GridLayout>()   .manual()
+//   tagged("GameController", &C::gameController)                 the first active object with a tag
+//   taggedBy(&C::soundSourceTag, &C::soundSource)                ... with the tag a field holds
+//   ... .required("no question is played")   .carrying<GridLayout>()   .manual()   .quiet()
 //
 // The member decides what is stored: Ref<SceneObject> the object, Ref<T> its component T (the
 // object must carry one), Part<T> the path itself (for copies of a template), and for eachChild a
@@ -147,6 +149,12 @@ public:
         d.info_.fits = [](const SceneObject& o) { return detail::componentOf<X>(&o) != nullptr; };
         return d;
     }
+    // No warning when the object is absent next to a near name ("Button6" on a menu of five).
+    LookupDecl quiet() const {
+        LookupDecl d = *this;
+        d.info_.quiet = true;
+        return d;
+    }
     // Not filled before start-up: the component calls lookUp(&C::member) when it needs it.
     LookupDecl manual() const {
         LookupDecl d = *this;
@@ -198,6 +206,28 @@ LookupDecl<C> eachChild(BM BB::*list, std::string path, M B::*member) {
     info.bases = [list](const Component& c, std::vector<SceneObject*>& out) {
         detail::LookupBase<BM>::objects(static_cast<const C&>(c).*list, out);
     };
+    detail::setTarget<C>(info, member);
+    return LookupDecl<C>(std::move(info));
+}
+
+template <class C, class M, class B>
+LookupDecl<C> tagged(std::string tag, M B::*member) {
+    static_assert(!detail::LookupTarget<M>::list && !detail::LookupTarget<M>::part, "tagged binds one object");
+    LookupInfo info;
+    info.from = LookupInfo::From::Tag;
+    info.path = tag;
+    info.tagOf = [tag](const Component&) { return tag; };
+    detail::setTarget<C>(info, member);
+    return LookupDecl<C>(std::move(info));
+}
+
+template <class C, class TB, class M, class B>
+LookupDecl<C> taggedBy(std::string TB::*tagField, M B::*member) {
+    static_assert(!detail::LookupTarget<M>::list && !detail::LookupTarget<M>::part, "taggedBy binds one object");
+    LookupInfo info;
+    info.from = LookupInfo::From::Tag;
+    info.base = MemberKey::of(tagField);
+    info.tagOf = [tagField](const Component& c) { return static_cast<const C&>(c).*tagField; };
     detail::setTarget<C>(info, member);
     return LookupDecl<C>(std::move(info));
 }

@@ -259,6 +259,10 @@ bool registerType(std::string name, Decls&&... decls) {
         static auto eachChild(BM BB::*l, F R::*f, std::string p, M B::*m) {                  \
             return ::zy::eachChild<Self>(l, f, std::move(p), m);                              \
         }                                                                                     \
+        template <class M, class B>                                                           \
+        static auto tagged(std::string t, M B::*m) { return ::zy::tagged<Self>(std::move(t), m); } \
+        template <class TB, class M, class B>                                                 \
+        static auto taggedBy(std::string TB::*t, M B::*m) { return ::zy::taggedBy<Self>(t, m); } \
         static bool declare() { return ::zy::registerType<Self>(#Class __VA_OPT__(,) __VA_ARGS__); } \
     };                                                                                        \
     [[maybe_unused]] const bool ZY_CAT(zyRegistered_, Class) = ZY_CAT(ZyDecl_, Class)::declare(); \

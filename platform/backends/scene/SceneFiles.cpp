@@ -433,6 +433,8 @@ void Builder::checkLookups(Problems& out) {
             if (l.after >= 0 && !(looked[static_cast<size_t>(l.after)] && hit[static_cast<size_t>(l.after)])) continue;
             const std::string carried = l.carriesName();
             const std::string with = carried.empty() ? "" : " with a " + carried;
+            // Tags are the designer's to change at run time; only paths are checked.
+            if (l.from == LookupInfo::From::Tag) continue;
             const std::vector<std::string> segments = segmentsOf(l.path);
             if (segments.empty()) continue;
 
@@ -454,7 +456,7 @@ void Builder::checkLookups(Problems& out) {
                         nearObject = o;
                         break;
                     }
-                if (!l.required && !nearObject) return nullptr;
+                if (!l.required && (!nearObject || l.quiet)) return nullptr;
                 std::vector<std::string> fixed = segments;
                 if (nearObject) fixed[r.depth] = near;
                 std::string nearPath;
