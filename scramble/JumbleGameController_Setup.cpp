@@ -138,8 +138,10 @@ Routine JumbleGameController::UpdateLevel() {
         for (SceneObject* child : grid->children())
             if (Button* b = child->get<Button>()) b->setEnabled(true);
         if (eventSystem) {
+            // The first copy of the template, not the template itself.
+            const std::string copyName = letterDefault ? letterDefault->name() + "(Clone)" : std::string();
             for (SceneObject* child : grid->children()) {
-                if (child->name() == "Letter(Clone)" && !child->destroyPending()) {
+                if (!copyName.empty() && child->name() == copyName && !child->destroyPending()) {
                     eventSystem->select(child);
                     break;
                 }
