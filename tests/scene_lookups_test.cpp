@@ -42,10 +42,10 @@ namespace {
 // As the check prints them.
 const std::vector<std::string> kExpected = {
     "content/scenes/Base.scene.yaml:5: Finder: Finder needs an object 'Grid', and the scene has none",
-    "content/scenes/Children.scene.yaml:6: Bare: Finder on 'Finder' needs a child 'Text' with a Text of 'Bare', which "
-    "has none",
-    "content/scenes/Children.scene.yaml:9: B/Txt: Finder on 'Finder' needs a child 'Text' with a Text of 'B', which "
-    "has none (did you mean 'Txt'?)",
+    "content/scenes/Children.scene.yaml:6: Bare: Finder on 'Finder' needs a child 'Text' with a Text under 'Bare', and "
+    "there is none",
+    "content/scenes/Children.scene.yaml:9: B/Txt: Finder on 'Finder' needs a child 'Text' with a Text under 'B', and "
+    "there is none (did you mean 'Txt'?)",
     "content/scenes/WrongKind.scene.yaml:6: ScoreText: Finder on 'Finder' finds this object as 'ScoreText' and needs a "
     "Text on it",
     "content/templates/HudRenamed.template.yaml:4: Hud/ScoreTxt: warning: Finder on 'Finder' looks for an object "

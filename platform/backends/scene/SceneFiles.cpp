@@ -464,8 +464,8 @@ void Builder::checkLookups(Problems& out) {
                 const std::string hint = nearObject ? " (did you mean '" + nearPath + "'?)" : "";
                 const std::string verb = l.required ? "needs" : "looks for";
                 if (base)
-                    add(nearObject ? nearObject : base, verb + " a child '" + l.path + "'" + with + " of '" + base->path() +
-                                                            "', which has none" + hint,
+                    add(nearObject ? nearObject : base,
+                        verb + " a child '" + l.path + "'" + with + " under '" + base->path() + "', and there is none" + hint,
                         !l.required, i);
                 else
                     add(nearObject, verb + " an object '" + l.path + "'" + with + ", and the scene has none" + hint,
