@@ -1,10 +1,13 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "matching/PairTextText.h"
+#include "platform/core/Lookup.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 #include "platform/services/Assets.h"
@@ -12,12 +15,22 @@
 
 namespace zy {
 
+// Which board the level plays: set at start-up from the list that is filled.
+enum class PairsType { None, ImageText, TextText };
+
+// "ImageText", "TextText", or "" before any board, for messages and tests.
+inline std::string_view pairsTypeName(PairsType t) {
+    return t == PairsType::ImageText ? "ImageText" : t == PairsType::TextText ? "TextText" : "";
+}
+inline bool operator==(PairsType t, std::string_view name) { return pairsTypeName(t) == name; }
+inline std::ostream& operator<<(std::ostream& out, PairsType t) { return out << pairsTypeName(t); }
+
 // The one controller of a matching scene. Frame, pause, displays and endings are shared with the
 // scrambled-word mode (shell/GameControllerCore); here: start-up and registration
 // (DuoGameController.cpp), boards and shuffles (_Board.cpp), picks and the level-up (_Play.cpp).
 class DuoGameController : public GameControllerCore {
 public:
-    std::string pairsType;
+    PairsType pairsType = PairsType::None;
     std::vector<std::shared_ptr<Sprite>> pairs;
     std::vector<PairTextText> pairsTextText;
     Ref<SceneObject> defaultButton;
@@ -41,6 +54,9 @@ public:
     std::shared_ptr<AudioClip> soundGameOver;
     std::shared_ptr<AudioClip> soundVictory;
     std::shared_ptr<AudioClip> soundPronounce;
+    // The card template's children, found again on every card.
+    Part<Image> cardImage;
+    Part<Text> cardText, cardText2;
 
     void startUp() override;
 

@@ -1,4 +1,3 @@
-#include <any>
 #include <vector>
 
 #include "platform/core/Runtime.h"
@@ -60,9 +59,9 @@ void JumbleGameController::NextQuestion() {
     ++wordsCount;
     if (wordsCount > wordsPerLevel) {
         wordsCount = 1;
-        startRoutine("LevelUp", std::any(0.0f));
+        startRoutine(LevelUp(0.0f));
     } else {
-        startRoutine("UpdateLevel");
+        startRoutine(UpdateLevel());
     }
 }
 
@@ -73,7 +72,7 @@ Routine JumbleGameController::LevelUp(float delay) {
     co_await waitSeconds(delay);
     ++currentLevel;
     lettersCount += lettersIncrease;
-    startRoutine("UpdateLevel");
+    startRoutine(UpdateLevel());
 }
 
 Routine JumbleGameController::CROneStepSharing() {

@@ -1,4 +1,3 @@
-#include <any>
 
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -34,7 +33,7 @@ std::string JumbleGameController::readLetters() const {
     if (!grid) return text;
     for (SceneObject* child : grid->children()) {
         if (!jumble::shownLetter(*child)) continue;
-        Text* label = jumble::letterLabel(*child);
+        Text* label = letterLabel.in(*child);
         const std::string letter = label ? label->text : std::string();
         text += letter.empty() ? std::string(" ") : letter;
     }
@@ -78,7 +77,7 @@ Routine JumbleGameController::UpdateLevel() {
             SceneObject* letter = world().clone(*tmpl, grid, true);
             letter->transform().setLocalScale(tmpl->transform().localScale());
             letter->setActive(true);
-            if (Text* label = jumble::letterLabel(*letter)) label->text = piece;
+            if (Text* label = letterLabel.in(*letter)) label->text = piece;
             if (wordsInSentence > 1) currentWord += piece;
         }
 
@@ -139,8 +138,10 @@ Routine JumbleGameController::UpdateLevel() {
         for (SceneObject* child : grid->children())
             if (Button* b = child->get<Button>()) b->setEnabled(true);
         if (eventSystem) {
+            // The first copy of the template, not the template itself.
+            const std::string copyName = letterDefault ? letterDefault->name() + "(Clone)" : std::string();
             for (SceneObject* child : grid->children()) {
-                if (child->name() == "Letter(Clone)" && !child->destroyPending()) {
+                if (!copyName.empty() && child->name() == copyName && !child->destroyPending()) {
                     eventSystem->select(child);
                     break;
                 }
@@ -151,7 +152,7 @@ Routine JumbleGameController::UpdateLevel() {
     if (!wordFound) {
         if (longestWordLength > 0 && wordsCount != 1) {
             wordsCount = 1;
-            startRoutine("LevelUp", std::any(0.0f));
+            startRoutine(LevelUp(0.0f));
         } else {
             timeRunning = false;
             startRoutine(Victory(0.5f));

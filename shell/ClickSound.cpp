@@ -29,8 +29,8 @@ void ClickSound::startUp() {
 
 void ClickSound::PlaySound() {
     if (soundSourceTag.empty() || !sound) return;
-    SceneObject* source = world().findWithTag(soundSourceTag);
-    if (!source) return;
+    if (!lookUp(&ClickSound::soundSource)) return;
+    SceneObject* source = soundSource.get();
     AudioPlayer* player = source->get<AudioPlayer>();
     if (!player) {
         Log::error(typeName() + " on '" + object().path() + "': sound source '" + source->path() +
@@ -43,9 +43,11 @@ void ClickSound::PlaySound() {
 
 ZY_REGISTER(JumblePlaySound, field("sound", &JumblePlaySound::sound), field("playOnStart", &JumblePlaySound::playOnStart),
             field("playOnClick", &JumblePlaySound::playOnClick), field("soundSourceTag", &JumblePlaySound::soundSourceTag),
-            op("PlaySound", &JumblePlaySound::PlaySound))
+            op("PlaySound", &JumblePlaySound::PlaySound),
+            taggedBy(&JumblePlaySound::soundSourceTag, &JumblePlaySound::soundSource).manual())
 ZY_REGISTER(BrainPlaySound, field("sound", &BrainPlaySound::sound), field("soundSourceTag", &BrainPlaySound::soundSourceTag),
             field("playOnStart", &BrainPlaySound::playOnStart), field("pitchRange", &BrainPlaySound::pitchRange),
-            op("PlaySound", &BrainPlaySound::PlaySound))
+            op("PlaySound", &BrainPlaySound::PlaySound),
+            taggedBy(&BrainPlaySound::soundSourceTag, &BrainPlaySound::soundSource).manual())
 
 }  // namespace zy

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/core/Component.h"
+#include "platform/core/Ref.h"
 #include "platform/services/Assets.h"
 
 namespace zy {
@@ -17,6 +18,8 @@ public:
     bool playOnClick = true;
     std::string soundSourceTag = "Sound";
     std::pair<float, float> pitchRange{0.9f, 1.1f};
+    // Found again on every play: the tagged player may change between scenes.
+    Ref<SceneObject> soundSource;
 
     void onEnabled() override;
     void startUp() override;

@@ -9,11 +9,9 @@
 namespace zy {
 
 void HighScore::startUp() {
-    SceneObject* label = world().find("HighScore");
-    hs.reset(label ? label->get<Text>() : nullptr);
     if (Text* t = hs.get()) t->text = formatNumber(runtime().use<Prefs>().getFloat("LX_GameVerticalHighScore", 0));
 }
 
-ZY_REGISTER(HighScore)
+ZY_REGISTER(HighScore, lookup("HighScore", &HighScore::hs))
 
 }  // namespace zy

@@ -16,11 +16,6 @@ std::vector<std::string> recordKeys(const std::string& prefix, const std::string
 }  // namespace
 
 void LevelUnlock::startUp() {
-    World& w = world();
-    for (size_t i = 0; i < buttons_.size(); ++i) {
-        SceneObject* o = w.find("Button" + std::to_string(i + 2));
-        buttons_[i]->reset(o ? o->get<Button>() : nullptr);
-    }
     const Prefs& prefs = runtime().use<Prefs>();
     size_t passed = 0;  // highest level whose record reached the threshold
     for (size_t level = keys_.size(); level >= 1; --level)
@@ -45,8 +40,15 @@ LevelScriptT::LevelScriptT()
     : LevelUnlock(600, recordKeys("LX_GameWord", "LX_GameWordHighScore", 5),
                   {&Button2, &Button3, &Button4, &Button5, &Button6}) {}
 
-ZY_REGISTER(LevelScript)
-ZY_REGISTER(LevelScriptS)
-ZY_REGISTER(LevelScriptT)
+// The buttons of levels 2 and up, each found by its own name; a menu may have fewer.
+#define ZY_LEVEL_BUTTON(C, n) lookup("Button" #n, &C::Button##n).quiet()
+
+ZY_REGISTER(LevelScript, ZY_LEVEL_BUTTON(LevelScript, 2), ZY_LEVEL_BUTTON(LevelScript, 3), ZY_LEVEL_BUTTON(LevelScript, 4),
+            ZY_LEVEL_BUTTON(LevelScript, 5), ZY_LEVEL_BUTTON(LevelScript, 6), ZY_LEVEL_BUTTON(LevelScript, 7),
+            ZY_LEVEL_BUTTON(LevelScript, 8), ZY_LEVEL_BUTTON(LevelScript, 9), ZY_LEVEL_BUTTON(LevelScript, 10))
+ZY_REGISTER(LevelScriptS, ZY_LEVEL_BUTTON(LevelScriptS, 2), ZY_LEVEL_BUTTON(LevelScriptS, 3),
+            ZY_LEVEL_BUTTON(LevelScriptS, 4), ZY_LEVEL_BUTTON(LevelScriptS, 5))
+ZY_REGISTER(LevelScriptT, ZY_LEVEL_BUTTON(LevelScriptT, 2), ZY_LEVEL_BUTTON(LevelScriptT, 3),
+            ZY_LEVEL_BUTTON(LevelScriptT, 4), ZY_LEVEL_BUTTON(LevelScriptT, 5), ZY_LEVEL_BUTTON(LevelScriptT, 6))
 
 }  // namespace zy

@@ -10,13 +10,12 @@
 namespace zy {
 
 void SceneLoader::startUp() {
-    World& w = world();
-    if (SceneObject* gc = w.findWithTag("GameController")) gameController.reset(gc);
-    if (!soundSource)
-        if (SceneObject* s = w.findWithTag(soundSourceTag)) soundSource.reset(s);
+    // A sound source set in the scene stands; otherwise the one with the tag.
+    if (!soundSource) lookUp(&SceneLoader::taggedSoundSource);
+    if (!soundSource) soundSource = taggedSoundSource;
 }
 
-void SceneLoader::request(const char* action) {
+void SceneLoader::request(void (SceneLoader::*action)()) {
     // A request made on a pause panel must still come due.
     runtime().clock().setTimeScale(1);
     if (SceneObject* source = soundSource.get(); source && soundLoad) {
@@ -29,9 +28,9 @@ void SceneLoader::request(const char* action) {
     runLater(action, loadDelay);
 }
 
-void SceneLoader::LoadURL() { request("ExecuteLoadURL"); }
-void SceneLoader::LoadLevel() { request("ExecuteLoadLevel"); }
-void SceneLoader::RestartLevel() { request("ExecuteRestartLevel"); }
+void SceneLoader::LoadURL() { request(&SceneLoader::ExecuteLoadURL); }
+void SceneLoader::LoadLevel() { request(&SceneLoader::ExecuteLoadLevel); }
+void SceneLoader::RestartLevel() { request(&SceneLoader::ExecuteRestartLevel); }
 
 void SceneLoader::StartGame() {
     // A loader on the controller's object answers the request too; it must not pass it on again.
@@ -69,7 +68,8 @@ void JumbleLoadLevel::ExitApp() { runtime().use<App>().quit(); }
         field("soundSource", &C::soundSource), op("LoadURL", &C::LoadURL), op("LoadLevel", &C::LoadLevel), \
         op("RestartLevel", &C::RestartLevel), op("StartGame", &C::StartGame),                            \
         op("ExecuteLoadURL", &C::ExecuteLoadURL), op("ExecuteLoadLevel", &C::ExecuteLoadLevel),          \
-        op("ExecuteRestartLevel", &C::ExecuteRestartLevel)
+        op("ExecuteRestartLevel", &C::ExecuteRestartLevel), tagged("GameController", &C::gameController),          \
+        taggedBy(&C::soundSourceTag, &C::taggedSoundSource).manual()
 
 ZY_REGISTER(DuoLoadLevel, ZY_LOADER_DECLS(DuoLoadLevel))
 ZY_REGISTER(JumbleLoadLevel, ZY_LOADER_DECLS(JumbleLoadLevel), op("ExitApp", &JumbleLoadLevel::ExitApp))

@@ -19,6 +19,7 @@ public:
     std::string soundSourceTag = "Sound";
     Ref<SceneObject> soundSource;
     Ref<SceneObject> gameController;
+    Ref<SceneObject> taggedSoundSource;
 
     void startUp() override;
 
@@ -27,7 +28,7 @@ public:
     void RestartLevel();
     void StartGame();
 
-    // Run by name after loadDelay.
+    // Run after loadDelay.
     void ExecuteLoadURL();
     void ExecuteLoadLevel();
     void ExecuteRestartLevel();
@@ -36,7 +37,7 @@ protected:
     SceneLoader() = default;
 
 private:
-    void request(const char* action);
+    void request(void (SceneLoader::*action)());
     // A load already decided this frame stands: the scene and this loader are about to go.
     bool superseded() const;
 };

@@ -11,7 +11,7 @@ namespace zy {
 
 void SoundToggle::findSoundObject() {
     if (soundObject || soundObjectTag.empty()) return;
-    if (SceneObject* o = world().findWithTag(soundObjectTag)) soundObject.reset(o);
+    if (lookUp(&SoundToggle::taggedSoundObject)) soundObject = taggedSoundObject;
 }
 
 AudioPlayer* SoundToggle::player() {
@@ -57,7 +57,8 @@ void SoundToggle::StartSound() {
 #define ZY_TOGGLE_DECLS(C)                                                                                  \
     field("soundObjectTag", &C::soundObjectTag), field("soundObject", &C::soundObject),                     \
         field("playerPref", &C::playerPref), field("volumeOn", &C::volumeOn), field("volumeOff", &C::volumeOff), \
-        op("SetSound", &C::SetSound), op("ToggleSound", &C::ToggleSound), op("StartSound", &C::StartSound)
+        op("SetSound", &C::SetSound), op("ToggleSound", &C::ToggleSound), op("StartSound", &C::StartSound),    \
+        taggedBy(&C::soundObjectTag, &C::taggedSoundObject).manual()
 
 ZY_REGISTER(DuoToggleSound, ZY_TOGGLE_DECLS(DuoToggleSound))
 ZY_REGISTER(JumbleToggleSound, ZY_TOGGLE_DECLS(JumbleToggleSound))

@@ -14,6 +14,8 @@ class SoundToggle : public Component {
 public:
     std::string soundObjectTag = "Sound";
     Ref<SceneObject> soundObject;
+    // The object with soundObjectTag, used when the scene sets no soundObject.
+    Ref<SceneObject> taggedSoundObject;
     std::string playerPref = "SoundVolume";
     float currentState = 1;
     float volumeOn = 1;

@@ -53,6 +53,16 @@ bool Component::runLater(std::string_view name, float seconds) {
     return true;
 }
 
+bool Component::runLaterOp(const MemberKey& method, float seconds) {
+    const OpInfo* info = type_ ? type_->op(method) : nullptr;
+    if (!info) {
+        Log::error("an operation of " + typeName() + " on '" + object_->path() + "' that is not registered was to run later");
+        return false;
+    }
+    runtime().scheduler().runLater(*this, *info, seconds);
+    return true;
+}
+
 void Component::cancelRunLater(std::string_view name) { runtime().scheduler().cancelRunLater(*this, name); }
 
 }  // namespace zy

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Lookup.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Routine.h"
 
@@ -52,7 +53,27 @@ public:
     void stopAllRoutines();
     // Runs the registered operation `name` once after `seconds` of scaled time.
     bool runLater(std::string_view name, float seconds);
+    // The same for an operation of this component named by its method (registered with op()).
+    template <class B>
+    bool runLater(void (B::*method)(), float seconds) {
+        return runLaterOp(MemberKey::of(method), seconds);
+    }
     void cancelRunLater(std::string_view name = {});
+
+    // Finds again the scene object declared for `member` in the registration (lookup, child,
+    // eachChild) and what depends on it; false when it is not there. Declarations are otherwise
+    // filled right before startUp().
+    template <class M, class B>
+    bool lookUp(M B::*member) {
+        return lookups::fill(*this, MemberKey::of(member));
+    }
+    // Every declaration again, the manual ones included.
+    void lookUpAll() { lookups::fillAll(*this); }
+    // The scene file check already reported declaration `index` for this component.
+    bool lookupReported(int index) const { return index >= 0 && index < 64 && (lookupsReported_ >> index & 1u); }
+    void noteLookupReported(int index) {
+        if (index >= 0 && index < 64) lookupsReported_ |= uint64_t{1} << index;
+    }
 
     // Hooks for derived components.
     virtual void wake() {}
@@ -67,6 +88,7 @@ public:
 private:
     friend class World;
     friend class SceneObject;
+    bool runLaterOp(const MemberKey& method, float seconds);
     SceneObject* object_ = nullptr;
     const TypeInfo* type_ = nullptr;
     bool enabled_ = true;
@@ -74,6 +96,7 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // onEnabled ran and no onDisabled since
     bool destroying_ = false;
+    uint64_t lookupsReported_ = 0;
 };
 
 }  // namespace zy

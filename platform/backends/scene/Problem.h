@@ -11,9 +11,12 @@ struct Problem {
     int line = 0;
     std::string objectPath;
     std::string message;
+    // Worth a look, but nothing is wrong for certain (an optional object missing next to a near name).
+    bool warning = false;
 };
 
-// "file:line: object/path: message", leaving out the line when it is 0 and the path when empty.
+// "file:line: object/path: message", leaving out the line when it is 0 and the path when empty;
+// "warning: " goes before the message of a warning.
 std::string formatProblem(const Problem& problem);
 
 }  // namespace zy

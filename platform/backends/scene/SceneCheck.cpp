@@ -25,7 +25,7 @@ void buildScratch(const ScenePlan& plan, Resources& resources, Problems& problem
     Runtime rt;
     rt.setService<Resources>(std::shared_ptr<Resources>(&resources, [](Resources*) {}));
     rt.world().buildScene(plan.name, [&](World& w) {
-        buildPlan(plan, w, resources, problems);
+        buildPlan(plan, w, resources, problems, &problems);
         w.clear();
     });
 }
@@ -85,14 +85,24 @@ int runCheck(const fs::path& contentRoot, std::ostream& out) {
     int scenes = 0;
     std::vector<Problem> problems = check(contentRoot, scenes);
     for (const Problem& p : problems) out << formatProblem(p) << '\n';
-    if (problems.empty()) {
-        out << "ok: " << scenes << (scenes == 1 ? " scene" : " scenes") << " checked\n";
+    size_t warnings = 0;
+    std::set<std::string> files;
+    for (const Problem& p : problems) {
+        if (p.warning)
+            ++warnings;
+        else
+            files.insert(p.file);
+    }
+    const size_t errors = problems.size() - warnings;
+    const std::string also =
+        warnings == 0 ? "" : ", " + std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings");
+    // Warnings alone do not fail the check: nothing is wrong for certain.
+    if (errors == 0) {
+        out << "ok: " << scenes << (scenes == 1 ? " scene" : " scenes") << " checked" << also << '\n';
         return 0;
     }
-    std::set<std::string> files;
-    for (const Problem& p : problems) files.insert(p.file);
-    out << problems.size() << (problems.size() == 1 ? " problem" : " problems") << " in " << files.size()
-        << (files.size() == 1 ? " file" : " files") << '\n';
+    out << errors << (errors == 1 ? " problem" : " problems") << " in " << files.size()
+        << (files.size() == 1 ? " file" : " files") << also << '\n';
     return 1;
 }
 

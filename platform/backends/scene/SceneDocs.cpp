@@ -16,6 +16,7 @@ std::string formatProblem(const Problem& p) {
     if (p.line > 0) s += ":" + std::to_string(p.line);
     s += ": ";
     if (!p.objectPath.empty()) s += p.objectPath + ": ";
+    if (p.warning) s += "warning: ";
     return s + p.message;
 }
 
@@ -94,13 +95,19 @@ void drop(std::vector<std::pair<std::string, Entry>>& list, std::initializer_lis
 
 }  // namespace
 
-std::string suggestion(const std::string& word, const std::vector<std::string>& candidates) {
+std::string nearest(const std::string& word, const std::vector<std::string>& candidates) {
     std::string best;
     size_t bestDistance = word.size() <= 3 ? 1 : word.size() <= 6 ? 2 : 3;
     for (auto& c : candidates) {
+        if (c == word) continue;
         size_t d = editDistance(word, c);
         if (d <= bestDistance && (best.empty() || d < editDistance(word, best))) best = c;
     }
+    return best;
+}
+
+std::string suggestion(const std::string& word, const std::vector<std::string>& candidates) {
+    std::string best = nearest(word, candidates);
     return best.empty() ? "" : " (did you mean '" + best + "'?)";
 }
 

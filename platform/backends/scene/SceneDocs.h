@@ -155,6 +155,8 @@ private:
     int nextId_ = 1;
 };
 
+// The candidate nearest to word within a few edits (never word itself), else empty.
+std::string nearest(const std::string& word, const std::vector<std::string>& candidates);
 // "did you mean 'color'?" for a near miss among candidates, else empty.
 std::string suggestion(const std::string& word, const std::vector<std::string>& candidates);
 

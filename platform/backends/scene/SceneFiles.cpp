@@ -53,6 +53,9 @@ public:
     Builder(World& world, Resources& resources, Problems& problems, bool templateAlone)
         : world_(world), resources_(resources), problems_(problems), templateAlone_(templateAlone) {}
 
+    // Checks what every component finds in the built scene (LookupDecl.h) against its declarations.
+    void checkLookups(Problems& out);
+
     void build(const ScenePlan& plan) {
         for (const ObjectPlan& o : plan.roots) create(o, nullptr);
         // Deferred work may defer more (a reference inside a value resolved late); a bound on the
@@ -183,6 +186,7 @@ private:
     void create(const ObjectPlan& plan, SceneObject* parent) {
         SceneObject* o = world_.create(plan.name, parent);
         byId_[plan.id] = o;
+        planOf_[o] = &plan;
         if (!parent) roots_.push_back(o);
         std::string path = o->path();
         std::string tag;
@@ -192,6 +196,7 @@ private:
         transform(plan, *o, path);
         for (const ComponentPlan& c : plan.components) {
             Component* comp = o->add(*c.type);
+            made_.push_back({comp, &c, o});
             for (auto& [name, e] : c.fields)
                 if (const FieldInfo* f = c.type->field(name)) {
                     enter(e, path, c.key + "." + name);
@@ -337,15 +342,174 @@ private:
     std::vector<std::pair<State, std::function<void()>>> deferred_;
     std::unordered_map<int, SceneObject*> byId_;
     std::vector<SceneObject*> roots_;
+    std::unordered_map<const SceneObject*, const ObjectPlan*> planOf_;
+    struct Made {
+        Component* component;
+        const ComponentPlan* plan;
+        SceneObject* object;
+    };
+    std::vector<Made> made_;
+
+    friend class LookupCheck;
 };
+
+
+// Objects of this build by path segments, inactive ones too: `found` when every segment matched,
+// else `depth` is the first segment that did not and `level` the objects it was looked for among.
+struct PathSearch {
+    SceneObject* found = nullptr;
+    size_t depth = 0;
+    std::vector<SceneObject*> level;
+};
+
+PathSearch descend(std::vector<SceneObject*> level, const std::vector<std::string>& segments, bool anywhere) {
+    PathSearch r;
+    if (anywhere) {
+        // The first name may be any object of the scene, as World::find takes it.
+        std::vector<SceneObject*> all, stack(level.rbegin(), level.rend());
+        while (!stack.empty()) {
+            SceneObject* o = stack.back();
+            stack.pop_back();
+            all.push_back(o);
+            for (auto it = o->children().rbegin(); it != o->children().rend(); ++it) stack.push_back(*it);
+        }
+        level = std::move(all);
+    }
+    for (size_t d = 0; d < segments.size(); ++d) {
+        std::vector<SceneObject*> matches;
+        for (SceneObject* o : level)
+            if (o->name() == segments[d]) matches.push_back(o);
+        if (matches.empty()) {
+            r.depth = d;
+            r.level = std::move(level);
+            return r;
+        }
+        if (d + 1 == segments.size()) {
+            r.found = matches.front();
+            return r;
+        }
+        level.clear();
+        for (SceneObject* m : matches) level.insert(level.end(), m->children().begin(), m->children().end());
+    }
+    return r;
+}
+
+std::vector<std::string> segmentsOf(const std::string& path) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) out.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+void Builder::checkLookups(Problems& out) {
+    for (const Made& m : made_) {
+        const TypeInfo* t = m.component->typeInfo();
+        if (!t || t->lookups.empty() || m.component->destroying()) continue;
+        const size_t n = t->lookups.size();
+        std::vector<SceneObject*> hit(n, nullptr);
+        std::vector<char> looked(n, 0);
+        const std::string owner = m.object->path();
+        const std::string other = t->name + " on '" + owner + "'";
+
+        auto add = [&](const SceneObject* where, const std::string& message, bool warning, size_t index) {
+            Problem p;
+            auto it = where ? planOf_.find(where) : planOf_.end();
+            if (it != planOf_.end() && where != m.object) {
+                p = {it->second->file ? it->second->file->display : "", it->second->line, where->path(),
+                     other + " " + message, warning};
+            } else {
+                p = {m.plan->file ? m.plan->file->display : "", m.plan->line, owner, t->name + " " + message, warning};
+            }
+            out.add(std::move(p));
+            if (!warning) m.component->noteLookupReported(static_cast<int>(index));
+        };
+
+        for (size_t i = 0; i < n; ++i) {
+            const LookupInfo& l = t->lookups[i];
+            if (l.after >= 0 && !(looked[static_cast<size_t>(l.after)] && hit[static_cast<size_t>(l.after)])) continue;
+            const std::string carried = l.carriesName();
+            const std::string with = carried.empty() ? "" : " with a " + carried;
+            // Tags are the designer's to change at run time; only paths are checked.
+            if (l.from == LookupInfo::From::Tag) continue;
+            const std::vector<std::string> segments = segmentsOf(l.path);
+            if (segments.empty()) continue;
+
+            // One starting point for a path, and what to say when nothing is there.
+            auto search = [&](SceneObject* base, bool& all) -> SceneObject* {
+                PathSearch r = base ? descend(base->children(), segments, false) : descend(roots_, segments, true);
+                if (r.found) {
+                    if (l.fits && !l.fits(*r.found))
+                        add(r.found, "finds this object as '" + l.path + "' and needs a " + carried + " on it", false, i);
+                    return r.found;
+                }
+                all = false;
+                std::vector<std::string> names;
+                for (SceneObject* o : r.level) names.push_back(o->name());
+                const std::string near = nearest(segments[r.depth], names);
+                SceneObject* nearObject = nullptr;
+                for (SceneObject* o : r.level)
+                    if (!near.empty() && o->name() == near) {
+                        nearObject = o;
+                        break;
+                    }
+                if (!l.required && (!nearObject || l.quiet)) return nullptr;
+                std::vector<std::string> fixed = segments;
+                if (nearObject) fixed[r.depth] = near;
+                std::string nearPath;
+                for (auto& s : fixed) nearPath += (nearPath.empty() ? "" : "/") + s;
+                const std::string hint = nearObject ? " (did you mean '" + nearPath + "'?)" : "";
+                const std::string verb = l.required ? "needs" : "looks for";
+                if (base)
+                    add(nearObject ? nearObject : base,
+                        verb + " a child '" + l.path + "'" + with + " under '" + base->path() + "', and there is none" + hint,
+                        !l.required, i);
+                else
+                    add(nearObject, verb + " an object '" + l.path + "'" + with + ", and the scene has none" + hint,
+                        !l.required, i);
+                return nullptr;
+            };
+
+            bool all = true;
+            if (l.from == LookupInfo::From::Scene) {
+                // Alone, a template cannot know the scene around it.
+                if (templateAlone_) continue;
+                hit[i] = search(nullptr, all);
+            } else {
+                std::vector<SceneObject*> bases;
+                if (l.after >= 0)
+                    bases.push_back(hit[static_cast<size_t>(l.after)]);
+                else
+                    l.bases(*m.component, bases);
+                for (SceneObject* b : bases) {
+                    if (b) {
+                        SceneObject* found = search(b, all);
+                        if (!hit[i]) hit[i] = found;
+                    } else if (l.from == LookupInfo::From::Child && l.required && !templateAlone_ && !l.baseField.empty()) {
+                        all = false;
+                        add(nullptr, "needs '" + l.baseField + "' set: it uses its child '" + l.path + "'", false, i);
+                    }
+                }
+                if (l.from == LookupInfo::From::EachChild) hit[i] = nullptr;
+            }
+            looked[i] = 1;
+        }
+    }
+}
 
 }  // namespace
 
-bool buildPlan(const ScenePlan& plan, World& world, Resources& resources, Problems& problems) {
+bool buildPlan(const ScenePlan& plan, World& world, Resources& resources, Problems& problems, Problems* lookups) {
     size_t before = problems.size();
     Builder b(world, resources, problems, plan.templateAlone);
     b.build(plan);
-    return problems.size() == before;
+    bool ok = problems.size() == before;
+    if (lookups) b.checkLookups(*lookups);
+    return ok;
 }
 
 }  // namespace scenefile
@@ -391,7 +555,7 @@ bool SceneFileSource::build(const std::string& name, World& world) {
         }
         return false;
     }
-    scenefile::Problems problems;
+    scenefile::Problems problems, lookups;
     scenefile::ScenePlan plan;
     scenefile::Expander expander(st.cache, st.index, problems);
     bool built = expander.scene(*entry, plan);
@@ -403,9 +567,12 @@ bool SceneFileSource::build(const std::string& name, World& world) {
             resources = made.get();
             rt.setService<Resources>(std::move(made));
         }
-        scenefile::buildPlan(plan, world, *resources, problems);
+        scenefile::buildPlan(plan, world, *resources, problems, &lookups);
     }
     for (const Problem& p : problems.list()) Log::error(formatProblem(p));
+    // What a component finds is reported but never refuses the scene: the game skips the step.
+    if (problems.size() == 0)
+        for (const Problem& p : lookups.list()) Log::write(p.warning ? LogLevel::Warning : LogLevel::Error, formatProblem(p));
     return built && problems.size() == 0;
 }
 
