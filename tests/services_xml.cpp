@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,6 +92,43 @@ TEST(XmlNode, ChildrenAreElementsAndTextInOrder) {
     std::vector<std::string> names;
     for (auto& c : doc.root().children()) names.push_back(c.isElement() ? c.name() : "#text");
     EXPECT_EQ(names, (std::vector<std::string>{"question", "question"}));
+}
+
+TEST(XmlNode, ChildNodesKeepCommentsAndInstructionsWhereTheyStand) {
+    const std::string text = "<a>\n  <b/>\n  <!-- 註解 -->\n  字<?note x?><![CDATA[<c>]]>\n</a>";
+    XmlDocument doc = parseOrFail(text);
+    std::vector<std::string> seen;
+    for (const XmlNode& n : doc.root().childNodes()) {
+        static const char* kinds[] = {"none", "element", "text", "comment", "instruction"};
+        std::string s = kinds[static_cast<int>(n.kind())];
+        s += ":" + (n.isElement() ? n.name() : n.text());
+        // Each node's offset points at the markup that opens it.
+        ASSERT_LT(n.offset(), text.size());
+        s += "@" + text.substr(n.offset(), 2);
+        seen.push_back(s);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"element:b@<b", "comment: 註解 @<!", "text:\n  字@\n ", "instruction:x@<?",
+                                              "text:<c>@<!"}));
+    // children() still leaves comments and instructions out; the text of an element skips them.
+    EXPECT_EQ(doc.root().children().size(), 3u);
+    EXPECT_EQ(doc.root().text(), "\n  字<c>");
+    EXPECT_EQ(doc.root().offset(), 0u);
+    EXPECT_EQ(XmlNode().offset(), std::string::npos);
+    EXPECT_EQ(XmlNode().kind(), XmlKind::None);
+    EXPECT_TRUE(XmlNode().childNodes().empty());
+}
+
+TEST(XmlParse, TheFaultsOffsetIsReportedWhenAsked) {
+    const std::string text = "<bank>\n  <a></b>\n</bank>";
+    std::string error;
+    size_t offset = 0;
+    EXPECT_FALSE(XmlDocument::parse(text, &error, &offset).has_value());
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    ASSERT_LT(offset, text.size());
+    EXPECT_EQ(std::count(text.begin(), text.begin() + long(offset), '\n'), 1);
+    offset = 0;
+    EXPECT_FALSE(XmlDocument::parse("<a/>\n<b/>", &error, &offset).has_value());
+    EXPECT_EQ(offset, 6u);
 }
 
 TEST(XmlNode, TextGathersAllDescendantsInOrder) {

@@ -13,20 +13,29 @@ struct Tree;  // the backend's parsed document
 struct Access;
 }  // namespace xml_detail
 
-// A read-only view of one element or text node. It shares ownership of its document, so it stays
-// usable after the XmlDocument it came from is gone. A default-made node is invalid; every query on
-// an invalid node answers empty.
+enum class XmlKind { None, Element, Text, Comment, Instruction };
+
+// A read-only view of one node: an element, text (CDATA included), a comment or a processing
+// instruction. It shares ownership of its document, so it stays usable after the XmlDocument it
+// came from is gone. A default-made node is invalid; every query on an invalid node answers empty.
 class XmlNode {
 public:
     XmlNode() = default;
     bool valid() const { return node_ != nullptr; }
+    XmlKind kind() const;
     bool isElement() const;
-    // Element name; empty for text.
+    // Element name; empty for everything else.
     std::string name() const;
     // Elements and text (including CDATA) in document order; comments and instructions are left out.
     std::vector<XmlNode> children() const;
-    // All text of this node and its descendants, concatenated in document order.
+    // Every child node in document order, comments and instructions included. White space standing
+    // alone between elements is not a node.
+    std::vector<XmlNode> childNodes() const;
+    // All text of this node and its descendants, concatenated in document order; a comment's or an
+    // instruction's own text for those.
     std::string text() const;
+    // Where the node starts in the parsed text, in bytes (for messages); npos when unknown.
+    size_t offset() const;
     size_t attributeCount() const;
     // Empty when i is out of range.
     std::string attributeName(size_t i) const;
@@ -43,7 +52,8 @@ public:
     // Well-formed UTF-8 XML with a single root element. Entities other than the predefined and numeric
     // ones are left as written, and nothing external is ever loaded. On failure, *error (when given)
     // says what is wrong and where ("line 3, column 7: ..."); without it, that is logged instead.
-    static std::optional<XmlDocument> parse(std::string_view text, std::string* error);
+    // *errorOffset (when given) receives the byte offset of the fault.
+    static std::optional<XmlDocument> parse(std::string_view text, std::string* error, size_t* errorOffset = nullptr);
     XmlNode root() const;
     // Every element of that name, in document order.
     std::vector<XmlNode> elementsByName(std::string_view name) const;

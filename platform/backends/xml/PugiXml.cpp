@@ -15,8 +15,16 @@ pugi::xml_node Access::node(const XmlNode& n) {
 
 XmlNode Access::wrap(const std::shared_ptr<const Tree>& tree, pugi::xml_node n) {
     XmlNode out;
-    auto type = n.type();
-    if (type != pugi::node_element && type != pugi::node_pcdata && type != pugi::node_cdata) return out;
+    switch (n.type()) {
+        case pugi::node_element:
+        case pugi::node_pcdata:
+        case pugi::node_cdata:
+        case pugi::node_comment:
+        case pugi::node_pi:
+            break;
+        default:
+            return out;
+    }
     out.tree_ = tree;
     out.node_ = n.internal_object();
     return out;
@@ -70,11 +78,38 @@ std::string where(std::string_view text, size_t offset) {
 
 }  // namespace
 
+XmlKind XmlNode::kind() const {
+    if (!valid()) return XmlKind::None;
+    switch (Access::node(*this).type()) {
+        case pugi::node_element:
+            return XmlKind::Element;
+        case pugi::node_pcdata:
+        case pugi::node_cdata:
+            return XmlKind::Text;
+        case pugi::node_comment:
+            return XmlKind::Comment;
+        case pugi::node_pi:
+            return XmlKind::Instruction;
+        default:
+            return XmlKind::None;
+    }
+}
+
 bool XmlNode::isElement() const { return valid() && Access::node(*this).type() == pugi::node_element; }
 
 std::string XmlNode::name() const { return isElement() ? Access::node(*this).name() : std::string(); }
 
 std::vector<XmlNode> XmlNode::children() const {
+    std::vector<XmlNode> out;
+    if (!valid()) return out;
+    for (pugi::xml_node c : Access::node(*this).children()) {
+        if (c.type() != pugi::node_element && !isText(c)) continue;
+        out.push_back(Access::wrap(tree_, c));
+    }
+    return out;
+}
+
+std::vector<XmlNode> XmlNode::childNodes() const {
     std::vector<XmlNode> out;
     if (!valid()) return out;
     for (pugi::xml_node c : Access::node(*this).children()) {
@@ -84,10 +119,29 @@ std::vector<XmlNode> XmlNode::children() const {
     return out;
 }
 
+size_t XmlNode::offset() const {
+    if (!valid()) return std::string_view::npos;
+    ptrdiff_t at = Access::node(*this).offset_debug();
+    if (at < 0) return std::string_view::npos;
+    // pugixml points past the markup that opens the node ("<", "<!--", "<?", "<![CDATA[").
+    switch (Access::node(*this).type()) {
+        case pugi::node_element:
+            return static_cast<size_t>(at) - 1;
+        case pugi::node_comment:
+            return static_cast<size_t>(at) - 4;
+        case pugi::node_pi:
+            return static_cast<size_t>(at) - 2;
+        case pugi::node_cdata:
+            return static_cast<size_t>(at) - 9;
+        default:
+            return static_cast<size_t>(at);
+    }
+}
+
 std::string XmlNode::text() const {
     if (!valid()) return {};
     pugi::xml_node n = Access::node(*this);
-    if (isText(n)) return n.value();
+    if (n.type() != pugi::node_element) return n.value();
     std::string out;
     forEachBelow(n, [&](pugi::xml_node d) {
         if (isText(d)) out += d.value();
@@ -110,8 +164,9 @@ std::string XmlNode::attributeValue(size_t i) const {
     return valid() ? std::string(attributeAt(Access::node(*this), i).value()) : std::string();
 }
 
-std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string* error) {
-    auto fail = [&](const std::string& message) -> std::optional<XmlDocument> {
+std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string* error, size_t* errorOffset) {
+    auto fail = [&](size_t at, const std::string& message) -> std::optional<XmlDocument> {
+        if (errorOffset) *errorOffset = std::min(at, text.size());
         if (error)
             *error = message;
         else
@@ -122,30 +177,36 @@ std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string
         auto tree = std::make_shared<xml_detail::Tree>();
         // As a fragment, text outside the root element is kept, so it can be refused below instead of
         // being dropped silently.
+        // Comments and instructions are kept as nodes: a bank counts every child node of an element.
         pugi::xml_parse_result result = tree->document.load_buffer(
-            text.data(), text.size(), pugi::parse_default | pugi::parse_fragment, pugi::encoding_utf8);
-        if (!result)
-            return fail(where(text, static_cast<size_t>(result.offset)) + ": " + result.description());
+            text.data(), text.size(), pugi::parse_default | pugi::parse_fragment | pugi::parse_comments | pugi::parse_pi,
+            pugi::encoding_utf8);
+        if (!result) {
+            auto at = static_cast<size_t>(result.offset);
+            return fail(at, where(text, at) + ": " + result.description());
+        }
         pugi::xml_node rootElement;
         for (pugi::xml_node top : tree->document.children()) {
             if (isText(top)) {
                 // Point at the stray text itself, past the whitespace it starts with.
                 std::string_view value = top.value();
                 size_t lead = std::min(value.find_first_not_of(" \t\r\n"), value.size());
-                return fail(where(text, static_cast<size_t>(top.offset_debug()) + lead) +
-                            ": text outside the root element");
+                size_t at = static_cast<size_t>(top.offset_debug()) + lead;
+                return fail(at, where(text, at) + ": text outside the root element");
             }
             if (top.type() != pugi::node_element) continue;
-            if (rootElement)
-                return fail(where(text, static_cast<size_t>(top.offset_debug())) + ": a second root element");
+            if (rootElement) {
+                auto at = static_cast<size_t>(top.offset_debug());
+                return fail(at, where(text, at) + ": a second root element");
+            }
             rootElement = top;
         }
-        if (!rootElement) return fail(where(text, text.size()) + ": no root element");
+        if (!rootElement) return fail(text.size(), where(text, text.size()) + ": no root element");
         XmlDocument doc;
         doc.tree_ = std::move(tree);
         return doc;
     } catch (const std::exception& e) {
-        return fail(std::string("cannot parse: ") + e.what());
+        return fail(0, std::string("cannot parse: ") + e.what());
     }
 }
 
