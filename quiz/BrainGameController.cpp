@@ -12,6 +12,7 @@
 #include "platform/services/NumberText.h"
 #include "platform/services/Prefs.h"
 #include "platform/services/Random.h"
+#include "platform/services/Resources.h"
 #include "platform/ui/AssetCodecs.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GridLayout.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSelection.h"
 #include "quiz/BrainParts.h"
+#include "quiz/bank/Bank.h"
 
 namespace zy {
 
@@ -181,7 +183,7 @@ Routine BrainGameController::StartGame() {
                                    panel->path() + "' has no text label 'Text'");
                 }
             }
-            if (!loadBank(download->text())) co_return;
+            if (!loadQuestionBank(download->text())) co_return;
         }
     }
 
@@ -222,11 +224,19 @@ void BrainGameController::SetQuestions(QuestionList setValue) {
     questions = std::move(setValue);
 }
 
-void BrainGameController::LoadXml(const std::string& xmlPath) { loadBank(xmlPath); }
+void BrainGameController::LoadXml(const std::string& xmlPath) { loadQuestionBank(xmlPath); }
 
-bool BrainGameController::loadBank(const std::string& xmlText) {
-    (void)xmlText;
-    return false;
+bool BrainGameController::loadQuestionBank(const std::string& xmlText) {
+    BankOptions options;
+    options.answerObjects = answerObjects.size();
+    BankLoad load = loadBank(xmlText, runtime().use<Resources>(), options);
+    xmlRecords.clear();
+    // Not well-formed: nothing was built and the list in use stays.
+    if (!load.questions) return false;
+    questions = std::move(load.questions);
+    if (!load.loaded()) return false;
+    if (!xmlWebAddress.empty()) questionsFromWeb() = questions;
+    return true;
 }
 
 void BrainGameController::frameUpdate() {

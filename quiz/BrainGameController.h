@@ -147,7 +147,7 @@ public:
 
 private:
     // Whether the bank text loaded; a failed load leaves the start-game routine where it is.
-    bool loadBank(const std::string& xmlText);
+    bool loadQuestionBank(const std::string& xmlText);
     // Frame update step 2 for the current player.
     void updatePlayerDisplay(Player& p, float dt);
     // The player whose turn it is, or null when currentPlayer names none.

@@ -553,7 +553,7 @@ bool resolverDeniesName(const char* host) {
 class QuizDownload : public Quiz {
 protected:
     LoopbackServer server{{{"/bank.xml", LoopbackServer::ok("<bank><record><Question>貓</Question>"
-                                                              "<Answers><Answer a=\"True\" s=\"\">cat</Answer>"
+                                                              "<Time>30</Time><Answers><Answer a=\"True\" s=\"\">cat</Answer>"
                                                               "</Answers></record></bank>")}}};
 
     void useRealDownloads() {
@@ -568,7 +568,7 @@ protected:
         ctl->xmlWebAddress = address;
         frames(1);  // start-up hides the error panel
         const auto until = std::chrono::steady_clock::now() + 15s;
-        while (!ctl->askingQuestion && !shown("Canvas/XmlError") && std::chrono::steady_clock::now() < until) {
+        while (ctl->currentQuestion < 0 && !shown("Canvas/XmlError") && std::chrono::steady_clock::now() < until) {
             rt.frame(kDt);
             std::this_thread::sleep_for(2ms);
         }
