@@ -1060,6 +1060,21 @@ TEST_F(QuizEndings, VictoryPanelWithoutARankingListKeepsItsTitle) {
     EXPECT_EQ(errors(), 0);
 }
 
+TEST_F(QuizEndings, AVictoryPanelHandedOverAfterStartUpIsTheOneFilled) {
+    load();
+    frames(1);
+    ctl->victoryCanvas.reset(at("Canvas/GameOver"));  // as the category wheel hands over its own
+    ctl->players[0].score = 500;
+    ctl->startRoutine(ctl->Victory(0));
+    frames(1);
+    EXPECT_TRUE(shown("Canvas/GameOver"));
+    EXPECT_FALSE(shown("Canvas/Victory"));
+    EXPECT_EQ(textAt("Canvas/GameOver/TextTitle"), "遊戲結束");
+    EXPECT_EQ(textAt("Canvas/GameOver/ScoreTexts/TextScore"), "分數 500");
+    EXPECT_EQ(textAt("Canvas/GameOver/ScoreTexts/TextHighScore"), "最高得分 500");
+    EXPECT_FLOAT_EQ(prefs->getFloat("QuizHighScore", 0), 500);
+}
+
 TEST_F(QuizEndings, HighScoreIsStoredOnlyWhenBeaten) {
     struct Case {
         float stored, score;
