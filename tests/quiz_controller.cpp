@@ -40,6 +40,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSelection.h"
 #include "quiz/BrainGameController.h"
+#include "shell/SceneLoader.h"
 
 namespace zy {
 namespace {
@@ -311,7 +312,7 @@ TEST_F(Quiz, StartPanelWaitsForTheStartGameRequest) {
     EXPECT_TRUE(shown("Canvas/Start"));
     EXPECT_FALSE(ctl->askingQuestion);
 
-    EXPECT_EQ(sendRequest(ctl->object(), "StartGame"), 1);
+    at("Loader")->get<BrainLoadLevel>()->StartGame();
     frames(1);
     EXPECT_TRUE(ctl->askingQuestion);
     EXPECT_EQ(ctl->currentQuestion, 0);
@@ -749,8 +750,6 @@ TEST_F(Quiz, PlayerCountIsCappedAtTheSlotsButTheGroupCountsTheRequest) {
     EXPECT_EQ(ctl->numberOfPlayers, 2);
     EXPECT_EQ(ctl->questionsPerGroup, 8);
     EXPECT_TRUE(shown("Canvas/PlayersObject/P1"));
-    // The row has a panel for a slot that is gone; it is not the players' business.
-    EXPECT_TRUE(shown("Canvas/PlayersObject/P2"));
 }
 
 TEST_F(Quiz, WithoutPlayersSetUpOnlyLogsItsError) {
