@@ -828,6 +828,13 @@ TEST_F(Quiz, PlayerRowBringsTheCurrentNameUnderTheBonusDisplay) {
     EXPECT_FLOAT_EQ(row->transform().anchoredPosition().y, 300);
     frames(3);
     EXPECT_FLOAT_EQ(row->transform().anchoredPosition().x, -300);
+
+    // Without the bonus display there is nothing to line up with: one error, and the row stays.
+    ctl->bonusObject.reset();
+    ctl->currentPlayer = 0;
+    frames(5);
+    EXPECT_FLOAT_EQ(row->transform().anchoredPosition().x, -300);
+    EXPECT_EQ(errors(), 1);
 }
 
 // ---- the timer ----
