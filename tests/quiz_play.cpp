@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <any>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -118,7 +119,8 @@ protected:
     SceneObject* at(const std::string& path) const {
         const size_t slash = path.find('/');
         for (SceneObject* r : rt.world().roots())
-            if (r->name() == path.substr(0, slash)) return slash == std::string::npos ? r : r->findChild(path.substr(slash + 1));
+            if (r->name() == path.substr(0, slash))
+                return slash == std::string::npos ? r : r->findChild(path.substr(slash + 1));
         return nullptr;
     }
     std::string textAt(const std::string& path) const {
@@ -314,7 +316,8 @@ TEST_F(QuizPlay, AnswersFillTheButtonsTheyNeedAndTheKeyboardStartsOnTheFirst) {
 }
 
 TEST_F(QuizPlay, ShuffledAnswersAreJudgedInTheOrderTheButtonsShow) {
-    load({question("甲", 100, 0, 4), question("乙", 100, 0, 4), question("丙", 100, 0, 4), question("丁", 100, 0, 4)});
+    load({question("甲", 100, 0, 4), question("乙", 100, 0, 4), question("丙", 100, 0, 4),
+          question("丁", 100, 0, 4)});
     ctl->randomizeAnswers = true;
     ctl->questionsPerGroup = 10;
     start();
@@ -483,7 +486,8 @@ TEST_F(QuizPlay, AFollowUpWaitsForSkipQuestionAndSpeaksTheQuestion) {
     press(1);
     EXPECT_TRUE(shown("Canvas/Question/Followup"));
     EXPECT_EQ(textAt("Canvas/Question/Followup"), "狗 gǒu，一隻狗");
-    for (const char* b : {"ButtonContinue", "ButtonShare", "AudioImage"}) EXPECT_TRUE(shown(std::string("Canvas/Question/") + b)) << b;
+    for (const char* b : {"ButtonContinue", "ButtonShare", "AudioImage"})
+        EXPECT_TRUE(shown(std::string("Canvas/Question/") + b)) << b;
     EXPECT_EQ(rt.use<UiSelection>().selected(), at("Canvas/Answers/A1"));
     EXPECT_FALSE(button("Canvas/Answers/A2")->interactable);
     EXPECT_EQ(speech->spoken, (std::vector<std::string>{"哪一個是狗？"}));
@@ -572,6 +576,17 @@ TEST_F(QuizPlay, TheGameOverPanelShowsThePlayerWhoLostTheLastLife) {
     EXPECT_TRUE(shown("Canvas/GameOver"));
     EXPECT_EQ(ctl->currentPlayer, 1);
     EXPECT_EQ(textAt("Canvas/GameOver/ScoreTexts/TextScore"), "分數 0");
+}
+
+TEST_F(QuizPlay, TheResetAndTheRevealStartByName) {
+    load();
+    ctl->imageCloseupZoom = 4;
+    start();
+    EXPECT_TRUE(ctl->startRoutine("RevealImage", std::any(1.0f)));
+    EXPECT_TRUE(ctl->startRoutine("ResetQuestion", std::any(0.5f)));
+    seconds(1.5f);
+    EXPECT_EQ(asked().question, "二");
+    EXPECT_EQ(log.count(LogLevel::Error), 0);
 }
 
 TEST_F(QuizPlay, AFirstQuestionBelowOneAsksFromTheTop) {
