@@ -30,8 +30,6 @@ using brain::setShown;
 
 namespace {
 
-Random& chance() { return Random::shared(); }
-
 // What the error panel tells the player about a failed download; the tests run in this order.
 std::string downloadProblem(const std::string& error) {
     if (error.find("404") != std::string::npos) return "Question list can't be found (404)";
@@ -143,7 +141,8 @@ Routine BrainGameController::StartGame() {
                            xmlWebAddress + " cannot be fetched");
                 co_return;
             }
-            const std::shared_ptr<HttpRequest> download = http->get(xmlWebAddress);
+            // A dead network must end on the error panel, not in an endless wait.
+            const std::shared_ptr<HttpRequest> download = http->get(xmlWebAddress, xmlLoadTimeout);
             co_await waitFor(*download);
 
             const std::string& error = download->error();
@@ -182,12 +181,12 @@ void BrainGameController::SetQuestionList() {
 }
 
 std::vector<Question>& BrainGameController::ShuffleQuestions(std::vector<Question>& list) {
-    chance().shuffle(list);
+    runtime().use<Random>().shuffle(list);
     return list;
 }
 
 std::vector<Answer>& BrainGameController::ShuffleAnswers(std::vector<Answer>& list) {
-    chance().shuffle(list);
+    runtime().use<Random>().shuffle(list);
     return list;
 }
 

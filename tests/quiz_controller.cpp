@@ -107,7 +107,7 @@ protected:
         rt.setService<Share>(share);
         rt.setService<Http>(http);
         installInput(rt);
-        Random::shared().seed(5);
+        rt.use<Random>().seed(5);
         rt.world().setSceneSource(&scenes);
     }
 
@@ -305,6 +305,23 @@ TEST_F(Quiz, StartUpClearsThePanelAndAsksAfterTheNextFixedStep) {
     EXPECT_EQ(errors(), 0);
 }
 
+TEST_F(Quiz, ADownloadThatStallsEndsOnTheErrorPanel) {
+    load();
+    ctl->xmlWebAddress = "https://bank.test/quiz.xml";
+    ctl->xmlLoadTimeout = 2;
+    http->hang(ctl->xmlWebAddress);
+    http->setClock([this] { return rt.clock().unscaledTime(); });
+    frames(1);
+    ASSERT_EQ(http->requestedStallLimits().size(), 1u);
+    EXPECT_DOUBLE_EQ(http->requestedStallLimits()[0], 2);
+    frames(14);  // 1.875 s
+    EXPECT_FALSE(shown("Canvas/XmlError"));
+    frames(3);
+    EXPECT_TRUE(shown("Canvas/XmlError"));
+    EXPECT_EQ(textAt("Canvas/XmlError/Text"), "題庫：Question list can't be found");
+    EXPECT_FALSE(ctl->askingQuestion);
+}
+
 TEST_F(Quiz, StartPanelWaitsForTheStartGameRequest) {
     load();
     ctl->startCanvas.reset(at("Canvas/Start"));
@@ -449,21 +466,21 @@ TEST_F(Quiz, ShufflesAreTheSharedGeneratorsInPlace) {
     for (uint64_t seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE(seed);
         std::vector<Question> mine = qs, theirs = qs;
-        Random::shared().seed(seed);
+        rt.use<Random>().seed(seed);
         std::vector<Question>& back = ctl->ShuffleQuestions(mine);
         EXPECT_EQ(&back, &mine);
-        Random::shared().seed(seed);
-        Random::shared().shuffle(theirs);
+        rt.use<Random>().seed(seed);
+        rt.use<Random>().shuffle(theirs);
         EXPECT_EQ(texts(mine), texts(theirs));
         orders.insert(texts(mine));
 
         std::vector<Answer> answers = qs[0].answers, expected = qs[0].answers;
         answers.push_back({"三", nullptr, false});
         expected.push_back({"三", nullptr, false});
-        Random::shared().seed(seed);
+        rt.use<Random>().seed(seed);
         EXPECT_EQ(&ctl->ShuffleAnswers(answers), &answers);
-        Random::shared().seed(seed);
-        Random::shared().shuffle(expected);
+        rt.use<Random>().seed(seed);
+        rt.use<Random>().shuffle(expected);
         for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i].answer, expected[i].answer);
     }
     EXPECT_GT(orders.size(), 1u);

@@ -83,7 +83,7 @@ protected:
         rt.setService<Speech>(speech);
         rt.setService<Share>(std::make_shared<RecordingShare>());
         installInput(rt);
-        Random::shared().seed(7);
+        rt.use<Random>().seed(7);
         rt.world().setSceneSource(&scenes);
     }
 

@@ -21,6 +21,7 @@ const fs::path kContent = fs::path(ZIYOU_TEST_DATA) / "scenes" / "lookups" / "co
 struct Finder : Component {
     Ref<Text> score;
     Ref<SceneObject> grid;
+    Ref<SceneObject> timer;
     Ref<SceneObject> panel;
     Ref<Text> panelText;
     std::vector<Ref<SceneObject>> answers;
@@ -33,6 +34,7 @@ struct Finder : Component {
 
 ZY_REGISTER(Finder, field("panel", &Finder::panel), field("answers", &Finder::answers),
             lookup("ScoreText", &Finder::score),
+            lookup("TimerIcon", &Finder::timer),
             lookup("Grid", &Finder::grid).required("nothing is laid out"),
             child(&Finder::panel, "Text", &Finder::panelText).required(),
             eachChild(&Finder::answers, "Text", &Finder::answerTexts).required())

@@ -96,8 +96,12 @@ void drop(std::vector<std::pair<std::string, Entry>>& list, std::initializer_lis
 }  // namespace
 
 std::string nearest(const std::string& word, const std::vector<std::string>& candidates) {
+    return nearest(word, candidates, word.size() <= 3 ? 1 : word.size() <= 6 ? 2 : 3);
+}
+
+std::string nearest(const std::string& word, const std::vector<std::string>& candidates, size_t maxDistance) {
     std::string best;
-    size_t bestDistance = word.size() <= 3 ? 1 : word.size() <= 6 ? 2 : 3;
+    size_t bestDistance = maxDistance;
     for (auto& c : candidates) {
         if (c == word) continue;
         size_t d = editDistance(word, c);

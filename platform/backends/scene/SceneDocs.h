@@ -157,6 +157,9 @@ private:
 
 // The candidate nearest to word within a few edits (never word itself), else empty.
 std::string nearest(const std::string& word, const std::vector<std::string>& candidates);
+// The same with a limit of its own: a warning about an optional object must not fire on a merely
+// similar name ("WinnerIcon" is not a misspelt "TimerIcon").
+std::string nearest(const std::string& word, const std::vector<std::string>& candidates, size_t maxDistance);
 // "did you mean 'color'?" for a near miss among candidates, else empty.
 std::string suggestion(const std::string& word, const std::vector<std::string>& candidates);
 

@@ -450,7 +450,9 @@ void Builder::checkLookups(Problems& out) {
                 all = false;
                 std::vector<std::string> names;
                 for (SceneObject* o : r.level) names.push_back(o->name());
-                const std::string near = nearest(segments[r.depth], names);
+                // Optional objects only warn on a near-certain typo; a required one may suggest more freely.
+                const std::string near = l.required ? nearest(segments[r.depth], names)
+                                                    : nearest(segments[r.depth], names, segments[r.depth].size() <= 3 ? 1 : 2);
                 SceneObject* nearObject = nullptr;
                 for (SceneObject* o : r.level)
                     if (!near.empty() && o->name() == near) {
