@@ -18,11 +18,12 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "quiz/BrainCategorySelector.h"
+#include "quiz/BrainGameController.h"
 #include "quiz/Category.h"
 
 namespace zy {
 
-// Stands in for the quiz controller: keeps what the wheel asks of it.
+// Sits next to the quiz controller and keeps every request the wheel sends it.
 class WheelTestReceiver : public Component {
 public:
     std::vector<QuestionList> handed;
@@ -76,6 +77,7 @@ protected:
     World& w() { return rt.world(); }
     BrainCategorySelector& selector() { return *w().findComponent<BrainCategorySelector>(); }
     WheelTestReceiver& receiver() { return *w().findComponent<WheelTestReceiver>(); }
+    BrainGameController& controller() { return *w().findComponent<BrainGameController>(); }
     Category& category(const std::string& name) { return *w().find("Categories/" + name)->get<Category>(); }
     SceneObject& wheelObject() { return *w().find("CategoryWheel"); }
     SceneObject& holder() { return *wheelObject().findChild("WheelHolder/Wheel"); }
@@ -171,10 +173,15 @@ TEST_F(Wheel, InListedOrderTheWheelTurnsToEachCategoryInTurnAndHandsOverItsOwnLi
     }
     ASSERT_EQ(receiver().handed.size(), 1u);
     EXPECT_EQ(receiver().handed[0], a.questions) << "the very list, not a copy";
+    EXPECT_EQ(controller().questions, a.questions);
     EXPECT_EQ(receiver().starts, 0);
+    EXPECT_EQ(controller().currentQuestion, -1) << "the controller waits for its start";
 
     w().find("Canvas/Selector/Start")->get<Button>()->click();
     EXPECT_EQ(receiver().starts, 1);
+    rt.frame(kDt);
+    EXPECT_EQ(controller().currentQuestion, 0) << "the controller asks from A's list";
+    EXPECT_EQ(controller().questions, a.questions);
     EXPECT_FALSE(a.categoryObject->activeSelf());
     EXPECT_TRUE(a.alreadyUsed);
     EXPECT_FALSE(b.alreadyUsed);
@@ -185,6 +192,7 @@ TEST_F(Wheel, InListedOrderTheWheelTurnsToEachCategoryInTurnAndHandsOverItsOwnLi
     EXPECT_TRUE(wheelObject().get<Animation>()->isPlaying());
     ASSERT_EQ(receiver().handed.size(), 2u);
     EXPECT_EQ(receiver().handed[1], b.questions);
+    EXPECT_EQ(controller().questions, b.questions);
     settle();
     EXPECT_NEAR(unwound(holder().transform().localRotation().z), -120, 1e-3f);
     EXPECT_NEAR(unwound(b.categoryObject->transform().worldRotationZ()), 0, 1e-3f) << "B stands where A was built";
@@ -205,12 +213,42 @@ TEST_F(Wheel, ReenablingWithoutAStartSpinsToTheSameCategoryAndHandsItsQuestionsA
     EXPECT_NEAR(unwound(category("A").categoryObject->transform().worldRotationZ()), 0, 1e-3f);
 }
 
+TEST_F(Wheel, FromTheStartOfItsLastCategoryTheWheelsVictoryPanelAndSoundEndTheQuiz) {
+    for (int toVictory : {1, 3}) {
+        SCOPED_TRACE(toVictory);
+        ASSERT_TRUE(w().loadSceneNow("Wheel"));
+        selector().categoriesToVictory = toVictory;
+        settle();
+        SceneObject* own = controller().victoryCanvas.get();
+        std::shared_ptr<AudioClip> ownSound = controller().soundVictory;
+        SceneObject* wheels = selector().victoryCanvas.get();
+        ASSERT_TRUE(own && wheels && ownSound && selector().soundVictory);
+        ASSERT_NE(own, wheels);
+        ASSERT_NE(ownSound, selector().soundVictory);
+
+        for (int start = 1; start <= toVictory; ++start) {
+            SCOPED_TRACE(start);
+            selector().StartGame();
+            bool last = start == toVictory;
+            EXPECT_EQ(controller().victoryCanvas.get(), last ? wheels : own);
+            EXPECT_EQ(controller().soundVictory, last ? selector().soundVictory : ownSound);
+            if (!last) reenable();
+        }
+        controller().startRoutine(controller().Victory(0));
+        rt.frame(kDt);
+        EXPECT_TRUE(wheels->activeSelf());
+        EXPECT_FALSE(own->activeSelf());
+        EXPECT_TRUE(log.lines().empty());
+    }
+}
+
 TEST_F(Wheel, ShuffledAtStartUpOnTheSharedGeneratorAndBuiltInThatOrder) {
     selector().randomize = true;
     std::vector<Ref<Category>> listed = selector().categories;
     Random::shared().seed(41);
     std::vector<Ref<Category>> expected = listed;
     Random::shared().shuffle(expected);
+    ASSERT_NE(expected[0].get(), listed[0].get()) << "a seed that keeps the first category shows no shuffle";
     Random::shared().seed(41);
     settle();
 
@@ -271,6 +309,19 @@ TEST_F(Wheel, ACategoryWithoutASliceIsStillPlayedAndMarkedWithOneError) {
     EXPECT_EQ(selector().currentCategory, 1);
     EXPECT_EQ(log.count(LogLevel::Error), 1);
     EXPECT_TRUE(log.contains("slice"));
+}
+
+TEST_F(Wheel, ATemplateWithoutItsIconStillGivesEachCategoryItsSliceWithOneError) {
+    sliceTemplate()->findChild("Icon")->setName("Picture");
+    settle();
+    EXPECT_EQ(log.count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.contains("Icon"));
+    for (const char* name : {"A", "B", "C"}) {
+        SceneObject* slice = category(name).categoryObject.get();
+        ASSERT_NE(slice, nullptr);
+        EXPECT_EQ(slice->findChild("Text")->get<Text>()->text, category(name).categoryName);
+        EXPECT_EQ(slice->findChild("Picture")->get<Image>()->sprite, nullptr);
+    }
 }
 
 TEST_F(Wheel, WithoutAControllerObjectTheRequestsAreLoggedNotSent) {
