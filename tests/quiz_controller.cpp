@@ -114,6 +114,7 @@ protected:
         ASSERT_TRUE(rt.world().loadSceneNow(scene));
         ctl = rt.world().findComponent<BrainGameController>();
         ASSERT_NE(ctl, nullptr);
+        if (scene != "Quiz") return;
         ctl->soundTimeUp = clip("timeup");
         ctl->soundGameOver = clip("gameover");
         ctl->soundVictory = clip("victory");
@@ -168,6 +169,95 @@ protected:
 
     int errors() const { return log.count(LogLevel::Error); }
 };
+
+// ---- the scene's side ----
+
+// A scene that sets every designer field and binds every operation a scene can call: each must be
+// registered under its own name, or the load reports it.
+TEST_F(Quiz, EveryDesignerFieldAndOperationCanBeSetFromAScene) {
+    load("QuizFields");
+    for (auto& l : log.lines()) EXPECT_NE(l.level, LogLevel::Error) << l.message;
+    World& w = rt.world();
+    const BrainGameController& c = *ctl;
+
+    ASSERT_EQ(c.players.size(), 2u);
+    EXPECT_EQ(c.players[0].name, "小明");
+    EXPECT_EQ(c.players[0].nameText.get(), w.find("Canvas/Name"));
+    EXPECT_EQ(c.players[0].scoreText.get(), w.find("Canvas/Score"));
+    EXPECT_EQ(&c.players[0].livesBar->object(), w.find("Canvas/Lives"));
+    EXPECT_FLOAT_EQ(c.players[0].color.b, 0.6f);
+    EXPECT_EQ(c.players[1].name, "小華");
+    EXPECT_FLOAT_EQ(c.lives, 5);
+    EXPECT_EQ(c.numberOfPlayers, 3);
+    EXPECT_EQ(c.questionObject.get(), w.find("Canvas/Question"));
+    ASSERT_EQ(c.answerObjects.size(), 2u);
+    EXPECT_EQ(c.answerObjects[1].get(), w.find("Canvas/A1"));
+    EXPECT_FALSE(c.randomizeAnswers);
+    ASSERT_EQ(c.questions->size(), 1u);
+    const Question& q = c.questions->front();
+    EXPECT_EQ(q.question, "狗");
+    ASSERT_TRUE(q.image && q.audio);
+    EXPECT_EQ(q.image->name, "狗");
+    EXPECT_EQ(q.followup, "gǒu");
+    EXPECT_FLOAT_EQ(q.bonus, 150);
+    EXPECT_FLOAT_EQ(q.time, 20);
+    ASSERT_EQ(q.answers.size(), 2u);
+    EXPECT_TRUE(q.answers[0].isCorrect && q.answers[0].audio);
+    EXPECT_EQ(q.answers[1].answer, "cat");
+    EXPECT_EQ(c.firstQuestion, 2);
+    EXPECT_FALSE(c.randomizeQuestions);
+    EXPECT_FALSE(c.sortQuestions);
+    EXPECT_EQ(c.questionsPerGroup, 3);
+    EXPECT_EQ(c.questionLimit, 7);
+    EXPECT_EQ(c.maximumMistakes, 4);
+    EXPECT_FLOAT_EQ(c.bonusLoss, 0.25f);
+    EXPECT_FLOAT_EQ(c.imageCloseupZoom, 4);
+    EXPECT_EQ(c.xmlWebAddress, "https://bank.test/quiz.xml");
+    EXPECT_FLOAT_EQ(c.xmlLoadTimeout, 9);
+    EXPECT_EQ(c.xmlLoadErrorCanvas.get(), w.find("Canvas/XmlError"));
+    EXPECT_EQ(c.bonusObject.get(), w.find("Canvas/Bonus"));
+    EXPECT_EQ(c.startCanvas.get(), at("Canvas/Start"));
+    EXPECT_EQ(c.gameOverCanvas.get(), w.find("Canvas/GameOver"));
+    EXPECT_EQ(c.victoryCanvas.get(), w.find("Canvas/Victory"));
+    EXPECT_EQ(c.largerImageCanvas.get(), w.find("Canvas/Larger"));
+    EXPECT_EQ(c.mainMenuLevelName, "Home");
+    for (auto clip : {&BrainGameController::animationShow, &BrainGameController::animationHide,
+                      &BrainGameController::animationCorrect, &BrainGameController::animationWrong,
+                      &BrainGameController::animationQuestion})
+        EXPECT_TRUE(c.*clip && (c.*clip)->length > 0);
+    for (auto clip : {&BrainGameController::soundQuestion, &BrainGameController::soundCorrect,
+                      &BrainGameController::soundWrong, &BrainGameController::soundTimeUp,
+                      &BrainGameController::soundGameOver, &BrainGameController::soundVictory,
+                      &BrainGameController::soundPronounce})
+        EXPECT_TRUE(c.*clip && (c.*clip)->name == "click");
+    EXPECT_EQ(c.soundSourceTag, "Speaker");
+    EXPECT_EQ(c.interstitialAdUnitId, "unit-9");
+
+    frames(1);
+    EXPECT_EQ(ctl->soundSource.get(), w.find("GameController"));
+    EXPECT_FLOAT_EQ(ctl->livesBarWidth, 90.0f / 5);
+    EXPECT_TRUE(shown("Canvas/Start"));
+
+    at("Canvas/Ops/Players")->get<Button>()->click();
+    EXPECT_EQ(ctl->numberOfPlayers, 2);
+    EXPECT_EQ(ctl->questionsPerGroup, 6);
+    at("Canvas/Ops/Questions")->get<Button>()->click();
+    EXPECT_EQ(texts(*ctl->questions), (std::vector<std::string>{"貓", "鳥"}));
+    EXPECT_EQ(ctl->questionsPerGroup, 2);
+    at("Canvas/Ops/Bank")->get<Button>()->click();
+    EXPECT_EQ(texts(*ctl->questions), (std::vector<std::string>{"魚"}));
+    EXPECT_EQ(ctl->questionsFromWeb(), ctl->questions);
+    at("Canvas/Ops/Start")->get<Button>()->click();
+    frames(1);
+    EXPECT_TRUE(http->requestedUrls().empty());  // the web bank is there already
+    EXPECT_EQ(ctl->currentQuestion, 1);
+    ctl->timerRunning = true;
+    at("Canvas/Ops/Result")->get<Button>()->click();
+    EXPECT_FALSE(ctl->timerRunning);
+    frames(1);
+    EXPECT_EQ(share->shares.size(), 1u);
+    for (auto& l : log.lines()) EXPECT_NE(l.level, LogLevel::Error) << l.message;
+}
 
 // ---- start-up and the start-game routine ----
 
@@ -553,7 +643,7 @@ bool resolverDeniesName(const char* host) {
 class QuizDownload : public Quiz {
 protected:
     LoopbackServer server{{{"/bank.xml", LoopbackServer::ok("<bank><record><Question>貓</Question>"
-                                                              "<Answers><Answer a=\"True\" s=\"\">cat</Answer>"
+                                                              "<Time>30</Time><Answers><Answer a=\"True\" s=\"\">cat</Answer>"
                                                               "</Answers></record></bank>")}}};
 
     void useRealDownloads() {
@@ -568,7 +658,7 @@ protected:
         ctl->xmlWebAddress = address;
         frames(1);  // start-up hides the error panel
         const auto until = std::chrono::steady_clock::now() + 15s;
-        while (!ctl->askingQuestion && !shown("Canvas/XmlError") && std::chrono::steady_clock::now() < until) {
+        while (ctl->currentQuestion < 0 && !shown("Canvas/XmlError") && std::chrono::steady_clock::now() < until) {
             rt.frame(kDt);
             std::this_thread::sleep_for(2ms);
         }
@@ -968,6 +1058,21 @@ TEST_F(QuizEndings, VictoryPanelWithoutARankingListKeepsItsTitle) {
     EXPECT_EQ(textAt("Canvas/Victory/ScoreTexts/TextScore"), "");  // only written with both labels
     EXPECT_EQ(prefs->writes, 0);
     EXPECT_EQ(errors(), 0);
+}
+
+TEST_F(QuizEndings, AVictoryPanelHandedOverAfterStartUpIsTheOneFilled) {
+    load();
+    frames(1);
+    ctl->victoryCanvas.reset(at("Canvas/GameOver"));  // as the category wheel hands over its own
+    ctl->players[0].score = 500;
+    ctl->startRoutine(ctl->Victory(0));
+    frames(1);
+    EXPECT_TRUE(shown("Canvas/GameOver"));
+    EXPECT_FALSE(shown("Canvas/Victory"));
+    EXPECT_EQ(textAt("Canvas/GameOver/TextTitle"), "遊戲結束");
+    EXPECT_EQ(textAt("Canvas/GameOver/ScoreTexts/TextScore"), "分數 500");
+    EXPECT_EQ(textAt("Canvas/GameOver/ScoreTexts/TextHighScore"), "最高得分 500");
+    EXPECT_FLOAT_EQ(prefs->getFloat("QuizHighScore", 0), 500);
 }
 
 TEST_F(QuizEndings, HighScoreIsStoredOnlyWhenBeaten) {
