@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -97,7 +98,8 @@ protected:
             auto* c = w().create("Extra" + std::to_string(i))->add<Category>();
             c->categoryName = "類" + std::to_string(i);
             c->categoryColor = {0.1f * static_cast<float>(i), 0.5f, 1, 1};
-            c->categoryIcon = rt.use<Resources>().sprite("Images/兔子");
+            c->categoryIcon = std::make_shared<Sprite>();
+            c->categoryIcon->name = "圖" + std::to_string(i);
             selector().categories.emplace_back(c);
             made.push_back(c);
         }
@@ -296,19 +298,31 @@ TEST_F(Wheel, MoreStartsThanCategoriesLogAndSkipOnlyTheStepsThatNeedOne) {
     EXPECT_TRUE(log.contains("Canvas/Selector"));
 }
 
-TEST_F(Wheel, ACategoryWithoutASliceIsStillPlayedAndMarkedWithOneError) {
-    sliceTemplate()->setName("NotTheTemplate");
-    settle();
-    EXPECT_TRUE(log.lines().empty());
-    EXPECT_EQ(receiver().handed.size(), 1u) << "the wheel still turns and hands over";
-    EXPECT_EQ(holder().childCount(), 1u);
+TEST_F(Wheel, WithoutTheTemplateOrTheWheelNoSliceIsBuiltAndAStartedCategoryIsStillMarkedWithOneError) {
+    struct Case {
+        const char* renamed;  // under "CategoryWheel"; empty: the wheel itself
+        bool turnsAndHandsOver;
+    };
+    for (Case c : {Case{"WheelHolder/Wheel/Category", true}, Case{"", false}}) {
+        SCOPED_TRACE(c.renamed);
+        ASSERT_TRUE(w().loadSceneNow("Wheel"));
+        QuestionList own = controller().questions;
+        SceneObject& wheel = wheelObject();
+        (*c.renamed ? wheel.findChild(c.renamed) : &wheel)->setName("Renamed");
+        for (int i = 0; i < 40; ++i) rt.frame(kDt);
+        EXPECT_TRUE(log.lines().empty());
+        EXPECT_EQ(wheel.findChild("WheelHolder/Wheel")->childCount(), 1u) << "nothing but the template";
+        EXPECT_EQ(receiver().handed.size(), c.turnsAndHandsOver ? 1u : 0u);
+        EXPECT_EQ(controller().questions, c.turnsAndHandsOver ? category("A").questions : own);
 
-    selector().StartGame();
-    EXPECT_EQ(receiver().starts, 1);
-    EXPECT_TRUE(category("A").alreadyUsed);
-    EXPECT_EQ(selector().currentCategory, 1);
-    EXPECT_EQ(log.count(LogLevel::Error), 1);
-    EXPECT_TRUE(log.contains("slice"));
+        selector().StartGame();
+        EXPECT_EQ(receiver().starts, 1);
+        EXPECT_TRUE(category("A").alreadyUsed);
+        EXPECT_EQ(selector().currentCategory, 1);
+        EXPECT_EQ(log.count(LogLevel::Error), 1);
+        EXPECT_TRUE(log.contains("slice"));
+        log.clear();
+    }
 }
 
 TEST_F(Wheel, ATemplateWithoutItsIconStillGivesEachCategoryItsSliceWithOneError) {
