@@ -3,14 +3,16 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 #include "platform/ui/AssetCodecs.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 namespace zy {
 
 void DuoGameController::startUp() {
     startAdsAndHidePanels();
-    findScoreAndLevelTexts();
-    readHighScoreAndFindTimer();
-    findAndHideCursor();
+    showScore();
+    readHighScore();
+    hideCursor();
 
     timeLeft = time;
     soundSource.reset(world().findWithTag(soundSourceTag));
@@ -65,6 +67,10 @@ ZY_REGISTER(DuoGameController,
             op("SelectObject", &DuoGameController::SelectObject),
             routine("LevelUp", &DuoGameController::LevelUp),
             routine("GameOver", &DuoGameController::GameOver),
-            routine("Victory", &DuoGameController::Victory))
+            routine("Victory", &DuoGameController::Victory),
+            ZY_CONTROLLER_CORE_LOOKUPS(DuoGameController),
+            child(&DuoGameController::defaultButton, "Image", &DuoGameController::cardImage).required(),
+            child(&DuoGameController::defaultButton, "Text", &DuoGameController::cardText).required(),
+            child(&DuoGameController::defaultButton, "Text2", &DuoGameController::cardText2).required())
 
 }  // namespace zy

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "matching/PairTextText.h"
+#include "platform/core/Lookup.h"
 #include "platform/core/Ref.h"
 #include "platform/media/Assets.h"
 #include "platform/time/Routine.h"
@@ -41,6 +42,9 @@ public:
     std::shared_ptr<AudioClip> soundGameOver;
     std::shared_ptr<AudioClip> soundVictory;
     std::shared_ptr<AudioClip> soundPronounce;
+    // The card template's children, found again on every card.
+    Part<Image> cardImage;
+    Part<Text> cardText, cardText2;
 
     void startUp() override;
 

@@ -1,6 +1,5 @@
 #include <utility>
 
-#include "matching/DuoCardParts.h"
 #include "matching/DuoGameController.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -98,32 +97,32 @@ void DuoGameController::reorderBoard() {
 }
 
 void DuoGameController::UpdateLevel() {
-    buildBoard(pairs, [](SceneObject& card, const std::shared_ptr<Sprite>& sprite, bool first) {
+    buildBoard(pairs, [this](SceneObject& card, const std::shared_ptr<Sprite>& sprite, bool first) {
         if (!sprite && first) Log::error("matching card '" + card.path() + "' has no sprite in the pair list");
         if (first) {
             if (Image* own = card.get<Image>()) own->setEnabled(true);
-            if (Text* t = duo::cardText(card, "Text", true)) t->setEnabled(false);
-            if (Text* t = duo::cardText(card, "Text2", true)) t->text = "Text1";
-            if (Image* i = duo::cardImage(card, true)) i->sprite = sprite;
+            if (Text* t = cardText.need(card, *this)) t->setEnabled(false);
+            if (Text* t = cardText2.need(card, *this)) t->text = "Text1";
+            if (Image* i = cardImage.need(card, *this)) i->sprite = sprite;
         } else {
-            if (Image* i = duo::cardImage(card, true)) i->setEnabled(false);
-            if (Text* t = duo::cardText(card, "Text", true)) {
+            if (Image* i = cardImage.need(card, *this)) i->setEnabled(false);
+            if (Text* t = cardText.need(card, *this)) {
                 t->setEnabled(true);
                 t->text = sprite ? sprite->name : std::string();
             }
-            if (Text* t = duo::cardText(card, "Text2", true)) t->text = "Text2";
+            if (Text* t = cardText2.need(card, *this)) t->text = "Text2";
         }
     });
 }
 
 void DuoGameController::UpdateLevelTextText() {
-    buildBoard(pairsTextText, [](SceneObject& card, const PairTextText& pair, bool first) {
-        if (Image* i = duo::cardImage(card, true)) i->setEnabled(false);
-        if (Text* t = duo::cardText(card, "Text", true)) {
+    buildBoard(pairsTextText, [this](SceneObject& card, const PairTextText& pair, bool first) {
+        if (Image* i = cardImage.need(card, *this)) i->setEnabled(false);
+        if (Text* t = cardText.need(card, *this)) {
             t->setEnabled(true);
             t->text = first ? pair.firstText : pair.secondText;
         }
-        if (Text* t = duo::cardText(card, "Text2", true)) t->text = pair.firstText;
+        if (Text* t = cardText2.need(card, *this)) t->text = pair.firstText;
     });
 }
 

@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <any>
 
-#include "matching/DuoCardParts.h"
 #include "matching/DuoGameController.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/media/StateAnimator.h"
 #include "platform/services/Speech.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
 namespace zy {
@@ -25,9 +25,11 @@ void retire(SceneObject& card) {
 }
 
 // The word of an image-text pair when `image` shows the sprite named by `word`'s label.
-bool imageMatchesWord(SceneObject& image, SceneObject& word, std::string& spoken) {
-    const Sprite* s = duo::cardSprite(image);
-    Text* t = duo::cardText(word, "Text", false);
+bool imageMatchesWord(const Part<Image>& picture, const Part<Text>& label, SceneObject& image, SceneObject& word,
+                      std::string& spoken) {
+    Image* i = picture.in(image);
+    const Sprite* s = i ? i->sprite.get() : nullptr;
+    Text* t = label.in(word);
     if (!s || !t || s->name != t->text) return false;
     spoken = s->name;
     return true;
@@ -56,10 +58,11 @@ void DuoGameController::SelectObject(SceneObject* card) {
         bool correct = false;
         std::string spoken;
         if (pairsType == "ImageText") {
-            correct = imageMatchesWord(*first, *card, spoken) || imageMatchesWord(*card, *first, spoken);
+            correct = imageMatchesWord(cardImage, cardText, *first, *card, spoken) ||
+                      imageMatchesWord(cardImage, cardText, *card, *first, spoken);
         } else if (pairsType == "TextText") {
-            Text* a = duo::cardText(*first, "Text2", false);
-            Text* b = duo::cardText(*card, "Text2", false);
+            Text* a = cardText2.in(*first);
+            Text* b = cardText2.in(*card);
             correct = a && b && a->text == b->text;
             if (correct) spoken = a->text;
         }

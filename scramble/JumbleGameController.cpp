@@ -15,7 +15,6 @@
 
 namespace zy {
 
-using jumble::componentOn;
 using jumble::setShown;
 
 void JumbleGameController::wake() {
@@ -30,50 +29,33 @@ void JumbleGameController::startUp() {
 
     startAdsAndHidePanels();
     setQuestionButtons(false);
-    findScoreAndLevelTexts();
+    showScore();
 
-    lettersGrid.reset(w.find("LettersGrid"));
-    letterDefault.reset(w.find("LettersGrid/Letter"));
-    lettersUsable_ = false;
-    if (!lettersGrid) {
-        Log::error("JumbleGameController on '" + object().path() +
-                   "': the scene has no active object 'LettersGrid'; no question is played");
-    } else if (!letterDefault) {
-        Log::error("JumbleGameController on '" + object().path() +
-                   "': the scene has no active letter template 'LettersGrid/Letter'; no question is played");
-    } else if (!jumble::letterLabel(*letterDefault)) {
-        Log::error("JumbleGameController on '" + object().path() +
-                   "': the letter template 'LettersGrid/Letter' has no text label 'Text'; no question is played");
-    } else {
-        lettersUsable_ = true;
-        if (!lettersGrid->get<GridLayout>())
-            Log::error("JumbleGameController on '" + object().path() +
-                       "': 'LettersGrid' has no GridLayout; letters are not laid out");
-    }
+    // A missing grid, template or label was logged when they were looked up.
+    lettersUsable_ = lettersGrid && letterDefault && letterLabel.need(*letterDefault, *this, "no question is played");
+    if (lettersUsable_ && !lettersGrid->get<GridLayout>())
+        Log::error("JumbleGameController on '" + object().path() + "': 'LettersGrid' has no GridLayout; letters are not laid out");
 
-    readHighScoreAndFindTimer();
-    if (timerIcon) {
-        if (SceneObject* bonus = w.find("TimeBonusText")) {
-            timeBonusText.reset(bonus->get<Text>());
-            bonus->setActive(false);
-        }
+    readHighScore();
+    if (SceneObject* bonus = timeBonusItem.get()) {
+        timeBonusText.reset(bonus->get<Text>());
+        bonus->setActive(false);
     }
 
     timeLeft = time;
 
-    findAndHideCursor();
+    hideCursor();
 
-    if (SceneObject* hint = w.find("TextHint")) {
+    if (SceneObject* hint = textHintItem.get()) {
         textHintObject.reset(hint->get<Text>());
         hint->setActive(false);
     }
-    if (SceneObject* hint = w.find("ImageHint")) {
+    if (SceneObject* hint = imageHintItem.get()) {
         imageHintObject.reset(hint->get<Image>());
         hint->setActive(false);
     }
-    if (SceneObject* hintButton = w.find("ButtonHint")) {
+    if (SceneObject* hintButton = buttonHintItem.get()) {
         buttonHint.reset(hintButton->get<Button>());
-        buttonHintText.reset(componentOn<Text>(w, "ButtonHint/Text"));
         if (Text* label = buttonHintText.get()) label->text = "Hint (-15s)";
         if (Button* b = buttonHint.get(); b && (textHintObject || imageHintObject)) {
             b->addListener([self = Ref<JumbleGameController>(this)] {
@@ -115,7 +97,7 @@ float JumbleGameController::timeRanOut() {
 void JumbleGameController::setQuestionButtons(bool shown) {
     SceneObject* panel = questionObject.get();
     if (!panel) return;
-    for (const char* name : {"ButtonVoice", "ButtonShare", "ButtonNext"}) setShown(panel->findChild(name), shown);
+    for (const Ref<SceneObject>* button : {&buttonVoice, &buttonShare, &buttonNext}) setShown(*button, shown);
 }
 
 ZY_REGISTER(JumbleGameController,
@@ -159,6 +141,22 @@ ZY_REGISTER(JumbleGameController,
             routine("LevelUp", &JumbleGameController::LevelUp),
             routine("GameOver", &JumbleGameController::GameOver),
             routine("Victory", &JumbleGameController::Victory),
-            routine("CROneStepSharing", &JumbleGameController::CROneStepSharing))
+            routine("CROneStepSharing", &JumbleGameController::CROneStepSharing),
+            ZY_CONTROLLER_CORE_LOOKUPS(JumbleGameController),
+            lookup("LettersGrid", &JumbleGameController::lettersGrid).required("no question is played"),
+            lookup("LettersGrid/Letter", &JumbleGameController::letterDefault)
+                .onlyIf(&JumbleGameController::lettersGrid)
+                .required("no question is played"),
+            child(&JumbleGameController::letterDefault, "Text", &JumbleGameController::letterLabel).required(),
+            lookup("TimeBonusText", &JumbleGameController::timeBonusItem)
+                .onlyIf(&JumbleGameController::timerIcon)
+                .carrying<Text>(),
+            lookup("TextHint", &JumbleGameController::textHintItem).carrying<Text>(),
+            lookup("ImageHint", &JumbleGameController::imageHintItem).carrying<Image>(),
+            lookup("ButtonHint", &JumbleGameController::buttonHintItem).carrying<Button>(),
+            lookup("ButtonHint/Text", &JumbleGameController::buttonHintText).onlyIf(&JumbleGameController::buttonHintItem),
+            child(&JumbleGameController::questionObject, "ButtonVoice", &JumbleGameController::buttonVoice),
+            child(&JumbleGameController::questionObject, "ButtonShare", &JumbleGameController::buttonShare),
+            child(&JumbleGameController::questionObject, "ButtonNext", &JumbleGameController::buttonNext))
 
 }  // namespace zy

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Math.h"
+#include "platform/core/Lookup.h"
 #include "platform/core/Ref.h"
 #include "platform/media/Assets.h"
 #include "platform/time/Routine.h"
@@ -60,6 +61,11 @@ public:
     std::shared_ptr<AudioClip> soundVictory;
     bool isSwapping = false;
     std::shared_ptr<AudioClip> soundPronounce;
+    // The letter template's label, found again on every letter.
+    Part<Text> letterLabel;
+    // Found before start-up, which hides them (the labels and buttons above keep the components).
+    Ref<SceneObject> timeBonusItem, textHintItem, imageHintItem, buttonHintItem;
+    Ref<SceneObject> buttonVoice, buttonShare, buttonNext;
 
     void wake() override;
     void startUp() override;

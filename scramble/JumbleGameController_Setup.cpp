@@ -34,7 +34,7 @@ std::string JumbleGameController::readLetters() const {
     if (!grid) return text;
     for (SceneObject* child : grid->children()) {
         if (!jumble::shownLetter(*child)) continue;
-        Text* label = jumble::letterLabel(*child);
+        Text* label = letterLabel.in(*child);
         const std::string letter = label ? label->text : std::string();
         text += letter.empty() ? std::string(" ") : letter;
     }
@@ -78,7 +78,7 @@ Routine JumbleGameController::UpdateLevel() {
             SceneObject* letter = world().clone(*tmpl, grid, true);
             letter->transform().setLocalScale(tmpl->transform().localScale());
             letter->setActive(true);
-            if (Text* label = jumble::letterLabel(*letter)) label->text = piece;
+            if (Text* label = letterLabel.in(*letter)) label->text = piece;
             if (wordsInSentence > 1) currentWord += piece;
         }
 

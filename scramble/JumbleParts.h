@@ -10,12 +10,6 @@
 // Small helpers shared by the controller's sources.
 namespace zy::jumble {
 
-template <class T>
-T* componentOn(World& w, const char* path) {
-    SceneObject* o = w.find(path);
-    return o ? o->get<T>() : nullptr;
-}
-
 inline void setShown(SceneObject* o, bool on) {
     if (o) o->setActive(on);
 }
@@ -36,11 +30,6 @@ inline float clipLengthOr(SceneObject* o, std::string_view clip, float otherwise
     if (!a) return otherwise;
     AnimationState* s = a->state(clip);
     return s && s->clip ? a->clipLength(clip) : otherwise;
-}
-
-inline Text* letterLabel(SceneObject& letter) {
-    SceneObject* t = letter.findChild("Text");
-    return t ? t->get<Text>() : nullptr;
 }
 
 // A letter on its way out (destroyed at the end of the frame) no longer counts as shown.

@@ -16,19 +16,8 @@
 namespace zy {
 
 namespace {
-template <class T>
-T* componentOn(World& w, const char* path) {
-    SceneObject* o = w.find(path);
-    return o ? o->get<T>() : nullptr;
-}
-
 void setShown(const Ref<SceneObject>& o, bool on) {
     if (SceneObject* p = o.get()) p->setActive(on);
-}
-
-Text* panelText(SceneObject& panel, const char* path) {
-    SceneObject* o = panel.findChild(path);
-    return o ? o->get<Text>() : nullptr;
 }
 }  // namespace
 
@@ -49,28 +38,13 @@ void GameControllerCore::startAdsAndHidePanels() {
     setShown(pauseCanvas, false);
 }
 
-void GameControllerCore::findScoreAndLevelTexts() {
-    World& w = world();
-    scoreText.reset(componentOn<Text>(w, "ScoreText"));
-    UpdateScore();
-    levelText.reset(componentOn<Text>(w, "LevelText"));
+void GameControllerCore::showScore() { UpdateScore(); }
+
+void GameControllerCore::readHighScore() {
+    highScore = runtime().use<Prefs>().getFloat(world().activeSceneName() + "HighScore", 0);
 }
 
-void GameControllerCore::readHighScoreAndFindTimer() {
-    World& w = world();
-    highScore = runtime().use<Prefs>().getFloat(w.activeSceneName() + "HighScore", 0);
-
-    timerIcon.reset(w.find("TimerIcon"));
-    if (timerIcon) {
-        timerBar.reset(componentOn<Image>(w, "TimerIcon/Bar"));
-        timerText.reset(componentOn<Text>(w, "TimerIcon/Text"));
-    }
-}
-
-void GameControllerCore::findAndHideCursor() {
-    cursor.reset(world().find("Cursor"));
-    setShown(cursor, false);
-}
+void GameControllerCore::hideCursor() { setShown(cursor, false); }
 
 void GameControllerCore::frameUpdate() {
     Runtime& rt = runtime();
@@ -174,11 +148,11 @@ Routine GameControllerCore::GameOver(float delay) {
     SceneObject* panel = gameOverCanvas.get();
     if (!panel) co_return;
     showInterstitialOrReload();
-    if (Text* t = panelText(*panel, "TextTitle")) t->text = "遊戲結束";
+    if (Text* t = gameOverTitle.get()) t->text = "遊戲結束";
     panel->setActive(true);
-    if (Text* t = panelText(*panel, "ScoreTexts/TextScore")) t->text = "分數 " + formatNumber(score);
+    if (Text* t = gameOverScore.get()) t->text = "分數 " + formatNumber(score);
     storeHighScore();
-    if (Text* t = panelText(*panel, "ScoreTexts/TextHighScore")) t->text = "最高得分 " + formatNumber(highScore);
+    if (Text* t = gameOverHighScore.get()) t->text = "最高得分 " + formatNumber(highScore);
     playSound(gameOverSound());
 }
 
@@ -188,10 +162,10 @@ Routine GameControllerCore::Victory(float delay) {
     SceneObject* panel = victoryCanvas.get();
     if (!panel) co_return;
     showInterstitialOrReload();
-    if (Text* t = panelText(*panel, "TextTitle")) t->text = "恭喜過關";
+    if (Text* t = victoryTitle.get()) t->text = "恭喜過關";
     panel->setActive(true);
-    Text* scoreLabel = panelText(*panel, "ScoreTexts/TextScore");
-    Text* highLabel = panelText(*panel, "ScoreTexts/TextHighScore");
+    Text* scoreLabel = victoryScore.get();
+    Text* highLabel = victoryHighScore.get();
     if (scoreLabel && highLabel) {
         scoreLabel->text = "分數 " + formatNumber(score);
         storeHighScore();

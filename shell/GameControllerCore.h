@@ -48,6 +48,9 @@ public:
     int32_t index = 0;
     // The mode's own interstitial unit (content/ads/ads.yaml), set by the scene.
     std::string interstitialAdUnitId;
+    // Labels of the two ending panels.
+    Ref<Text> gameOverTitle, gameOverScore, gameOverHighScore;
+    Ref<Text> victoryTitle, victoryScore, victoryHighScore;
 
     void frameUpdate() override;
 
@@ -74,10 +77,11 @@ protected:
     virtual float timeRanOut() = 0;
 
     // Start-up steps both modes take, in this order; each mode slots its own steps in between.
+    // The objects are found by then (ZY_CONTROLLER_CORE_LOOKUPS).
     void startAdsAndHidePanels();
-    void findScoreAndLevelTexts();
-    void readHighScoreAndFindTimer();
-    void findAndHideCursor();
+    void showScore();
+    void readHighScore();
+    void hideCursor();
 
     void playSound(const std::shared_ptr<AudioClip>& clip);
 
@@ -91,3 +95,15 @@ private:
 };
 
 }  // namespace zy
+
+// The scene objects both modes find, for their registrations.
+#define ZY_CONTROLLER_CORE_LOOKUPS(C)                                                               \
+    lookup("ScoreText", &C::scoreText), lookup("LevelText", &C::levelText),                        \
+        lookup("TimerIcon", &C::timerIcon), lookup("TimerIcon/Bar", &C::timerBar).onlyIf(&C::timerIcon), \
+        lookup("TimerIcon/Text", &C::timerText).onlyIf(&C::timerIcon), lookup("Cursor", &C::cursor),     \
+        child(&C::gameOverCanvas, "TextTitle", &C::gameOverTitle),                                  \
+        child(&C::gameOverCanvas, "ScoreTexts/TextScore", &C::gameOverScore),                       \
+        child(&C::gameOverCanvas, "ScoreTexts/TextHighScore", &C::gameOverHighScore),               \
+        child(&C::victoryCanvas, "TextTitle", &C::victoryTitle),                                    \
+        child(&C::victoryCanvas, "ScoreTexts/TextScore", &C::victoryScore),                         \
+        child(&C::victoryCanvas, "ScoreTexts/TextHighScore", &C::victoryHighScore)

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Lookup.h"
 #include "platform/core/Ref.h"
 #include "platform/time/Routine.h"
 
@@ -54,6 +55,21 @@ public:
     bool runLater(std::string_view name, float seconds);
     void cancelRunLater(std::string_view name = {});
 
+    // Finds again the scene object declared for `member` in the registration (lookup, child,
+    // eachChild) and what depends on it; false when it is not there. Declarations are otherwise
+    // filled right before startUp().
+    template <class M, class B>
+    bool lookUp(M B::*member) {
+        return lookups::fill(*this, MemberKey::of(member));
+    }
+    // Every declaration again, the manual ones included.
+    void lookUpAll() { lookups::fillAll(*this); }
+    // The scene file check already reported declaration `index` for this component.
+    bool lookupReported(int index) const { return index >= 0 && index < 64 && (lookupsReported_ >> index & 1u); }
+    void noteLookupReported(int index) {
+        if (index >= 0 && index < 64) lookupsReported_ |= uint64_t{1} << index;
+    }
+
     // Hooks for derived components.
     virtual void wake() {}
     virtual void onEnabled() {}
@@ -74,6 +90,7 @@ private:
     bool started_ = false;
     bool enabledCalled_ = false;  // onEnabled ran and no onDisabled since
     bool destroying_ = false;
+    uint64_t lookupsReported_ = 0;
 };
 
 }  // namespace zy

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/Codec.h"
+#include "platform/core/Lookup.h"
 #include "platform/time/Routine.h"
 
 namespace zy {
@@ -23,6 +24,7 @@ struct FieldInfo {
     std::function<bool(Component&, const Value&, DecodeContext&)> decode;
     std::function<void(Component& dst, const Component& src)> copy;
     std::function<void(Component&, const ObjectRemap&)> remap;
+    MemberKey member;
 };
 
 // An operation or routine parameter: nothing, or one value of a decodable type.
@@ -53,8 +55,12 @@ struct TypeInfo {
     std::vector<FieldInfo> fields;
     std::vector<OpInfo> ops;
     std::vector<RoutineInfo> routines;
+    // Scene objects the component finds, in declaration order (LookupDecl.h).
+    std::vector<LookupInfo> lookups;
 
     const FieldInfo* field(std::string_view n) const;
+    const FieldInfo* field(const MemberKey& member) const;
+    int lookup(const MemberKey& member) const;  // index into lookups, -1 when none binds it
     const OpInfo* op(std::string_view n) const;
     const RoutineInfo* routine(std::string_view n) const;
 };
@@ -77,6 +83,9 @@ std::string argumentMismatch(std::string_view what, std::string_view name, std::
 
 // Reads an argument of parameter type A out of a std::any, converting numbers between kinds and
 // object handles between raw and tracked forms.
+// Resolves each lookup's dependencies and designer field once all declarations are in.
+void linkLookups(TypeInfo& info);
+
 template <class A>
 bool readArgument(const std::any& a, A& out) {
     if (auto* p = std::any_cast<A>(&a)) {
@@ -138,6 +147,7 @@ auto field(std::string name, M B::*member) {
             static_cast<C&>(dst).*member = static_cast<const C&>(src).*member;
         };
         f.remap = [member](Component& c, const ObjectRemap& m) { FieldRemap<M>::apply(static_cast<C&>(c).*member, m); };
+        f.member = MemberKey::of(member);
         info.fields.push_back(std::move(f));
     };
 }
@@ -209,18 +219,22 @@ bool registerType(std::string name, Decls&&... decls) {
     info.type = typeid(C);
     info.create = [] { return std::unique_ptr<Component>(new C()); };
     (decls(info), ...);
+    detail::linkLookups(info);
     Registry::add(std::move(info));
     return true;
 }
 
 }  // namespace zy
 
+#include "platform/core/LookupDecl.h"
+
 #define ZY_CAT_(a, b) a##b
 #define ZY_CAT(a, b) ZY_CAT_(a, b)
 
 // Declares a component type once, next to its class, in its .cpp:
 //   ZY_REGISTER(DuoLoadLevel, field("loadDelay", &DuoLoadLevel::loadDelay), op("LoadLevel", &DuoLoadLevel::LoadLevel))
-// Inside, field/op/routine are bound to the class, so member pointers of a base class work too.
+// Inside, field/op/routine/lookup/child/eachChild are bound to the class, so member pointers of a
+// base class work too.
 #define ZY_REGISTER(Class, ...)                                                               \
     namespace {                                                                               \
     struct ZY_CAT(ZyDecl_, Class) {                                                           \
@@ -231,6 +245,16 @@ bool registerType(std::string name, Decls&&... decls) {
         static auto op(std::string n, P p) { return ::zy::op<Self>(std::move(n), p); }        \
         template <class P>                                                                    \
         static auto routine(std::string n, P p) { return ::zy::routine<Self>(std::move(n), p); } \
+        template <class M, class B>                                                           \
+        static auto lookup(std::string p, M B::*m) { return ::zy::lookup<Self>(std::move(p), m); } \
+        template <class BM, class BB, class M, class B>                                       \
+        static auto child(BM BB::*b, std::string p, M B::*m) { return ::zy::child<Self>(b, std::move(p), m); } \
+        template <class BM, class BB, class M, class B>                                       \
+        static auto eachChild(BM BB::*l, std::string p, M B::*m) { return ::zy::eachChild<Self>(l, std::move(p), m); } \
+        template <class BM, class BB, class F, class R, class M, class B>                     \
+        static auto eachChild(BM BB::*l, F R::*f, std::string p, M B::*m) {                  \
+            return ::zy::eachChild<Self>(l, f, std::move(p), m);                              \
+        }                                                                                     \
         static bool declare() { return ::zy::registerType<Self>(#Class __VA_OPT__(,) __VA_ARGS__); } \
     };                                                                                        \
     [[maybe_unused]] const bool ZY_CAT(zyRegistered_, Class) = ZY_CAT(ZyDecl_, Class)::declare(); \

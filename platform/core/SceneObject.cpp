@@ -242,6 +242,7 @@ Component* SceneObject::attach(std::unique_ptr<Component> c, const TypeInfo* typ
     Component* raw = c.get();
     raw->object_ = this;
     raw->type_ = type ? type : Registry::find(std::type_index(typeid(*raw)));
+    lookups::declareParts(*raw);
     components_.push_back(std::move(c));
     world_->componentAdded(raw);
     return raw;

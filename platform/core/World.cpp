@@ -363,6 +363,8 @@ void World::runStartUps() {
         Component* c = components_[i];
         if (c->started_ || !c->woken_ || c->destroying_ || !c->activeAndEnabled()) continue;
         c->started_ = true;
+        // Right before start-up, where the controllers used to look their objects up.
+        lookups::fillAutomatic(*c);
         c->startUp();
     }
 }
