@@ -1,0 +1,335 @@
+#include "quiz/BrainGameController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "platform/core/Log.h"
+#include "platform/core/Math.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Http.h"
+#include "platform/services/NumberText.h"
+#include "platform/services/Prefs.h"
+#include "platform/services/Random.h"
+#include "platform/services/Resources.h"
+#include "platform/ui/AssetCodecs.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/GridLayout.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiSelection.h"
+#include "quiz/BrainParts.h"
+#include "quiz/bank/Bank.h"
+
+namespace zy {
+
+using brain::childText;
+using brain::componentOn;
+using brain::setShown;
+
+namespace {
+
+Random& chance() { return Random::shared(); }
+
+// What the error panel tells the player about a failed download; the tests run in this order.
+std::string downloadProblem(const std::string& error) {
+    if (error.find("404") != std::string::npos) return "Question list can't be found (404)";
+    if (error.find("Host Not Found") != std::string::npos) return "Internet connection problem";
+    if (error.find("Failed") != std::string::npos) return "Question list can't be found";
+    return error;
+}
+
+}  // namespace
+
+QuestionList& BrainGameController::questionsFromWeb() const { return runtime().use<BrainWebBank>().questions; }
+
+void BrainGameController::startUp() {
+    Runtime& rt = runtime();
+    World& w = world();
+    const std::string me = "BrainGameController on '" + object().path() + "': ";
+
+    Ads& ads = rt.use<Ads>();
+    if (interstitial != 0) ads.destroyInterstitial(interstitial);
+    interstitial = ads.createInterstitial(interstitialAdUnitId);
+    request = standardAdRequest();
+    ads.loadInterstitial(interstitial, request);
+
+    rt.use<Input>().multiTouchEnabled = false;
+    eventSystem = &rt.use<UiSelection>();
+
+    for (const Ref<SceneObject>* panel : {&gameOverCanvas, &victoryCanvas, &largerImageCanvas, &xmlLoadErrorCanvas})
+        setShown(*panel, false);
+
+    highScore = rt.use<Prefs>().getFloat(w.activeSceneName() + "HighScore", 0);
+
+    timerIcon.reset(w.find("TimerIcon"));
+    if (timerIcon) {
+        timerBar.reset(componentOn<Image>(w.find("TimerIcon/Bar")));
+        timerText.reset(componentOn<Text>(w.find("TimerIcon/Text")));
+    }
+    playersObject.reset(w.find("PlayersObject"));
+
+    defaultQuestionsPerGroup = questionsPerGroup;
+    SetNumberOfPlayers(static_cast<float>(numberOfPlayers));
+
+    soundSource.reset(w.findWithTag(soundSourceTag));
+
+    if (SceneObject* b = bonusObject.get()) {
+        if (Text* t = childText(b, "Text"))
+            t->text.clear();
+        else
+            Log::error(me + "the bonus display '" + b->path() + "' has no text label 'Text'");
+    }
+
+    if (SceneObject* panel = questionObject.get()) {
+        if (Text* t = childText(panel, "Text"))
+            t->text.clear();
+        else
+            Log::error(me + "the question panel '" + panel->path() + "' has no text label 'Text'");
+        setShown(panel->findChild("ButtonContinue"), false);
+        setShown(panel->findChild("ButtonShare"), false);
+        imageObject.reset(panel->findChild("Image"));
+        videoObject.reset(panel->findChild("Video"));
+        textObject.reset(panel->findChild("Text"));
+        setShown(imageObject, false);
+        setShown(videoObject, false);
+        if (Button* b = panel->get<Button>())
+            b->setEnabled(false);
+        else
+            Log::error(me + "the question panel '" + panel->path() + "' has no Button");
+    } else {
+        Log::error(me + "questionObject is not set; no question can be shown");
+    }
+
+    for (index = 0; index < static_cast<int32_t>(answerObjects.size()); ++index) {
+        SceneObject* answer = answerObjects[static_cast<size_t>(index)].get();
+        if (!answer) {
+            Log::error(me + "answer object " + std::to_string(index) + " is not set");
+            continue;
+        }
+        if (Text* t = childText(answer, "Text"))
+            t->text.clear();
+        else
+            Log::error(me + "the answer object '" + answer->path() + "' has no text label 'Text'");
+        answer->setActive(false);
+    }
+
+    if (SceneObject* start = startCanvas.get())
+        start->setActive(true);
+    else
+        startRoutine(StartGame());
+}
+
+void BrainGameController::startGameRequested() { startRoutine(StartGame()); }
+
+Routine BrainGameController::StartGame() {
+    World& w = world();
+    isGameOver = false;
+    currentQuestion = firstQuestion - 2;
+    questionCount = 0;
+    questionNumber = 0;
+    questionLimit = std::clamp(questionLimit, 0, static_cast<int32_t>(questions->size()));
+
+    if (SceneObject* strip = w.find("ProgressObject")) {
+        progressObject.reset(strip);
+        // A child, not a scene-wide find: a later game must find the template it hid.
+        if (SceneObject* tab = strip->findChild("Tab")) {
+            progressTabObject.reset(tab);
+            for (index = 0; index < questionLimit; ++index) {
+                SceneObject* copy = w.clone(*tab, strip);
+                copy->setAsLastSibling();
+                copy->transform().setLocalScale({1, 1, 1});
+                copy->transform().setLocalPosition({1, 1, 1});
+                if (Text* t = childText(copy, "Text")) t->text = formatInt(index + 1);
+            }
+            if (GridLayout* grid = strip->get<GridLayout>())
+                progressTabSize = grid->cellSize.x;
+            else
+                Log::error("BrainGameController on '" + object().path() + "': 'ProgressObject' has no GridLayout");
+            tab->setActive(false);
+        }
+        if (SceneObject* label = strip->findChild("Text")) {
+            progressTextObject.reset(label);
+            questionLimitCount = 0;
+            if (Text* t = label->get<Text>()) t->text = formatInt(questionLimitCount) + "/" + formatInt(questionLimit);
+        }
+    }
+
+    if (!xmlWebAddress.empty()) {
+        QuestionList& web = questionsFromWeb();
+        if (web && !web->empty()) {
+            questions = web;
+        } else {
+            Http* http = runtime().service<Http>();
+            if (!http) {
+                Log::error("BrainGameController on '" + object().path() + "': no download service; the bank at " +
+                           xmlWebAddress + " cannot be fetched");
+                co_return;
+            }
+            const std::shared_ptr<HttpRequest> download = http->get(xmlWebAddress);
+            co_await waitFor(*download);
+
+            const std::string& error = download->error();
+            if (!error.empty()) {
+                Log::error("The question list at " + xmlWebAddress + " could not be downloaded: " + error);
+                if (SceneObject* panel = xmlLoadErrorCanvas.get()) {
+                    panel->setActive(true);
+                    if (Text* t = childText(panel, "Text"))
+                        t->text += downloadProblem(error);
+                    else
+                        Log::error("BrainGameController on '" + object().path() + "': the error panel '" +
+                                   panel->path() + "' has no text label 'Text'");
+                }
+            }
+            if (!loadQuestionBank(download->text())) co_return;
+        }
+    }
+
+    co_await nextFixedStep();
+    SetQuestionList();
+    startRoutine(AskQuestion(false));
+}
+
+void BrainGameController::SetQuestionList() {
+    std::vector<Question>& list = *questions;
+    if (randomizeQuestions) ShuffleQuestions(list);
+    if (sortQuestions) {
+        // A bonus that is not a number sorts before every number.
+        std::sort(list.begin(), list.end(), [](const Question& a, const Question& b) {
+            if (std::isnan(a.bonus)) return !std::isnan(b.bonus);
+            return a.bonus < b.bonus;
+        });
+    } else {
+        questionsPerGroup = static_cast<int32_t>(list.size());
+    }
+}
+
+std::vector<Question>& BrainGameController::ShuffleQuestions(std::vector<Question>& list) {
+    chance().shuffle(list);
+    return list;
+}
+
+std::vector<Answer>& BrainGameController::ShuffleAnswers(std::vector<Answer>& list) {
+    chance().shuffle(list);
+    return list;
+}
+
+void BrainGameController::SetQuestions(QuestionList setValue) {
+    if (!setValue) {
+        Log::error("BrainGameController on '" + object().path() + "': SetQuestions without a question list; ignored");
+        return;
+    }
+    questions = std::move(setValue);
+}
+
+void BrainGameController::LoadXml(const std::string& xmlPath) { loadQuestionBank(xmlPath); }
+
+bool BrainGameController::loadQuestionBank(const std::string& xmlText) {
+    BankOptions options;
+    options.answerObjects = answerObjects.size();
+    BankLoad load = loadBank(xmlText, runtime().use<Resources>(), options);
+    xmlRecords.clear();
+    // Not well-formed: nothing was built and the list in use stays.
+    if (!load.questions) return false;
+    questions = std::move(load.questions);
+    if (!load.loaded()) return false;
+    if (!xmlWebAddress.empty()) questionsFromWeb() = questions;
+    return true;
+}
+
+void BrainGameController::frameUpdate() {
+    Runtime& rt = runtime();
+    const float dt = rt.clock().deltaTime();
+
+    if (SceneObject* strip = progressObject.get(); strip && progressTabObject) {
+        Vec2 at = strip->transform().anchoredPosition();
+        at.x = lerp(at.x, progressTabSize * (0.5f - static_cast<float>(questionLimitCount)), std::min(dt * 10, 1.0f));
+        strip->transform().setAnchoredPosition(at);
+    }
+
+    if (Player* p = current()) updatePlayerDisplay(*p, dt);
+
+    if (isGameOver) return;
+
+    Input& in = rt.use<Input>();
+    if (!keyboardControls && (in.axis("Horizontal") != 0 || in.axis("Vertical") != 0)) {
+        keyboardControls = true;
+        if (askingQuestion && eventSystem && !eventSystem->firstSelected && !answerObjects.empty())
+            eventSystem->select(answerObjects.front().get());
+    }
+    if (in.axisRaw("Mouse X") != 0 || in.axisRaw("Mouse Y") != 0 || in.mouseButtonDown(0) || in.touchCount() > 0)
+        keyboardControls = false;
+
+    if (timeLeft > 0 && timerRunning) timeLeft -= dt;
+    UpdateTime();
+}
+
+Player* BrainGameController::current() {
+    if (currentPlayer < 0 || currentPlayer >= static_cast<int32_t>(players.size())) return nullptr;
+    return &players[static_cast<size_t>(currentPlayer)];
+}
+
+const Question* BrainGameController::currentQuestionRecord() const {
+    if (currentQuestion < 0 || currentQuestion >= static_cast<int32_t>(questions->size())) return nullptr;
+    return &(*questions)[static_cast<size_t>(currentQuestion)];
+}
+
+ZY_REGISTER(BrainGameController,
+            field("players", &BrainGameController::players),
+            field("lives", &BrainGameController::lives),
+            field("numberOfPlayers", &BrainGameController::numberOfPlayers),
+            field("questionObject", &BrainGameController::questionObject),
+            field("answerObjects", &BrainGameController::answerObjects),
+            field("randomizeAnswers", &BrainGameController::randomizeAnswers),
+            field("questions", &BrainGameController::questions),
+            field("firstQuestion", &BrainGameController::firstQuestion),
+            field("randomizeQuestions", &BrainGameController::randomizeQuestions),
+            field("sortQuestions", &BrainGameController::sortQuestions),
+            field("questionsPerGroup", &BrainGameController::questionsPerGroup),
+            field("questionLimit", &BrainGameController::questionLimit),
+            field("maximumMistakes", &BrainGameController::maximumMistakes),
+            field("bonusLoss", &BrainGameController::bonusLoss),
+            field("imageCloseupZoom", &BrainGameController::imageCloseupZoom),
+            field("xmlWebAddress", &BrainGameController::xmlWebAddress),
+            field("xmlLoadTimeout", &BrainGameController::xmlLoadTimeout),
+            field("xmlLoadErrorCanvas", &BrainGameController::xmlLoadErrorCanvas),
+            field("bonusObject", &BrainGameController::bonusObject),
+            field("startCanvas", &BrainGameController::startCanvas),
+            field("gameOverCanvas", &BrainGameController::gameOverCanvas),
+            field("victoryCanvas", &BrainGameController::victoryCanvas),
+            field("largerImageCanvas", &BrainGameController::largerImageCanvas),
+            field("mainMenuLevelName", &BrainGameController::mainMenuLevelName),
+            field("animationShow", &BrainGameController::animationShow),
+            field("animationHide", &BrainGameController::animationHide),
+            field("animationCorrect", &BrainGameController::animationCorrect),
+            field("animationWrong", &BrainGameController::animationWrong),
+            field("animationQuestion", &BrainGameController::animationQuestion),
+            field("soundQuestion", &BrainGameController::soundQuestion),
+            field("soundCorrect", &BrainGameController::soundCorrect),
+            field("soundWrong", &BrainGameController::soundWrong),
+            field("soundTimeUp", &BrainGameController::soundTimeUp),
+            field("soundGameOver", &BrainGameController::soundGameOver),
+            field("soundVictory", &BrainGameController::soundVictory),
+            field("soundSourceTag", &BrainGameController::soundSourceTag),
+            field("soundPronounce", &BrainGameController::soundPronounce),
+            field("interstitialAdUnitId", &BrainGameController::interstitialAdUnitId),
+            op("StartGame", &BrainGameController::startGameRequested),
+            op("SetQuestionList", &BrainGameController::SetQuestionList),
+            op("SetQuestions", &BrainGameController::SetQuestions),
+            op("LoadXml", &BrainGameController::LoadXml),
+            op("SetNumberOfPlayers", &BrainGameController::SetNumberOfPlayers),
+            op("UpdatePlayers", &BrainGameController::UpdatePlayers),
+            op("UpdateScore", &BrainGameController::UpdateScore),
+            op("UpdateTime", &BrainGameController::UpdateTime),
+            op("ShowResult", &BrainGameController::ShowResult),
+            op("Updatelives", &BrainGameController::Updatelives),
+            op("shareScreenShot", &BrainGameController::shareScreenShot),
+            routine("StartGame", &BrainGameController::StartGame),
+            routine("AskQuestion", &BrainGameController::AskQuestion),
+            routine("GameOver", &BrainGameController::GameOver),
+            routine("Victory", &BrainGameController::Victory),
+            routine("CROneStepSharing", &BrainGameController::CROneStepSharing))
+
+}  // namespace zy

@@ -1,0 +1,172 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Ref.h"
+#include "platform/media/AnimationClip.h"
+#include "platform/media/Assets.h"
+#include "platform/services/Ads.h"
+#include "platform/services/Xml.h"
+#include "platform/time/Routine.h"
+#include "quiz/bank/Answer.h"
+#include "quiz/bank/Player.h"
+#include "quiz/bank/Question.h"
+
+namespace zy {
+
+class Image;
+class Text;
+class UiSelection;
+
+// The web bank outlives every quiz scene of one run: a restarted web quiz reuses it instead of
+// downloading again. It lives with the runtime, so two runtimes (two tests) never share one.
+struct BrainWebBank {
+    static std::shared_ptr<BrainWebBank> makeDefault() { return std::make_shared<BrainWebBank>(); }
+    QuestionList questions = std::make_shared<std::vector<Question>>();
+};
+
+// The one controller of a quiz scene. One class over several sources, by concern: start-up, the
+// start-game routine, the frame, the question list and registration (BrainGameController.cpp);
+// players, score and timer (_Players.cpp); game over, victory, ranking and sharing (_Endings.cpp);
+// asking (_Asking.cpp) and answering (_Answering.cpp).
+class BrainGameController : public Component {
+public:
+    UiSelection* eventSystem = nullptr;
+    std::vector<Player> players;
+    int32_t currentPlayer = 0;
+    bool playInTurns = true;
+    float lives = 3;
+    float livesBarWidth = 128;
+    int32_t numberOfPlayers = 4;
+    Ref<SceneObject> playersObject;
+    Ref<SceneObject> questionObject;
+    Ref<SceneObject> imageObject;
+    Ref<SceneObject> videoObject;
+    Ref<SceneObject> textObject;
+    std::vector<Ref<SceneObject>> answerObjects;
+    bool randomizeAnswers = true;
+    int32_t currentAnswer = 0;
+    std::vector<std::string> tempAnswers;
+    QuestionList questions = std::make_shared<std::vector<Question>>();
+    int32_t firstQuestion = 1;
+    int32_t currentQuestion = -1;
+    bool askingQuestion = false;
+    bool randomizeQuestions = true;
+    bool sortQuestions = true;
+    int32_t questionsPerGroup = 2;
+    int32_t defaultQuestionsPerGroup = 0;
+    int32_t questionCount = 0;
+    Ref<SceneObject> progressObject;
+    Ref<SceneObject> progressTabObject;
+    Ref<SceneObject> progressTextObject;
+    float progressTabSize = 0;
+    int32_t questionLimit = 0;
+    int32_t questionLimitCount = 0;
+    int32_t correctAnswers = 0;
+    int32_t maximumMistakes = 2;
+    int32_t mistakeCount = 0;
+    float timeLeft = 10;
+    bool timerRunning = false;
+    float bonus = 0;
+    float bonusLoss = 0.5f;
+    float highScore = 0;
+    float imageCloseupZoom = 0;
+    std::string xmlWebAddress;
+    float xmlLoadTimeout = 3;
+    Ref<SceneObject> xmlLoadErrorCanvas;
+    std::vector<XmlNode> xmlRecords;
+    Ref<SceneObject> bonusObject;
+    Ref<SceneObject> startCanvas;
+    Ref<SceneObject> timerIcon;
+    Ref<Image> timerBar;
+    Ref<Text> timerText;
+    Ref<SceneObject> gameOverCanvas;
+    Ref<SceneObject> victoryCanvas;
+    Ref<SceneObject> largerImageCanvas;
+    bool isGameOver = false;
+    std::string mainMenuLevelName = "LX_StartMenu";
+    std::shared_ptr<AnimationClip> animationShow;
+    std::shared_ptr<AnimationClip> animationHide;
+    std::shared_ptr<AnimationClip> animationCorrect;
+    std::shared_ptr<AnimationClip> animationWrong;
+    std::shared_ptr<AnimationClip> animationQuestion;
+    std::shared_ptr<AudioClip> soundQuestion;
+    std::shared_ptr<AudioClip> soundCorrect;
+    std::shared_ptr<AudioClip> soundWrong;
+    std::shared_ptr<AudioClip> soundTimeUp;
+    std::shared_ptr<AudioClip> soundGameOver;
+    std::shared_ptr<AudioClip> soundVictory;
+    std::string soundSourceTag = "GameController";
+    Ref<SceneObject> soundSource;
+    std::shared_ptr<AudioClip> soundPronounce;
+    bool isPaused = false;
+    int32_t index = 0;
+    int32_t indexB = 0;
+    bool keyboardControls = false;
+    // The quiz mode's own interstitial unit (content/ads/ads.yaml), set by the scene.
+    std::string interstitialAdUnitId;
+
+    // The shared web bank of this run (see BrainWebBank).
+    QuestionList& questionsFromWeb() const;
+
+    void startUp() override;
+    void frameUpdate() override;
+
+    // The start-game routine. The "StartGame" request reaches startGameRequested, which starts it.
+    Routine StartGame();
+    void startGameRequested();
+    void SetQuestionList();
+    std::vector<Question>& ShuffleQuestions(std::vector<Question>& list);
+    std::vector<Answer>& ShuffleAnswers(std::vector<Answer>& list);
+    void SetQuestions(QuestionList setValue);
+    // The parameter carries the bank's XML text, not a path.
+    void LoadXml(const std::string& xmlPath);
+
+    // Players, score and timer.
+    void SetNumberOfPlayers(float setValue);
+    void UpdatePlayers();
+    void UpdateScore();
+    void UpdateTime();
+
+    // Asking and answering.
+    Routine AskQuestion(bool animateQuestion);
+    void ShowResult(bool isCorrectAnswer);
+    void Updatelives();
+
+    // Endings and sharing.
+    Routine GameOver(float delay);
+    Routine Victory(float delay);
+    void shareScreenShot();
+    Routine CROneStepSharing();
+
+    // The ad handle, for tests and diagnostics; 0 before start-up.
+    int interstitialId() const { return interstitial; }
+
+private:
+    // Whether the bank text loaded; a failed load leaves the start-game routine where it is.
+    bool loadQuestionBank(const std::string& xmlText);
+    // Frame update step 2 for the current player.
+    void updatePlayerDisplay(Player& p, float dt);
+    // The player whose turn it is, or null when currentPlayer names none.
+    Player* current();
+    // The question being asked, or null when currentQuestion names none.
+    const Question* currentQuestionRecord() const;
+    void showInterstitialOrLoad(bool allowShow);
+    void storeHighScore(float score);
+    void rankPlayers(SceneObject& panel);
+    void playSound(const std::shared_ptr<AudioClip>& clip);
+
+    int interstitial = 0;
+    AdRequest request;
+    int32_t questionNumber = 0;
+
+    // With no lives to divide the laid-out bar by, the bars keep their laid-out width.
+    bool livesBarWidthKnown_ = true;
+    // Problems that would otherwise repeat every frame are reported once.
+    bool reportedNoBonusObject_ = false;
+};
+
+}  // namespace zy

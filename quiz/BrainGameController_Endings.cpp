@@ -1,0 +1,157 @@
+#include <algorithm>
+
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/media/AudioPlayer.h"
+#include "platform/services/NumberText.h"
+#include "platform/services/Prefs.h"
+#include "platform/services/Share.h"
+#include "platform/ui/Text.h"
+#include "quiz/BrainGameController.h"
+#include "quiz/BrainParts.h"
+
+namespace zy {
+
+using brain::childText;
+using brain::setShown;
+
+namespace {
+
+// A required label that is missing skips its step with one line naming it.
+Text* requiredText(SceneObject& panel, const char* path, const std::string& owner) {
+    Text* t = childText(&panel, path);
+    if (!t) Log::error(owner + ": the panel '" + panel.path() + "' has no text label '" + path + "'");
+    return t;
+}
+
+}  // namespace
+
+void BrainGameController::playSound(const std::shared_ptr<AudioClip>& clip) {
+    if (!clip) return;
+    SceneObject* source = soundSource.get();
+    if (!source) return;
+    if (AudioPlayer* player = source->get<AudioPlayer>()) player->playOneShot(clip);
+}
+
+void BrainGameController::showInterstitialOrLoad(bool allowShow) {
+    if (interstitial == 0) return;
+    Ads& ads = runtime().use<Ads>();
+    if (ads.isLoaded(interstitial)) {
+        if (allowShow) ads.showInterstitial(interstitial);
+    } else {
+        ads.loadInterstitial(interstitial, request);
+    }
+}
+
+void BrainGameController::storeHighScore(float score) {
+    if (score <= highScore) return;
+    highScore = score;
+    runtime().use<Prefs>().setFloat(world().activeSceneName() + "HighScore", score);
+}
+
+Routine BrainGameController::GameOver(float delay) {
+    isGameOver = true;
+    co_await waitSeconds(delay);
+    SceneObject* panel = gameOverCanvas.get();
+    if (!panel) co_return;
+    const std::string me = "BrainGameController on '" + object().path() + "'";
+
+    if (Text* t = requiredText(*panel, "TextTitle", me)) t->text = "遊戲結束";
+    panel->setActive(true);
+    if (const Player* p = current()) {
+        if (Text* t = childText(panel, "ScoreTexts/TextScore")) t->text = "分數 " + formatNumber(p->score);
+        storeHighScore(p->score);
+    }
+    if (Text* t = requiredText(*panel, "ScoreTexts/TextHighScore", me)) t->text = "最高得分 " + formatNumber(highScore);
+    playSound(soundGameOver);
+}
+
+Routine BrainGameController::Victory(float delay) {
+    isGameOver = true;
+    co_await waitSeconds(delay);
+    SceneObject* panel = victoryCanvas.get();
+    if (!panel) co_return;
+    const std::string me = "BrainGameController on '" + object().path() + "'";
+
+    if (Text* t = requiredText(*panel, "TextTitle", me)) t->text = "遊戲結束";
+    panel->setActive(true);
+
+    Text* scoreLabel = childText(panel, "ScoreTexts/TextScore");
+    Text* highLabel = childText(panel, "ScoreTexts/TextHighScore");
+    if (const Player* p = current(); p && scoreLabel && highLabel) {
+        scoreLabel->text = "分數 " + formatNumber(p->score);
+        storeHighScore(p->score);
+        highLabel->text = "最高得分 " + formatNumber(highScore);
+    }
+
+    if (panel->findChild("ScoreTexts/Players")) rankPlayers(*panel);
+
+    if (Text* t = childText(panel, "ScoreTexts/TextProgress"))
+        t->text = formatInt(correctAnswers) + "/" + formatInt(questionLimit);
+
+    playSound(soundVictory);
+}
+
+void BrainGameController::rankPlayers(SceneObject& panel) {
+    const std::string me = "BrainGameController on '" + object().path() + "'";
+    SceneObject* list = panel.findChild("ScoreTexts/Players");
+    if (Text* t = requiredText(panel, "TextTitle", me)) t->text = "成績";
+
+    std::stable_sort(players.begin(), players.end(), [](const Player& a, const Player& b) { return a.score > b.score; });
+
+    // Ranks beyond the slots there are have no player to show.
+    const int32_t ranked = std::clamp(numberOfPlayers, 0, static_cast<int32_t>(players.size()));
+    auto row = [&](int32_t k) -> SceneObject* {
+        SceneObject* r = list->child(static_cast<size_t>(k));
+        if (!r)
+            Log::error(me + ": the ranking list '" + list->path() + "' has no row " + std::to_string(k));
+        return r;
+    };
+
+    int32_t winners = 0;
+    for (index = 0; index < ranked; ++index)
+        if (index == 0 || players[static_cast<size_t>(index)].score == players[0].score) ++winners;
+
+    for (index = 0; index < ranked; ++index) {
+        const Player& p = players[static_cast<size_t>(index)];
+        if (p.score > 0 && index < winners) continue;
+        if (SceneObject* r = row(index)) brain::setShown(r->findChild("WinnerIcon"), false);
+    }
+
+    for (index = 0; index < ranked; ++index) {
+        const Player& p = players[static_cast<size_t>(index)];
+        SceneObject* r = row(index);
+        if (!r) continue;
+        if (Text* name = r->get<Text>()) {
+            name->text = p.name;
+            name->color = p.color;
+        }
+        if (Text* score = brain::componentOn<Text>(r->child(0))) score->text = formatNumber(p.score);
+    }
+
+    for (index = ranked; index < static_cast<int32_t>(players.size()); ++index)
+        if (SceneObject* r = row(index)) r->setActive(false);
+
+    Text* result = requiredText(panel, "TextResult", me);
+    if (!result || ranked == 0) return;
+    const Player& first = players[0];
+    if (winners == 1) {
+        result->text = first.name + " wins with " + formatNumber(first.score) + " points!";
+        return;
+    }
+    std::string text = "It's a draw between ";
+    for (index = winners - 1; index >= 1; --index) text += players[static_cast<size_t>(index)].name + ", ";
+    text += "and " + first.name + ", each with " + formatNumber(first.score) + " points!";
+    result->text = text;
+}
+
+void BrainGameController::shareScreenShot() { startRoutine(CROneStepSharing()); }
+
+Routine BrainGameController::CROneStepSharing() {
+    co_await endOfFrame();
+    Share& share = runtime().use<Share>();
+    share.captureScreenshot("screenshot");
+    share.share("screenshot", "", "");
+}
+
+}  // namespace zy
