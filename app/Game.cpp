@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/BankUrl.h"
 #include "app/Script.h"
 #include "app/FrontEnd.h"
 #include "platform/backends/http/CurlHttp.h"
@@ -86,7 +87,8 @@ int runApp(const Options& o) {
     rt.setService<Http>(std::make_shared<CurlHttp>());
     installInput(rt);
     SceneFileSource scenes(root);
-    rt.world().setSceneSource(&scenes);
+    BankUrlSceneSource withBankUrl(scenes, o.bankUrl);
+    rt.world().setSceneSource(o.bankUrl.empty() ? static_cast<SceneSource*>(&scenes) : &withBankUrl);
 
     bool headless = o.headless || !o.screenshotFile.empty();
     std::unique_ptr<FrontEnd> front = makeDesktopFrontEnd(rt, o, headless);
