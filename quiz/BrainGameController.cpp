@@ -25,7 +25,6 @@
 
 namespace zy {
 
-using brain::childText;
 using brain::componentOn;
 using brain::setShown;
 
@@ -47,7 +46,6 @@ QuestionList& BrainGameController::questionsFromWeb() const { return runtime().u
 
 void BrainGameController::startUp() {
     Runtime& rt = runtime();
-    World& w = world();
     const std::string me = "BrainGameController on '" + object().path() + "': ";
 
     Ads& ads = rt.use<Ads>();
@@ -62,57 +60,37 @@ void BrainGameController::startUp() {
     for (const Ref<SceneObject>* panel : {&gameOverCanvas, &victoryCanvas, &largerImageCanvas, &xmlLoadErrorCanvas})
         setShown(*panel, false);
 
-    highScore = rt.use<Prefs>().getFloat(w.activeSceneName() + "HighScore", 0);
-
-    timerIcon.reset(w.find("TimerIcon"));
-    if (timerIcon) {
-        timerBar.reset(componentOn<Image>(w.find("TimerIcon/Bar")));
-        timerText.reset(componentOn<Text>(w.find("TimerIcon/Text")));
-    }
-    playersObject.reset(w.find("PlayersObject"));
+    highScore = rt.use<Prefs>().getFloat(world().activeSceneName() + "HighScore", 0);
 
     defaultQuestionsPerGroup = questionsPerGroup;
     SetNumberOfPlayers(static_cast<float>(numberOfPlayers));
 
-    soundSource.reset(w.findWithTag(soundSourceTag));
+    soundSource.reset(world().findWithTag(soundSourceTag));
 
     if (SceneObject* b = bonusObject.get()) {
-        if (Text* t = childText(b, "Text"))
+        if (Text* t = bonusText.get())
             t->text.clear();
         else
-            Log::error(me + "the bonus display '" + b->path() + "' has no text label 'Text'");
+            Log::error(me + "the bonus display '" + b->path() + "' has no child 'Text' with a Text");
     }
 
     if (SceneObject* panel = questionObject.get()) {
-        if (Text* t = childText(panel, "Text"))
-            t->text.clear();
-        else
-            Log::error(me + "the question panel '" + panel->path() + "' has no text label 'Text'");
-        setShown(panel->findChild("ButtonContinue"), false);
-        setShown(panel->findChild("ButtonShare"), false);
-        imageObject.reset(panel->findChild("Image"));
-        videoObject.reset(panel->findChild("Video"));
-        textObject.reset(panel->findChild("Text"));
+        if (Text* t = componentOn<Text>(textObject.get())) t->text.clear();
+        setShown(buttonContinue, false);
+        setShown(buttonShare, false);
         setShown(imageObject, false);
         setShown(videoObject, false);
         if (Button* b = panel->get<Button>())
             b->setEnabled(false);
         else
             Log::error(me + "the question panel '" + panel->path() + "' has no Button");
-    } else {
-        Log::error(me + "questionObject is not set; no question can be shown");
     }
 
     for (index = 0; index < static_cast<int32_t>(answerObjects.size()); ++index) {
-        SceneObject* answer = answerObjects[static_cast<size_t>(index)].get();
-        if (!answer) {
-            Log::error(me + "answer object " + std::to_string(index) + " is not set");
-            continue;
-        }
-        if (Text* t = childText(answer, "Text"))
-            t->text.clear();
-        else
-            Log::error(me + "the answer object '" + answer->path() + "' has no text label 'Text'");
+        const size_t i = static_cast<size_t>(index);
+        SceneObject* answer = answerObjects[i].get();
+        if (!answer) continue;
+        if (Text* t = i < answerTexts.size() ? answerTexts[i].get() : nullptr) t->text.clear();
         answer->setActive(false);
     }
 
@@ -132,17 +110,15 @@ Routine BrainGameController::StartGame() {
     questionNumber = 0;
     questionLimit = std::clamp(questionLimit, 0, static_cast<int32_t>(questions->size()));
 
-    if (SceneObject* strip = w.find("ProgressObject")) {
-        progressObject.reset(strip);
-        // A child, not a scene-wide find: a later game must find the template it hid.
-        if (SceneObject* tab = strip->findChild("Tab")) {
-            progressTabObject.reset(tab);
+    if (lookUp(&BrainGameController::progressObject)) {
+        SceneObject* strip = progressObject.get();
+        if (SceneObject* tab = progressTabObject.get()) {
             for (index = 0; index < questionLimit; ++index) {
                 SceneObject* copy = w.clone(*tab, strip);
                 copy->setAsLastSibling();
                 copy->transform().setLocalScale({1, 1, 1});
                 copy->transform().setLocalPosition({1, 1, 1});
-                if (Text* t = childText(copy, "Text")) t->text = formatInt(index + 1);
+                if (Text* t = progressTabLabel.in(*copy)) t->text = formatInt(index + 1);
             }
             if (GridLayout* grid = strip->get<GridLayout>())
                 progressTabSize = grid->cellSize.x;
@@ -150,8 +126,7 @@ Routine BrainGameController::StartGame() {
                 Log::error("BrainGameController on '" + object().path() + "': 'ProgressObject' has no GridLayout");
             tab->setActive(false);
         }
-        if (SceneObject* label = strip->findChild("Text")) {
-            progressTextObject.reset(label);
+        if (SceneObject* label = progressTextObject.get()) {
             questionLimitCount = 0;
             if (Text* t = label->get<Text>()) t->text = formatInt(questionLimitCount) + "/" + formatInt(questionLimit);
         }
@@ -176,7 +151,7 @@ Routine BrainGameController::StartGame() {
                 Log::error("The question list at " + xmlWebAddress + " could not be downloaded: " + error);
                 if (SceneObject* panel = xmlLoadErrorCanvas.get()) {
                     panel->setActive(true);
-                    if (Text* t = childText(panel, "Text"))
+                    if (Text* t = xmlLoadErrorText.get())
                         t->text += downloadProblem(error);
                     else
                         Log::error("BrainGameController on '" + object().path() + "': the error panel '" +
@@ -330,6 +305,36 @@ ZY_REGISTER(BrainGameController,
             routine("AskQuestion", &BrainGameController::AskQuestion),
             routine("GameOver", &BrainGameController::GameOver),
             routine("Victory", &BrainGameController::Victory),
-            routine("CROneStepSharing", &BrainGameController::CROneStepSharing))
+            routine("CROneStepSharing", &BrainGameController::CROneStepSharing),
+            lookup("TimerIcon", &BrainGameController::timerIcon),
+            lookup("TimerIcon/Bar", &BrainGameController::timerBar).onlyIf(&BrainGameController::timerIcon),
+            lookup("TimerIcon/Text", &BrainGameController::timerText).onlyIf(&BrainGameController::timerIcon),
+            lookup("PlayersObject", &BrainGameController::playersObject),
+            child(&BrainGameController::startCanvas, "NumberOfPlayers/HandleSlideArea/Handle/Text",
+                  &BrainGameController::playerCountText),
+            child(&BrainGameController::bonusObject, "Text", &BrainGameController::bonusText),
+            child(&BrainGameController::questionObject, "Text", &BrainGameController::textObject)
+                .carrying<Text>()
+                .required("no question can be shown"),
+            child(&BrainGameController::questionObject, "Image", &BrainGameController::imageObject),
+            child(&BrainGameController::questionObject, "Video", &BrainGameController::videoObject),
+            child(&BrainGameController::questionObject, "ButtonContinue", &BrainGameController::buttonContinue),
+            child(&BrainGameController::questionObject, "ButtonShare", &BrainGameController::buttonShare),
+            eachChild(&BrainGameController::answerObjects, "Text", &BrainGameController::answerTexts)
+                .required("its answers are not shown"),
+            child(&BrainGameController::xmlLoadErrorCanvas, "Text", &BrainGameController::xmlLoadErrorText),
+            lookup("ProgressObject", &BrainGameController::progressObject).carrying<GridLayout>().manual(),
+            child(&BrainGameController::progressObject, "Tab", &BrainGameController::progressTabObject),
+            child(&BrainGameController::progressTabObject, "Text", &BrainGameController::progressTabLabel),
+            child(&BrainGameController::progressObject, "Text", &BrainGameController::progressTextObject).carrying<Text>(),
+            child(&BrainGameController::gameOverCanvas, "TextTitle", &BrainGameController::gameOverTitle),
+            child(&BrainGameController::gameOverCanvas, "ScoreTexts/TextScore", &BrainGameController::gameOverScore),
+            child(&BrainGameController::gameOverCanvas, "ScoreTexts/TextHighScore", &BrainGameController::gameOverHighScore),
+            child(&BrainGameController::victoryCanvas, "TextTitle", &BrainGameController::victoryTitle),
+            child(&BrainGameController::victoryCanvas, "ScoreTexts/TextScore", &BrainGameController::victoryScore),
+            child(&BrainGameController::victoryCanvas, "ScoreTexts/TextHighScore", &BrainGameController::victoryHighScore),
+            child(&BrainGameController::victoryCanvas, "ScoreTexts/Players", &BrainGameController::victoryRanking),
+            child(&BrainGameController::victoryCanvas, "ScoreTexts/TextProgress", &BrainGameController::victoryProgress),
+            child(&BrainGameController::victoryCanvas, "TextResult", &BrainGameController::victoryResult))
 
 }  // namespace zy

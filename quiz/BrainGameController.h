@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Lookup.h"
 #include "platform/core/Ref.h"
 #include "platform/media/AnimationClip.h"
 #include "platform/media/Assets.h"
@@ -109,6 +110,18 @@ public:
     // The quiz mode's own interstitial unit (content/ads/ads.yaml), set by the scene.
     std::string interstitialAdUnitId;
 
+    // Parts of the scene found through the registration's declarations.
+    Ref<Text> bonusText;
+    Ref<SceneObject> buttonContinue, buttonShare;
+    std::vector<Ref<Text>> answerTexts;  // one per answer object
+    Ref<Text> xmlLoadErrorText;
+    Ref<Text> playerCountText;  // the handle label of the start panel's player-count slider
+    Part<Text> progressTabLabel;
+    // Parts, not found objects: the category wheel may hand over another victory panel.
+    Part<Text> gameOverTitle, gameOverScore, gameOverHighScore;
+    Part<Text> victoryTitle, victoryScore, victoryHighScore, victoryProgress, victoryResult;
+    Part<SceneObject> victoryRanking;
+
     // The shared web bank of this run (see BrainWebBank).
     QuestionList& questionsFromWeb() const;
 
@@ -156,7 +169,7 @@ private:
     const Question* currentQuestionRecord() const;
     void showInterstitialOrLoad(bool allowShow);
     void storeHighScore(float score);
-    void rankPlayers(SceneObject& panel);
+    void rankPlayers(SceneObject& panel, SceneObject& list);
     void playSound(const std::shared_ptr<AudioClip>& clip);
 
     int interstitial = 0;

@@ -12,19 +12,7 @@
 
 namespace zy {
 
-using brain::childText;
 using brain::setShown;
-
-namespace {
-
-// A required label that is missing skips its step with one line naming it.
-Text* requiredText(SceneObject& panel, const char* path, const std::string& owner) {
-    Text* t = childText(&panel, path);
-    if (!t) Log::error(owner + ": the panel '" + panel.path() + "' has no text label '" + path + "'");
-    return t;
-}
-
-}  // namespace
 
 void BrainGameController::playSound(const std::shared_ptr<AudioClip>& clip) {
     if (!clip) return;
@@ -54,15 +42,14 @@ Routine BrainGameController::GameOver(float delay) {
     co_await waitSeconds(delay);
     SceneObject* panel = gameOverCanvas.get();
     if (!panel) co_return;
-    const std::string me = "BrainGameController on '" + object().path() + "'";
 
-    if (Text* t = requiredText(*panel, "TextTitle", me)) t->text = "遊戲結束";
+    if (Text* t = gameOverTitle.need(*panel, *this)) t->text = "遊戲結束";
     panel->setActive(true);
     if (const Player* p = current()) {
-        if (Text* t = childText(panel, "ScoreTexts/TextScore")) t->text = "分數 " + formatNumber(p->score);
+        if (Text* t = gameOverScore.in(*panel)) t->text = "分數 " + formatNumber(p->score);
         storeHighScore(p->score);
     }
-    if (Text* t = requiredText(*panel, "ScoreTexts/TextHighScore", me)) t->text = "最高得分 " + formatNumber(highScore);
+    if (Text* t = gameOverHighScore.need(*panel, *this)) t->text = "最高得分 " + formatNumber(highScore);
     playSound(soundGameOver);
 }
 
@@ -71,40 +58,37 @@ Routine BrainGameController::Victory(float delay) {
     co_await waitSeconds(delay);
     SceneObject* panel = victoryCanvas.get();
     if (!panel) co_return;
-    const std::string me = "BrainGameController on '" + object().path() + "'";
 
-    if (Text* t = requiredText(*panel, "TextTitle", me)) t->text = "遊戲結束";
+    if (Text* t = victoryTitle.need(*panel, *this)) t->text = "遊戲結束";
     panel->setActive(true);
 
-    Text* scoreLabel = childText(panel, "ScoreTexts/TextScore");
-    Text* highLabel = childText(panel, "ScoreTexts/TextHighScore");
+    Text* scoreLabel = victoryScore.in(*panel);
+    Text* highLabel = victoryHighScore.in(*panel);
     if (const Player* p = current(); p && scoreLabel && highLabel) {
         scoreLabel->text = "分數 " + formatNumber(p->score);
         storeHighScore(p->score);
         highLabel->text = "最高得分 " + formatNumber(highScore);
     }
 
-    if (panel->findChild("ScoreTexts/Players")) rankPlayers(*panel);
+    if (SceneObject* list = victoryRanking.in(*panel)) rankPlayers(*panel, *list);
 
-    if (Text* t = childText(panel, "ScoreTexts/TextProgress"))
-        t->text = formatInt(correctAnswers) + "/" + formatInt(questionLimit);
+    if (Text* t = victoryProgress.in(*panel)) t->text = formatInt(correctAnswers) + "/" + formatInt(questionLimit);
 
     playSound(soundVictory);
 }
 
-void BrainGameController::rankPlayers(SceneObject& panel) {
-    const std::string me = "BrainGameController on '" + object().path() + "'";
-    SceneObject* list = panel.findChild("ScoreTexts/Players");
-    if (Text* t = requiredText(panel, "TextTitle", me)) t->text = "成績";
+void BrainGameController::rankPlayers(SceneObject& panel, SceneObject& list) {
+    if (Text* t = victoryTitle.need(panel, *this)) t->text = "成績";
 
     std::stable_sort(players.begin(), players.end(), [](const Player& a, const Player& b) { return a.score > b.score; });
 
     // Ranks beyond the slots there are have no player to show.
     const int32_t ranked = std::clamp(numberOfPlayers, 0, static_cast<int32_t>(players.size()));
     auto row = [&](int32_t k) -> SceneObject* {
-        SceneObject* r = list->child(static_cast<size_t>(k));
+        SceneObject* r = list.child(static_cast<size_t>(k));
         if (!r)
-            Log::error(me + ": the ranking list '" + list->path() + "' has no row " + std::to_string(k));
+            Log::error("BrainGameController on '" + object().path() + "': the ranking list '" + list.path() +
+                       "' has no row " + std::to_string(k));
         return r;
     };
 
@@ -115,7 +99,8 @@ void BrainGameController::rankPlayers(SceneObject& panel) {
     for (index = 0; index < ranked; ++index) {
         const Player& p = players[static_cast<size_t>(index)];
         if (p.score > 0 && index < winners) continue;
-        if (SceneObject* r = row(index)) brain::setShown(r->findChild("WinnerIcon"), false);
+        // The rows are the designer's, found by position; the icon is each row's own.
+        if (SceneObject* r = row(index)) setShown(r->findChild("WinnerIcon"), false);
     }
 
     for (index = 0; index < ranked; ++index) {
@@ -132,7 +117,7 @@ void BrainGameController::rankPlayers(SceneObject& panel) {
     for (index = ranked; index < static_cast<int32_t>(players.size()); ++index)
         if (SceneObject* r = row(index)) r->setActive(false);
 
-    Text* result = requiredText(panel, "TextResult", me);
+    Text* result = victoryResult.need(panel, *this);
     if (!result || ranked == 0) return;
     const Player& first = players[0];
     if (winners == 1) {

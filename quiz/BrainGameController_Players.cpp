@@ -13,15 +13,13 @@
 
 namespace zy {
 
-using brain::childText;
 using brain::componentOn;
 
 void BrainGameController::SetNumberOfPlayers(float setValue) {
     numberOfPlayers = static_cast<int32_t>(roundHalfEven(setValue));
     // The requested count, before set-up caps it at the slots there are.
     questionsPerGroup = defaultQuestionsPerGroup * numberOfPlayers;
-    if (Text* t = childText(startCanvas, "NumberOfPlayers/HandleSlideArea/Handle/Text"))
-        t->text = formatInt(numberOfPlayers) + " PLAYERS";
+    if (Text* t = playerCountText.get()) t->text = formatInt(numberOfPlayers) + " PLAYERS";
     UpdatePlayers();
 }
 

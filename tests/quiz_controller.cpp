@@ -40,6 +40,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSelection.h"
 #include "quiz/BrainGameController.h"
+#include "shell/SceneLoader.h"
 
 namespace zy {
 namespace {
@@ -311,7 +312,7 @@ TEST_F(Quiz, StartPanelWaitsForTheStartGameRequest) {
     EXPECT_TRUE(shown("Canvas/Start"));
     EXPECT_FALSE(ctl->askingQuestion);
 
-    EXPECT_EQ(sendRequest(ctl->object(), "StartGame"), 1);
+    at("Loader")->get<BrainLoadLevel>()->StartGame();
     frames(1);
     EXPECT_TRUE(ctl->askingQuestion);
     EXPECT_EQ(ctl->currentQuestion, 0);
@@ -513,37 +514,35 @@ TEST_F(Quiz, DownloadErrorsAreShownOnTheErrorPanelAndNoQuestionIsAsked) {
     }
 }
 
-TEST_F(Quiz, WebBankIsDownloadedOnceForTheRunAndAgainWhenItIsEmpty) {
+TEST_F(Quiz, WebBankIsDownloadedAgainWhileEmptyThenOnceForTheRun) {
+    const std::string address = "https://bank.test/quiz.xml";
     const std::string bank =
         "<bank><record><Question>狗</Question><Bonus>100</Bonus><Time>9</Time>"
         "<Answers><Answer a=\"True\" s=\"\">dog</Answer><Answer a=\"False\" s=\"\">cat</Answer></Answers>"
         "</record></bank>";
-    const std::string address = "https://bank.test/quiz.xml";
-    http->respond(address, bank);
-    http->respond(address + "?empty", "<bank/>");
-
-    for (int game = 0; game < 2; ++game) {
-        SCOPED_TRACE(game);
+    struct Game {
+        const char* served;  // null: the address is not asked again
+        size_t downloads;    // in the run so far
+        size_t questions;
+    };
+    const Game games[] = {{"<bank/>", 1, 0}, {"<bank/>", 2, 0}, {bank.c_str(), 3, 1}, {nullptr, 3, 1}};
+    QuestionList first;
+    for (const Game& g : games) {
+        SCOPED_TRACE(g.downloads);
+        if (g.served) http->respond(address, g.served);
         load();
         ctl->xmlWebAddress = address;
         frames(4);
-        EXPECT_TRUE(ctl->askingQuestion);
-        ASSERT_EQ(ctl->questions->size(), 1u);
-        EXPECT_EQ(ctl->questions->front().question, "狗");
+        EXPECT_EQ(http->requestedUrls().size(), g.downloads);
         EXPECT_EQ(ctl->questions, ctl->questionsFromWeb());
+        ASSERT_EQ(ctl->questions->size(), g.questions);
+        if (g.questions == 0) continue;
+        EXPECT_TRUE(ctl->askingQuestion);
+        EXPECT_EQ(ctl->questions->front().question, "狗");
+        // Every later scene plays the very list the first download made.
+        if (!first) first = ctl->questions;
+        EXPECT_EQ(ctl->questions, first);
     }
-    EXPECT_EQ(http->requestedUrls().size(), 1u);
-
-    for (int game = 0; game < 2; ++game) {
-        SCOPED_TRACE(game);
-        rt.use<BrainWebBank>().questions = std::make_shared<std::vector<Question>>();
-        load();
-        ctl->xmlWebAddress = address + "?empty";
-        frames(4);
-        EXPECT_TRUE(ctl->questions->empty());
-        EXPECT_TRUE(ctl->questionsFromWeb()->empty());
-    }
-    EXPECT_EQ(http->requestedUrls().size(), 3u);
 }
 
 // Serves canned replies on 127.0.0.1 from one thread until it goes.
@@ -749,8 +748,6 @@ TEST_F(Quiz, PlayerCountIsCappedAtTheSlotsButTheGroupCountsTheRequest) {
     EXPECT_EQ(ctl->numberOfPlayers, 2);
     EXPECT_EQ(ctl->questionsPerGroup, 8);
     EXPECT_TRUE(shown("Canvas/PlayersObject/P1"));
-    // The row has a panel for a slot that is gone; it is not the players' business.
-    EXPECT_TRUE(shown("Canvas/PlayersObject/P2"));
 }
 
 TEST_F(Quiz, WithoutPlayersSetUpOnlyLogsItsError) {
@@ -831,6 +828,13 @@ TEST_F(Quiz, PlayerRowBringsTheCurrentNameUnderTheBonusDisplay) {
     EXPECT_FLOAT_EQ(row->transform().anchoredPosition().y, 300);
     frames(3);
     EXPECT_FLOAT_EQ(row->transform().anchoredPosition().x, -300);
+
+    // Without the bonus display there is nothing to line up with: one error, and the row stays.
+    ctl->bonusObject.reset();
+    ctl->currentPlayer = 0;
+    frames(5);
+    EXPECT_FLOAT_EQ(row->transform().anchoredPosition().x, -300);
+    EXPECT_EQ(errors(), 1);
 }
 
 // ---- the timer ----
@@ -1058,6 +1062,21 @@ TEST_F(QuizEndings, VictoryPanelWithoutARankingListKeepsItsTitle) {
     EXPECT_EQ(textAt("Canvas/Victory/ScoreTexts/TextScore"), "");  // only written with both labels
     EXPECT_EQ(prefs->writes, 0);
     EXPECT_EQ(errors(), 0);
+}
+
+TEST_F(QuizEndings, AVictoryPanelHandedOverAfterStartUpIsTheOneFilled) {
+    load();
+    frames(1);
+    ctl->victoryCanvas.reset(at("Canvas/GameOver"));  // as the category wheel hands over its own
+    ctl->players[0].score = 500;
+    ctl->startRoutine(ctl->Victory(0));
+    frames(1);
+    EXPECT_TRUE(shown("Canvas/GameOver"));
+    EXPECT_FALSE(shown("Canvas/Victory"));
+    EXPECT_EQ(textAt("Canvas/GameOver/TextTitle"), "遊戲結束");
+    EXPECT_EQ(textAt("Canvas/GameOver/ScoreTexts/TextScore"), "分數 500");
+    EXPECT_EQ(textAt("Canvas/GameOver/ScoreTexts/TextHighScore"), "最高得分 500");
+    EXPECT_FLOAT_EQ(prefs->getFloat("QuizHighScore", 0), 500);
 }
 
 TEST_F(QuizEndings, HighScoreIsStoredOnlyWhenBeaten) {
