@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/core/Log.h"
 #include "platform/core/Registry.h"
@@ -11,14 +12,11 @@
 #include "platform/services/Random.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "quiz/BrainGameController.h"
 
 namespace zy {
 namespace {
 
-constexpr std::string_view kWheelPath = "CategoryWheel";
-constexpr std::string_view kTemplatePath = "CategoryWheel/WheelHolder/Wheel/Category";
-constexpr std::string_view kPointerPath = "CategoryWheel/Pointer";
-constexpr std::string_view kWheelChild = "WheelHolder/Wheel";
 constexpr std::string_view kControllerTag = "GameController";
 
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;
@@ -52,72 +50,50 @@ void BrainCategorySelector::startUp() {
     thisTransform.reset(&object());
     if (randomize) ShuffleCategories(categories);
 
-    World& w = world();
-    if (SceneObject* o = w.find(kWheelPath)) categoryWheelObject.reset(o);
-    if (SceneObject* o = w.find(kTemplatePath)) categoryObject.reset(o);
-    if (SceneObject* o = w.findWithTag(kControllerTag)) gameController.reset(o);
-    if (SceneObject* o = w.find(kPointerPath)) wheelPointer.reset(o);
-
+    // The wheel and its parts are declared with the registration and already found.
+    if (SceneObject* o = world().findWithTag(kControllerTag)) gameController.reset(o);
     if (categoryWheelObject && !categoryWheelObject->get<Animation>())
         Log::error("BrainCategorySelector on '" + object().path() + "': the wheel '" + categoryWheelObject->path() +
                    "' has no animation player to spin it");
-    if (categoryWheelObject && categoryObject) buildWheel(*categoryWheelObject, *categoryObject);
+    if (categoryWheelObject && sliceHolder && categoryObject)
+        buildWheel(*categoryWheelObject, *sliceHolder, *categoryObject);
     SetCategory(currentCategory);
 }
 
-SceneObject* BrainCategorySelector::wheel() const {
-    SceneObject* w = categoryWheelObject ? categoryWheelObject->findChild(kWheelChild) : nullptr;
-    if (!w)
-        Log::error("BrainCategorySelector on '" + object().path() + "': the wheel has no child '" +
-                   std::string(kWheelChild) + "'");
-    return w;
-}
-
-void BrainCategorySelector::buildWheel(SceneObject& wheelObject, SceneObject& sliceTemplate) {
+void BrainCategorySelector::buildWheel(SceneObject& wheelObject, SceneObject& holder, SceneObject& sliceTemplate) {
     int n = static_cast<int>(categories.size());
     sliceSize = n > 0 ? 1.0f / static_cast<float>(n) : 0.0f;
     sliceAngle = n > 0 ? static_cast<float>(360 / n) : 0.0f;
 
-    SceneObject* holder = wheel();
-    if (!holder) return;
     // A template without one of its parts still gets its slices, each without that part.
-    auto check = [&](std::string_view part, bool hasWidget, std::string_view widget) {
-        if (hasWidget) return;
-        Log::error("BrainCategorySelector on '" + object().path() + "': the slice template '" + sliceTemplate.path() +
-                   "' has no child '" + std::string(part) + "' with " + std::string(widget));
-    };
-    SceneObject* part = sliceTemplate.findChild("Slice");
-    check("Slice", part && part->get<Image>(), "an image");
-    part = sliceTemplate.findChild("Text");
-    check("Text", part && part->get<Text>(), "a text label");
-    part = sliceTemplate.findChild("Icon");
-    check("Icon", part && part->get<Image>(), "an image");
+    const char* without = "the slices are built without it";
+    sliceFill.need(sliceTemplate, *this, without);
+    sliceLabel.need(sliceTemplate, *this, without);
+    sliceIcon.need(sliceTemplate, *this, without);
 
     World& w = world();
     Vec3 centre = wheelObject.transform().position();
     for (index = 0; index < n; ++index) {
-        Category* category = categoryAt(index, "build its slice");
+        Category* category = categoryAt(index, "no slice is built for it");
         if (!category) continue;
-        SceneObject* slice = w.clone(sliceTemplate, holder);
+        SceneObject* slice = w.clone(sliceTemplate, &holder);
         Transform& t = slice->transform();
         t.setSize(sliceTemplate.transform().size());
         t.setPosition(sliceTemplate.transform().position());
         t.setLocalScale(sliceTemplate.transform().localScale());
         Vec3 rot = t.localRotation();
-        rot.z = static_cast<float>(index) * sliceAngle - holder->transform().worldRotationZ();
+        rot.z = static_cast<float>(index) * sliceAngle - holder.transform().worldRotationZ();
         t.setLocalRotation(rot);
 
-        if (SceneObject* part = slice->findChild("Slice"))
-            if (auto* image = part->get<Image>()) {
-                image->color = category->categoryColor;
-                image->setFillAmount(sliceSize);
-            }
-        if (SceneObject* part = slice->findChild("Text"))
-            if (auto* text = part->get<Text>()) text->text = category->categoryName;
+        if (Image* fill = sliceFill.in(*slice)) {
+            fill->color = category->categoryColor;
+            fill->setFillAmount(sliceSize);
+        }
+        if (Text* label = sliceLabel.in(*slice)) label->text = category->categoryName;
         category->categoryObject.reset(slice);
-        if (SceneObject* icon = slice->findChild("Icon")) {
-            if (auto* image = icon->get<Image>()) image->sprite = category->categoryIcon;
-            rotateAround(*icon, centre, sliceAngle * 0.5f);
+        if (Image* icon = sliceIcon.in(*slice)) {
+            icon->sprite = category->categoryIcon;
+            rotateAround(icon->object(), centre, sliceAngle * 0.5f);
         }
     }
     sliceTemplate.setActive(false);
@@ -125,19 +101,19 @@ void BrainCategorySelector::buildWheel(SceneObject& wheelObject, SceneObject& sl
 
 void BrainCategorySelector::SetCategory(int setValue) {
     if (!categoryWheelObject) return;
-    if (SceneObject* holder = wheel()) {
+    if (SceneObject* holder = sliceHolder.get()) {
         Vec3 rot = holder->transform().localRotation();
         rot.z = -static_cast<float>(setValue) * sliceAngle;
         holder->transform().setLocalRotation(rot);
     }
     if (auto* spin = categoryWheelObject->get<Animation>()) spin->play();
-    if (Category* category = categoryAt(setValue, "hand its questions to the controller"))
+    if (Category* category = categoryAt(setValue, "the controller keeps its questions"))
         request("SetQuestions", category->questions);
 }
 
 void BrainCategorySelector::StartGame() {
     request("StartGame");
-    if (Category* category = categoryAt(currentCategory, "take it off the wheel")) {
+    if (Category* category = categoryAt(currentCategory, "no slice leaves the wheel")) {
         if (SceneObject* slice = category->categoryObject.get())
             slice->setActive(false);
         else
@@ -149,11 +125,11 @@ void BrainCategorySelector::StartGame() {
     if (currentCategory >= categoriesToVictory) takeOverVictory();
 }
 
-Category* BrainCategorySelector::categoryAt(int at, std::string_view purpose) const {
+Category* BrainCategorySelector::categoryAt(int at, std::string_view consequence) const {
     if (at >= 0 && static_cast<size_t>(at) < categories.size())
         if (Category* c = categories[static_cast<size_t>(at)].get()) return c;
-    Log::error("BrainCategorySelector on '" + object().path() + "': no category " + std::to_string(at) + " among its " +
-               std::to_string(categories.size()) + " to " + std::string(purpose));
+    Log::error("BrainCategorySelector on '" + object().path() + "': no category " + std::to_string(at) + " (it has " +
+               std::to_string(categories.size()) + "); " + std::string(consequence));
     return nullptr;
 }
 
@@ -170,7 +146,14 @@ bool BrainCategorySelector::request(std::string_view name, const std::any& argum
 }
 
 void BrainCategorySelector::takeOverVictory() {
-    // TODO after merging the controller
+    auto* controller = gameController ? gameController->get<BrainGameController>() : nullptr;
+    if (!controller) {
+        Log::error("BrainCategorySelector on '" + object().path() + "': no BrainGameController on an object tagged '" +
+                   std::string(kControllerTag) + "' to end the quiz with the wheel's victory panel and sound");
+        return;
+    }
+    controller->victoryCanvas = victoryCanvas;
+    controller->soundVictory = soundVictory;
 }
 
 ZY_REGISTER(BrainCategorySelector,
@@ -180,6 +163,14 @@ ZY_REGISTER(BrainCategorySelector,
             field("soundVictory", &BrainCategorySelector::soundVictory),
             field("randomize", &BrainCategorySelector::randomize),
             op("SetCategory", &BrainCategorySelector::SetCategory),
-            op("StartGame", &BrainCategorySelector::StartGame))
+            op("StartGame", &BrainCategorySelector::StartGame),
+            lookup("CategoryWheel", &BrainCategorySelector::categoryWheelObject).carrying<Animation>(),
+            child(&BrainCategorySelector::categoryWheelObject, "WheelHolder/Wheel", &BrainCategorySelector::sliceHolder)
+                .required("the wheel neither turns nor gets its slices"),
+            lookup("CategoryWheel/WheelHolder/Wheel/Category", &BrainCategorySelector::categoryObject),
+            child(&BrainCategorySelector::categoryObject, "Slice", &BrainCategorySelector::sliceFill).required(),
+            child(&BrainCategorySelector::categoryObject, "Text", &BrainCategorySelector::sliceLabel).required(),
+            child(&BrainCategorySelector::categoryObject, "Icon", &BrainCategorySelector::sliceIcon).required(),
+            lookup("CategoryWheel/Pointer", &BrainCategorySelector::wheelPointer))
 
 }  // namespace zy

@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/core/Lookup.h"
 #include "platform/core/Ref.h"
 #include "platform/media/Assets.h"
 #include "quiz/Category.h"
 
 namespace zy {
 
+class Image;
 class SceneObject;
+class Text;
 
 // The quiz's category wheel: one slice per category, turned to the category to play next, whose
 // questions it hands to the quiz controller. The order is fixed at start-up (shuffled or as the
@@ -37,6 +40,13 @@ public:
     bool randomize = true;
     int32_t index = 0;
 
+    // The wheel's child "WheelHolder/Wheel": it carries the slices and turns to a category.
+    Ref<SceneObject> sliceHolder;
+    // The parts of the slice template, found again on every slice.
+    Part<Image> sliceFill;
+    Part<Text> sliceLabel;
+    Part<Image> sliceIcon;
+
     // Does not change currentCategory.
     void SetCategory(int setValue);
     void StartGame();
@@ -48,9 +58,8 @@ public:
 
 private:
     // Null, after one logged error, when `at` is outside the categories or names no live one.
-    Category* categoryAt(int at, std::string_view purpose) const;
-    SceneObject* wheel() const;
-    void buildWheel(SceneObject& wheel, SceneObject& sliceTemplate);
+    Category* categoryAt(int at, std::string_view consequence) const;
+    void buildWheel(SceneObject& wheel, SceneObject& holder, SceneObject& sliceTemplate);
     // False, after one logged error, when the controller's object is missing or nothing received it.
     bool request(std::string_view name, const std::any& argument = {});
     void takeOverVictory();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,11 +19,12 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "quiz/BrainCategorySelector.h"
+#include "quiz/BrainGameController.h"
 #include "quiz/Category.h"
 
 namespace zy {
 
-// Stands in for the quiz controller: keeps what the wheel asks of it.
+// Sits next to the quiz controller and keeps every request the wheel sends it.
 class WheelTestReceiver : public Component {
 public:
     std::vector<QuestionList> handed;
@@ -76,6 +78,7 @@ protected:
     World& w() { return rt.world(); }
     BrainCategorySelector& selector() { return *w().findComponent<BrainCategorySelector>(); }
     WheelTestReceiver& receiver() { return *w().findComponent<WheelTestReceiver>(); }
+    BrainGameController& controller() { return *w().findComponent<BrainGameController>(); }
     Category& category(const std::string& name) { return *w().find("Categories/" + name)->get<Category>(); }
     SceneObject& wheelObject() { return *w().find("CategoryWheel"); }
     SceneObject& holder() { return *wheelObject().findChild("WheelHolder/Wheel"); }
@@ -95,7 +98,8 @@ protected:
             auto* c = w().create("Extra" + std::to_string(i))->add<Category>();
             c->categoryName = "類" + std::to_string(i);
             c->categoryColor = {0.1f * static_cast<float>(i), 0.5f, 1, 1};
-            c->categoryIcon = rt.use<Resources>().sprite("Images/兔子");
+            c->categoryIcon = std::make_shared<Sprite>();
+            c->categoryIcon->name = "圖" + std::to_string(i);
             selector().categories.emplace_back(c);
             made.push_back(c);
         }
@@ -171,10 +175,15 @@ TEST_F(Wheel, InListedOrderTheWheelTurnsToEachCategoryInTurnAndHandsOverItsOwnLi
     }
     ASSERT_EQ(receiver().handed.size(), 1u);
     EXPECT_EQ(receiver().handed[0], a.questions) << "the very list, not a copy";
+    EXPECT_EQ(controller().questions, a.questions);
     EXPECT_EQ(receiver().starts, 0);
+    EXPECT_EQ(controller().currentQuestion, -1) << "the controller waits for its start";
 
     w().find("Canvas/Selector/Start")->get<Button>()->click();
     EXPECT_EQ(receiver().starts, 1);
+    rt.frame(kDt);
+    EXPECT_EQ(controller().currentQuestion, 0) << "the controller asks from A's list";
+    EXPECT_EQ(controller().questions, a.questions);
     EXPECT_FALSE(a.categoryObject->activeSelf());
     EXPECT_TRUE(a.alreadyUsed);
     EXPECT_FALSE(b.alreadyUsed);
@@ -185,6 +194,7 @@ TEST_F(Wheel, InListedOrderTheWheelTurnsToEachCategoryInTurnAndHandsOverItsOwnLi
     EXPECT_TRUE(wheelObject().get<Animation>()->isPlaying());
     ASSERT_EQ(receiver().handed.size(), 2u);
     EXPECT_EQ(receiver().handed[1], b.questions);
+    EXPECT_EQ(controller().questions, b.questions);
     settle();
     EXPECT_NEAR(unwound(holder().transform().localRotation().z), -120, 1e-3f);
     EXPECT_NEAR(unwound(b.categoryObject->transform().worldRotationZ()), 0, 1e-3f) << "B stands where A was built";
@@ -205,12 +215,42 @@ TEST_F(Wheel, ReenablingWithoutAStartSpinsToTheSameCategoryAndHandsItsQuestionsA
     EXPECT_NEAR(unwound(category("A").categoryObject->transform().worldRotationZ()), 0, 1e-3f);
 }
 
+TEST_F(Wheel, FromTheStartOfItsLastCategoryTheWheelsVictoryPanelAndSoundEndTheQuiz) {
+    for (int toVictory : {1, 3}) {
+        SCOPED_TRACE(toVictory);
+        ASSERT_TRUE(w().loadSceneNow("Wheel"));
+        selector().categoriesToVictory = toVictory;
+        settle();
+        SceneObject* own = controller().victoryCanvas.get();
+        std::shared_ptr<AudioClip> ownSound = controller().soundVictory;
+        SceneObject* wheels = selector().victoryCanvas.get();
+        ASSERT_TRUE(own && wheels && ownSound && selector().soundVictory);
+        ASSERT_NE(own, wheels);
+        ASSERT_NE(ownSound, selector().soundVictory);
+
+        for (int start = 1; start <= toVictory; ++start) {
+            SCOPED_TRACE(start);
+            selector().StartGame();
+            bool last = start == toVictory;
+            EXPECT_EQ(controller().victoryCanvas.get(), last ? wheels : own);
+            EXPECT_EQ(controller().soundVictory, last ? selector().soundVictory : ownSound);
+            if (!last) reenable();
+        }
+        controller().startRoutine(controller().Victory(0));
+        rt.frame(kDt);
+        EXPECT_TRUE(wheels->activeSelf());
+        EXPECT_FALSE(own->activeSelf());
+        EXPECT_TRUE(log.lines().empty());
+    }
+}
+
 TEST_F(Wheel, ShuffledAtStartUpOnTheSharedGeneratorAndBuiltInThatOrder) {
     selector().randomize = true;
     std::vector<Ref<Category>> listed = selector().categories;
     Random::shared().seed(41);
     std::vector<Ref<Category>> expected = listed;
     Random::shared().shuffle(expected);
+    ASSERT_NE(expected[0].get(), listed[0].get()) << "a seed that keeps the first category shows no shuffle";
     Random::shared().seed(41);
     settle();
 
@@ -258,19 +298,44 @@ TEST_F(Wheel, MoreStartsThanCategoriesLogAndSkipOnlyTheStepsThatNeedOne) {
     EXPECT_TRUE(log.contains("Canvas/Selector"));
 }
 
-TEST_F(Wheel, ACategoryWithoutASliceIsStillPlayedAndMarkedWithOneError) {
-    sliceTemplate()->setName("NotTheTemplate");
-    settle();
-    EXPECT_TRUE(log.lines().empty());
-    EXPECT_EQ(receiver().handed.size(), 1u) << "the wheel still turns and hands over";
-    EXPECT_EQ(holder().childCount(), 1u);
+TEST_F(Wheel, WithoutTheTemplateOrTheWheelNoSliceIsBuiltAndAStartedCategoryIsStillMarkedWithOneError) {
+    struct Case {
+        const char* renamed;  // under "CategoryWheel"; empty: the wheel itself
+        bool turnsAndHandsOver;
+    };
+    for (Case c : {Case{"WheelHolder/Wheel/Category", true}, Case{"", false}}) {
+        SCOPED_TRACE(c.renamed);
+        ASSERT_TRUE(w().loadSceneNow("Wheel"));
+        QuestionList own = controller().questions;
+        SceneObject& wheel = wheelObject();
+        (*c.renamed ? wheel.findChild(c.renamed) : &wheel)->setName("Renamed");
+        for (int i = 0; i < 40; ++i) rt.frame(kDt);
+        EXPECT_TRUE(log.lines().empty());
+        EXPECT_EQ(wheel.findChild("WheelHolder/Wheel")->childCount(), 1u) << "nothing but the template";
+        EXPECT_EQ(receiver().handed.size(), c.turnsAndHandsOver ? 1u : 0u);
+        EXPECT_EQ(controller().questions, c.turnsAndHandsOver ? category("A").questions : own);
 
-    selector().StartGame();
-    EXPECT_EQ(receiver().starts, 1);
-    EXPECT_TRUE(category("A").alreadyUsed);
-    EXPECT_EQ(selector().currentCategory, 1);
+        selector().StartGame();
+        EXPECT_EQ(receiver().starts, 1);
+        EXPECT_TRUE(category("A").alreadyUsed);
+        EXPECT_EQ(selector().currentCategory, 1);
+        EXPECT_EQ(log.count(LogLevel::Error), 1);
+        EXPECT_TRUE(log.contains("slice"));
+        log.clear();
+    }
+}
+
+TEST_F(Wheel, ATemplateWithoutItsIconStillGivesEachCategoryItsSliceWithOneError) {
+    sliceTemplate()->findChild("Icon")->setName("Picture");
+    settle();
     EXPECT_EQ(log.count(LogLevel::Error), 1);
-    EXPECT_TRUE(log.contains("slice"));
+    EXPECT_TRUE(log.contains("Icon"));
+    for (const char* name : {"A", "B", "C"}) {
+        SceneObject* slice = category(name).categoryObject.get();
+        ASSERT_NE(slice, nullptr);
+        EXPECT_EQ(slice->findChild("Text")->get<Text>()->text, category(name).categoryName);
+        EXPECT_EQ(slice->findChild("Picture")->get<Image>()->sprite, nullptr);
+    }
 }
 
 TEST_F(Wheel, WithoutAControllerObjectTheRequestsAreLoggedNotSent) {
