@@ -123,6 +123,31 @@ TEST_F(QuizScenes, TheStartMenusQuizButtonLeadsToEveryQuizAndBack) {
     expectNoProblems();
 }
 
+TEST_F(QuizScenes, ThePauseButtonStopsTheQuestionClockUntilResume) {
+    ASSERT_TRUE(rt.world().loadSceneNow("LX_GameQuiz"));
+    frames(2);
+    click("Canvas/StartPanel/Start");
+    frames(10);
+    BrainGameController& ctl = controller();
+    ASSERT_TRUE(ctl.timerRunning);
+
+    click("Canvas/Hud/PauseButton");
+    EXPECT_TRUE(shown("Canvas/PausePanel"));
+    const float left = ctl.timeLeft;
+    // Its box pops up on the unscaled clock, while the question's clock stands still.
+    const Transform& box = object("Canvas/PausePanel/Box")->transform();
+    EXPECT_LT(box.localScale().x, 1.0f);
+    frames(60);
+    EXPECT_EQ(box.localScale().x, 1.0f);
+    EXPECT_EQ(ctl.timeLeft, left);
+
+    click("Canvas/PausePanel/Buttons/Resume");
+    EXPECT_FALSE(shown("Canvas/PausePanel"));
+    frames(10);
+    EXPECT_LT(ctl.timeLeft, left);
+    expectNoProblems();
+}
+
 TEST_F(QuizScenes, TheWheelsTopicsHoldTheirBankFilesAndAWonTopicBringsTheWheelBack) {
     ASSERT_TRUE(rt.world().loadSceneNow("LX_GameQuizWheel"));
     frames(2);
