@@ -18,6 +18,7 @@
 
 namespace zy {
 
+class Animation;
 class Image;
 class Text;
 class UiSelection;
@@ -146,8 +147,20 @@ public:
 
     // Asking and answering.
     Routine AskQuestion(bool animateQuestion);
+    Routine RevealImage(float revealTime);
+    void ShowLargerImage();
+    void pronounce();
+    void SkipQuestion();
+    void ChooseAnswer(int32_t answerIndex);
     void ShowResult(bool isCorrectAnswer);
+    Routine ResetQuestion(float delay);
     void Updatelives();
+
+    // The question panel's parts that asking and answering use, and the larger view's.
+    Ref<Text> followupText;
+    Ref<SceneObject> audioImage;
+    Part<Image> largerImage;
+    Part<SceneObject> largerVideo;
 
     // Endings and sharing.
     Routine GameOver(float delay);
@@ -175,6 +188,20 @@ private:
     int interstitial = 0;
     AdRequest request;
     int32_t questionNumber = 0;
+
+    // Asking and answering (_Asking.cpp, _Answering.cpp).
+    void endGameFromAsking(bool interstitialStep);
+    void layOutQuestion(Question& q);
+    void setBonusText();
+    void colourCurrentTab(Color c);
+    void speakQuestion();
+    // The clip under its own name on the object's animation player, added when missing; null (after
+    // one logged error per field) when the object has no player.
+    Animation* playerFor(SceneObject* o, const std::shared_ptr<AnimationClip>& clip, const char* field, bool& reported);
+    // A reset is on its way to the next asking: a second one would skip a question unseen.
+    bool resetting_ = false;
+    bool reportedNoShowPlayer_ = false, reportedNoHidePlayer_ = false, reportedNoCorrectPlayer_ = false,
+         reportedNoWrongPlayer_ = false, reportedQuestionAnimation_ = false;
 
     // With no lives to divide the laid-out bar by, the bars keep their laid-out width.
     bool livesBarWidthKnown_ = true;

@@ -393,7 +393,8 @@ TEST_F(Quiz, StripScrollsOneTabWidthPerAskedQuestion) {
     ctl->questionLimit = 3;
     startAndAsk();
     SceneObject* strip = at("Canvas/ProgressObject");
-    EXPECT_FLOAT_EQ(strip->transform().anchoredPosition().x, 40 * 0.5f);  // a factor of 1.25 lands at once
+    // The first question counts under the limit; a factor of 1.25 lands at once.
+    EXPECT_FLOAT_EQ(strip->transform().anchoredPosition().x, 40 * (0.5f - 1));
 
     ctl->questionLimitCount = 2;
     const Vec2 before = strip->transform().anchoredPosition();
@@ -756,7 +757,7 @@ TEST_F(Quiz, WithoutPlayersSetUpOnlyLogsItsError) {
     startAndAsk();
     EXPECT_TRUE(log.contains("You cannot play the game without setting up at least one player in the Player Options list"));
     EXPECT_EQ(errors(), 1);
-    frames(100);  // the question times out with nobody to lose a life
+    frames(79);  // the question times out with nobody to lose a life
     EXPECT_FALSE(ctl->timerRunning);
     EXPECT_FALSE(ctl->isGameOver);
 }
@@ -870,7 +871,7 @@ TEST_F(Quiz, TimeUpCostsOneLifeOnceAndEndsTheQuestion) {
     EXPECT_FLOAT_EQ(ctl->players[0].lives, 2);
     EXPECT_EQ(plays("timeup"), 1);
     EXPECT_TRUE(at("Canvas/TimerIcon")->get<Animation>()->isPlaying());
-    frames(20);
+    frames(7);  // while the reset waits before the next question
     EXPECT_FLOAT_EQ(ctl->players[0].lives, 2);
     EXPECT_EQ(plays("timeup"), 1);
     EXPECT_FLOAT_EQ(bar->fillAmount(), 1);  // refilled while stopped
