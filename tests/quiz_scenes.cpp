@@ -18,9 +18,11 @@
 #include "platform/services/FakeHttp.h"
 #include "platform/services/Prefs.h"
 #include "platform/services/Random.h"
+#include "platform/services/NumberText.h"
 #include "platform/services/Resources.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "quiz/BrainBankFile.h"
 #include "quiz/BrainCategorySelector.h"
@@ -123,11 +125,54 @@ TEST_F(QuizScenes, TheStartMenusQuizButtonLeadsToEveryQuizAndBack) {
     expectNoProblems();
 }
 
+// Two players from the start menu, each answering every question of theirs right at once: the
+// slider sets up two panels, the turns alternate, and the victory panel ranks a draw.
+TEST_F(QuizScenes, TwoPlayersWhoAnswerEverythingRightEndInADraw) {
+    ASSERT_TRUE(rt.world().loadSceneNow("LX_StartMenu"));
+    click("Canvas/Modes/Quiz");
+    frames(60);
+    click("Canvas/Quizzes/Party");
+    frames(60);
+    ASSERT_EQ(rt.world().activeSceneName(), "LX_GameQuiz");
+    object("Canvas/StartPanel/NumberOfPlayers")->get<Slider>()->setValue(2);
+    EXPECT_EQ(object("Canvas/StartPanel/NumberOfPlayers/HandleSlideArea/Handle/Text")->get<Text>()->text, "2 PLAYERS");
+    EXPECT_TRUE(shown("Canvas/PlayersObject/Player2"));
+    EXPECT_FALSE(shown("Canvas/PlayersObject/Player3"));
+    click("Canvas/StartPanel/Start");
+
+    BrainGameController& ctl = controller();
+    std::vector<int> turns;
+    for (int guard = 0; guard < 10000 && !shown("Canvas/VictoryPanel"); ++guard) {
+        frames(1);
+        if (!ctl.askingQuestion || !ctl.timerRunning) continue;
+        const std::vector<Answer>& answers = (*ctl.questions)[static_cast<size_t>(ctl.currentQuestion)].answers;
+        size_t right = 0;
+        while (right < answers.size() && !answers[right].isCorrect) ++right;
+        ASSERT_LT(right, answers.size());
+        turns.push_back(ctl.currentPlayer);
+        click("Canvas/Answers/Answer" + std::to_string(right + 1));
+    }
+    ASSERT_TRUE(shown("Canvas/VictoryPanel"));
+    frames(60);
+    ASSERT_EQ(turns.size(), static_cast<size_t>(ctl.questionLimit));
+    for (size_t i = 0; i < turns.size(); ++i) EXPECT_EQ(turns[i], static_cast<int>(i % 2));
+
+    ASSERT_EQ(ctl.players[0].score, ctl.players[1].score);
+    EXPECT_EQ(object("Canvas/VictoryPanel/TextTitle")->get<Text>()->text, "成績");
+    EXPECT_EQ(object("Canvas/VictoryPanel/TextResult")->get<Text>()->text,
+              "It's a draw between " + ctl.players[1].name + ", and " + ctl.players[0].name + ", each with " +
+                  formatNumber(ctl.players[0].score) + " points!");
+    EXPECT_EQ(object("Canvas/VictoryPanel/ScoreTexts/TextProgress")->get<Text>()->text,
+              formatInt(ctl.questionLimit) + "/" + formatInt(ctl.questionLimit));
+    EXPECT_FALSE(shown("Canvas/VictoryPanel/ScoreTexts/Players/Row3"));
+    expectNoProblems();
+}
+
 TEST_F(QuizScenes, ThePauseButtonStopsTheQuestionClockUntilResume) {
     ASSERT_TRUE(rt.world().loadSceneNow("LX_GameQuiz"));
     frames(2);
     click("Canvas/StartPanel/Start");
-    frames(10);
+    frames(40);  // the question card turns before the question is laid out
     BrainGameController& ctl = controller();
     ASSERT_TRUE(ctl.timerRunning);
 
