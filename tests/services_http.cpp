@@ -87,6 +87,29 @@ TEST(HttpFake, RecordsEveryRequestedUrlInOrderAndAnswersAsTheyWereWhenAsked) {
     EXPECT_EQ(late->text(), "second");
 }
 
+TEST(HttpFake, AHangingRequestEndsOnlyByItsStallLimit) {
+    LogCapture log;
+    FakeHttp http;
+    double now = 100;
+    http.setClock([&] { return now; });
+    http.hang("slow");
+    auto limited = http.get("slow", 3);
+    auto unlimited = http.get("slow");
+    now += 2.9;
+    EXPECT_FALSE(limited->done());
+    now += 0.1;
+    EXPECT_TRUE(limited->done());
+    EXPECT_EQ(limited->error(), http_error::kStalled);
+    EXPECT_EQ(limited->text(), "");
+    now += 1000;
+    EXPECT_FALSE(unlimited->done());
+    EXPECT_EQ(http.requestedStallLimits(), (std::vector<double>{3, 0}));
+    EXPECT_EQ(log.count(LogLevel::Warning), 1);
+    // The limit concerns silence only: an answer that arrives is not cut.
+    http.respond("quick", "body");
+    EXPECT_EQ(http.get("quick", 0.001)->text(), "body");
+}
+
 // ---- CurlHttp against a loopback server ---------------------------------------------------------
 
 // Serves canned replies on 127.0.0.1 from one thread, for a bounded time.
@@ -95,6 +118,7 @@ public:
     struct Reply {
         std::string raw;     // the whole response, headers included
         bool stall = false;  // accept, read the request, then never answer
+        std::chrono::milliseconds trickle{0};  // when set, send one piece of 16 bytes per interval
     };
 
     explicit LoopbackServer(std::map<std::string, Reply> routes) : routes_(std::move(routes)) {
@@ -158,7 +182,14 @@ private:
                 stalled.push_back(client);
                 continue;
             }
-            sendAll(client, reply.raw);
+            if (reply.trickle.count() > 0) {
+                for (size_t at = 0; at < reply.raw.size() && !stop_; at += 16) {
+                    sendAll(client, reply.raw.substr(at, 16));
+                    std::this_thread::sleep_for(reply.trickle);
+                }
+            } else {
+                sendAll(client, reply.raw);
+            }
             shutdown(client, SHUT_WR);
             close(client);
         }
@@ -242,8 +273,83 @@ protected:
         {"/big-chunked", {chunked(std::string(4096, 'y'), 500)}},
         {"/small-chunked", {chunked(kGreeting, 7)}},
         {"/stall", {"", true}},
+        {"/trickle", {ok(kSlowBody).raw, false, 60ms}},
     }};
+
+    static inline const std::string kSlowBody = std::string(200, 's');
+    static LoopbackServer::Reply ok(const std::string& body) { return LoopbackServer::ok(body); }
 };
+
+// Callers sort error texts by what they contain, in this order; a number in the address must not
+// pass for a status.
+std::string sortedAs(const std::string& error) {
+    if (error.find("404") != std::string::npos) return "404";
+    if (error.find("Host Not Found") != std::string::npos) return "host";
+    if (error.find("Failed") != std::string::npos) return "failed";
+    return "as is: " + error;
+}
+
+TEST_F(HttpCurl, ErrorTextsSortByStatusHostAndFailure) {
+    // Bound but never listening: connecting is refused.
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    const std::string refused = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/404/bank.xml";
+
+    CurlHttp http(options());
+    struct Case {
+        std::string name;
+        std::string url;
+        double stall;
+        std::string sorted;
+    };
+    const std::vector<Case> cases = {
+        {"an error status", server.url("/missing"), 0, "404"},
+        {"another status", server.url("/broken"), 0, "as is: HTTP 500"},
+        {"a refused port", refused, 0, "failed"},
+        {"a host that cannot exist", "http://bank404.quiz.invalid/404", 0, "host"},
+        {"a server that accepts and never answers", server.url("/stall"), 0.3, "failed"},
+        {"an oversized body", server.url("/big"), 0, "failed"},
+        {"an address that is not a web address", "ftp://127.0.0.1/404", 0, "failed"},
+        {"too many redirects", server.url("/loop"), 0, "failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        auto request = http.get(c.url, c.stall);
+        ASSERT_TRUE(waitDone(*request));
+        EXPECT_EQ(sortedAs(request->error()), c.sorted) << request->error();
+        EXPECT_EQ(request->text(), "");
+        // The details are in the log, with the address.
+        EXPECT_EQ(log.count(LogLevel::Warning), 1);
+        EXPECT_TRUE(log.contains(c.url));
+    }
+    close(fd);
+}
+
+TEST_F(HttpCurl, TheStallLimitCountsSilenceNotTheWholeDownload) {
+    CurlHttp http(options());
+    auto start = std::chrono::steady_clock::now();
+    auto stalled = http.get(server.url("/stall"), 0.25);
+    ASSERT_TRUE(waitDone(*stalled));
+    EXPECT_EQ(stalled->error(), http_error::kStalled);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+
+    // About a second in all, never more than 60 ms without a byte.
+    auto slow = http.get(server.url("/trickle"), 0.5);
+    ASSERT_TRUE(waitDone(*slow));
+    EXPECT_EQ(slow->error(), "");
+    EXPECT_EQ(slow->text(), kSlowBody);
+
+    // Without a limit the silent server is still waited for.
+    auto patient = http.get(server.url("/stall"));
+    std::this_thread::sleep_for(400ms);
+    EXPECT_FALSE(patient->done());
+}
 
 TEST_F(HttpCurl, BodiesArriveIntactWhetherSizedChunkedOrRedirected) {
     CurlHttp http(options());

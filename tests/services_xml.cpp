@@ -109,6 +109,17 @@ TEST(XmlNode, ChildNodesKeepCommentsAndInstructionsWhereTheyStand) {
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"element:b@<b", "comment: 註解 @<!", "text:\n  字@\n ", "instruction:x@<?",
                                               "text:<c>@<!"}));
+    // The visit without a list sees the same nodes, and a copy taken during it stays good.
+    std::vector<size_t> listed, visited;
+    std::vector<XmlNode> kept;
+    for (const XmlNode& n : doc.root().childNodes()) listed.push_back(n.offset());
+    doc.root().forEachChildNode([&](const XmlNode& n) {
+        visited.push_back(n.offset());
+        kept.push_back(n);
+    });
+    EXPECT_EQ(visited, listed);
+    ASSERT_EQ(kept.size(), 5u);
+    EXPECT_EQ(kept[1].text(), " 註解 ");
     // children() still leaves comments and instructions out; the text of an element skips them.
     EXPECT_EQ(doc.root().children().size(), 3u);
     EXPECT_EQ(doc.root().text(), "\n  字<c>");

@@ -1,34 +1,57 @@
 #include "platform/services/FakeHttp.h"
 
+#include <chrono>
+
 #include "platform/core/Log.h"
 
 namespace zy {
 namespace {
 
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 class FakeRequest : public HttpRequest {
 public:
-    FakeRequest(std::string url, std::string text, std::string error, int delayPolls)
-        : HttpRequest(std::move(url)), text_(std::move(text)), error_(std::move(error)), remaining_(delayPolls) {}
+    struct Plan {
+        std::string text;
+        std::string error;
+        bool hangs = false;
+        int delayPolls = 0;
+        double stallSeconds = 0;
+        std::function<double()> now;
+    };
+
+    FakeRequest(std::string url, Plan plan) : HttpRequest(std::move(url)), plan_(std::move(plan)) {
+        if (plan_.hangs) startedAt_ = plan_.now();
+    }
 
     bool done() const override {
         if (finished()) return true;
-        if (remaining_ > 0) {
-            --remaining_;
+        auto* self = const_cast<FakeRequest*>(this);
+        if (plan_.hangs) {
+            if (plan_.stallSeconds > 0 && plan_.now() - startedAt_ >= plan_.stallSeconds) {
+                self->plan_.error = http_error::kStalled;
+                self->complete();
+            }
+            return finished();
+        }
+        if (plan_.delayPolls > 0) {
+            --self->plan_.delayPolls;
             return false;
         }
-        const_cast<FakeRequest*>(this)->complete();
+        self->complete();
         return true;
     }
 
     void complete() {
-        if (!error_.empty()) Log::warning("Download of " + url() + " failed: " + error_);
-        finish(std::move(text_), std::move(error_));
+        if (!plan_.error.empty()) Log::warning("Download of " + url() + " failed: " + plan_.error);
+        finish(std::move(plan_.text), std::move(plan_.error));
     }
 
 private:
-    std::string text_;
-    std::string error_;
-    mutable int remaining_;
+    Plan plan_;
+    double startedAt_ = 0;
 };
 
 }  // namespace
@@ -40,12 +63,19 @@ void FakeHttp::fail(const std::string& url, std::string error) {
     answers_[url] = {{}, error.empty() ? std::string("failed") : std::move(error)};
 }
 
-std::shared_ptr<HttpRequest> FakeHttp::get(const std::string& url) {
+void FakeHttp::hang(const std::string& url) { answers_[url] = {{}, {}, true}; }
+
+void FakeHttp::setClock(std::function<double()> now) { now_ = std::move(now); }
+
+std::shared_ptr<HttpRequest> FakeHttp::get(const std::string& url, double stallSeconds) {
     requested_.push_back(url);
+    stallLimits_.push_back(stallSeconds);
     auto it = answers_.find(url);
     Answer answer = it != answers_.end() ? it->second : Answer{{}, "HTTP 404"};
-    auto request = std::make_shared<FakeRequest>(url, std::move(answer.text), std::move(answer.error), delayPolls_);
-    if (delayPolls_ == 0) request->complete();
+    FakeRequest::Plan plan{std::move(answer.text), std::move(answer.error), answer.hangs, delayPolls_, stallSeconds,
+                           now_ ? now_ : std::function<double()>(steadySeconds)};
+    auto request = std::make_shared<FakeRequest>(url, std::move(plan));
+    if (!answer.hangs && delayPolls_ == 0) request->complete();
     return request;
 }
 

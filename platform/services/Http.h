@@ -43,11 +43,24 @@ private:
     std::atomic<bool> finished_{false};
 };
 
+// Error texts are fixed phrases that callers may sort by what they contain: "HTTP <status>" for an
+// error status; "Host Not Found" when the host name does not resolve; a text starting with "Failed"
+// for every other failure to fetch (refused or broken connection, TLS, an oversized body, a stall).
+// They never quote the address, so a number in it cannot be mistaken for a status; the log line
+// of a failure carries the address and the details.
+namespace http_error {
+inline constexpr const char* kHostNotFound = "Host Not Found";
+inline constexpr const char* kStalled = "Failed: nothing arrived for too long";
+}  // namespace http_error
+
 class Http {
 public:
     virtual ~Http() = default;
-    // Never null; failures, including refused URLs, arrive as the request's error.
-    virtual std::shared_ptr<HttpRequest> get(const std::string& url) = 0;
+    // Never null; failures, including refused URLs, arrive as the request's error. A positive
+    // stallSeconds ends the request with http_error::kStalled once that many seconds pass without a
+    // byte received, counted from the start; 0 sets no such limit.
+    virtual std::shared_ptr<HttpRequest> get(const std::string& url, double stallSeconds) = 0;
+    std::shared_ptr<HttpRequest> get(const std::string& url) { return get(url, 0); }
 };
 
 }  // namespace zy

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace zy {
@@ -31,6 +32,13 @@ public:
     // Every child node in document order, comments and instructions included. White space standing
     // alone between elements is not a node.
     std::vector<XmlNode> childNodes() const;
+    // Calls f(const XmlNode&) for every child node, as childNodes() lists them, without building the
+    // list. The node passed is only valid during the call; copy it to keep it.
+    template <class F>
+    void forEachChildNode(F&& f) const {
+        visitChildNodes([](void* context, const XmlNode& child) { (*static_cast<std::remove_reference_t<F>*>(context))(child); },
+                        const_cast<void*>(static_cast<const void*>(&f)));
+    }
     // All text of this node and its descendants, concatenated in document order; a comment's or an
     // instruction's own text for those.
     std::string text() const;
@@ -43,6 +51,8 @@ public:
 
 private:
     friend struct xml_detail::Access;
+    void visitChildNodes(void (*visit)(void* context, const XmlNode& child), void* context) const;
+
     std::shared_ptr<const xml_detail::Tree> tree_;
     const void* node_ = nullptr;  // the backend's handle, valid while tree_ lives
 };

@@ -108,58 +108,69 @@ private:
     }
 
     bool readRecord(const XmlNode& record, Question& q) {
-        for (const XmlNode& child : record.children()) {
-            if (!child.isElement()) continue;
-            std::string name = child.name();
-            if (name == "Question") {
-                q.question = child.text();
-            } else if (name == "Followup") {
-                q.followup = child.text();
-            } else if (name == "Audio") {
-                q.audio = sounds_(child.text());
-            } else if (name == "Image") {
-                q.image = sprites_(child.text());
-            } else if (name == "Video") {
-                if (!child.text().empty())
-                    Log::warning(
-                        "You have imported a question that contains a video while using a mobile platform. The game "
-                        "engine does not support videos on mobile platforms. The question is '" +
-                        q.question + "'");
-            } else if (name == "Bonus") {
-                if (!wholeNumber(child, "Bonus", q.bonus)) return false;
-            } else if (name == "Time") {
-                if (!wholeNumber(child, "Time", q.time)) return false;
-            } else if (name == "Answers") {
-                if (!readAnswers(child, q.answers)) return false;
-            }
+        bool ok = true;
+        record.forEachChildNode([&](const XmlNode& child) {
+            if (ok && child.isElement()) ok = readRecordChild(child, q);
+        });
+        return ok;
+    }
+
+    bool readRecordChild(const XmlNode& child, Question& q) {
+        std::string name = child.name();
+        if (name == "Question") {
+            q.question = child.text();
+        } else if (name == "Followup") {
+            q.followup = child.text();
+        } else if (name == "Audio") {
+            q.audio = sounds_(child.text());
+        } else if (name == "Image") {
+            q.image = sprites_(child.text());
+        } else if (name == "Video") {
+            if (!child.text().empty())
+                Log::warning(
+                    "You have imported a question that contains a video while using a mobile platform. The game "
+                    "engine does not support videos on mobile platforms. The question is '" +
+                    q.question + "'");
+        } else if (name == "Bonus") {
+            return wholeNumber(child, "Bonus", q.bonus);
+        } else if (name == "Time") {
+            return wholeNumber(child, "Time", q.time);
+        } else if (name == "Answers") {
+            return readAnswers(child, q.answers);
         }
         return true;
     }
 
     bool readAnswers(const XmlNode& answers, std::vector<Answer>& out) {
-        std::vector<XmlNode> nodes = answers.childNodes();
+        size_t count = 0;
+        answers.forEachChildNode([&](const XmlNode&) { ++count; });
         // Every child node holds a place, so a comment leaves a blank answer where it stands.
-        out.assign(nodes.size(), Answer{});
-        for (size_t k = 0; k < nodes.size(); ++k) {
-            const XmlNode& node = nodes[k];
-            if (!node.isElement() || node.name() != "Answer") continue;
-            largestAnswerPosition_ = std::max(largestAnswerPosition_, k);
-            Answer& a = out[k];
-            a.answer = node.text();
-            size_t attributes = node.attributeCount();
-            if (attributes >= 1) {
-                std::string value = node.attributeValue(0);
-                std::optional<bool> correct = parseBankCorrectness(value);
-                if (!correct)
-                    return fail(node, "the first attribute of an Answer says whether it is correct (True or False), not '" +
-                                          value + "'");
-                a.isCorrect = *correct;
-            }
-            if (attributes < 2)
-                return fail(node, "an Answer needs two attributes, whether it is correct and its sound, and has " +
-                                      std::to_string(attributes));
-            a.audio = sounds_(node.attributeValue(1));
+        out.assign(count, Answer{});
+        size_t k = 0;
+        bool ok = true;
+        answers.forEachChildNode([&](const XmlNode& node) {
+            if (ok && node.isElement() && node.name() == "Answer") ok = readAnswer(node, k, out[k]);
+            ++k;
+        });
+        return ok;
+    }
+
+    bool readAnswer(const XmlNode& node, size_t k, Answer& a) {
+        largestAnswerPosition_ = std::max(largestAnswerPosition_, k);
+        a.answer = node.text();
+        size_t attributes = node.attributeCount();
+        if (attributes >= 1) {
+            std::string value = node.attributeValue(0);
+            std::optional<bool> correct = parseBankCorrectness(value);
+            if (!correct)
+                return fail(node, "the first attribute of an Answer says whether it is correct (True or False), not '" +
+                                      value + "'");
+            a.isCorrect = *correct;
         }
+        if (attributes < 2)
+            return fail(node, "an Answer needs two attributes, whether it is correct and its sound, and has " +
+                                  std::to_string(attributes));
+        a.audio = sounds_(node.attributeValue(1));
         return true;
     }
 

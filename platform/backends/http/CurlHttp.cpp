@@ -3,10 +3,12 @@
 #include <curl/curl.h>
 
 #include <cctype>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/core/Log.h"
 
@@ -19,9 +21,39 @@ public:
     using HttpRequest::finish;
 };
 
-void fail(CurlRequest& request, const std::string& error) {
-    Log::warning("Download of " + request.url() + " failed: " + error);
+// The error text is a fixed phrase (see Http.h); what varies goes to the log only.
+void fail(CurlRequest& request, const std::string& error, const std::string& detail = {}) {
+    Log::warning("Download of " + request.url() + " failed: " + error + (detail.empty() ? "" : " (" + detail + ")"));
     request.finish({}, error);
+}
+
+std::string errorText(CURLcode code) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return http_error::kHostNotFound;
+        case CURLE_COULDNT_CONNECT:
+            return "Failed to connect";
+        case CURLE_OPERATION_TIMEDOUT:
+            return "Failed: timed out";
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ENGINE_NOTFOUND:
+        case CURLE_SSL_ENGINE_SETFAILED:
+        case CURLE_SSL_ENGINE_INITFAILED:
+        case CURLE_SSL_CRL_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_SHUTDOWN_FAILED:
+        case CURLE_USE_SSL_FAILED:
+            return "Failed: no secure connection";
+        default:
+            return std::string("Failed: ") + curl_easy_strerror(code);
+    }
 }
 
 bool hasWebScheme(const std::string& url) {
@@ -39,18 +71,28 @@ bool globalInit() {
     return ok;
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
     std::shared_ptr<CurlRequest> request;
     CURL* easy = nullptr;
     std::string body;
     size_t limit = 0;
     bool tooLarge = false;
+    Clock::duration stallLimit{};  // zero: none
+    Clock::time_point lastReceived;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 };
+
+size_t onHeader(char*, size_t size, size_t count, void* user) {
+    static_cast<Transfer*>(user)->lastReceived = Clock::now();
+    return size * count;
+}
 
 size_t onData(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
+    t->lastReceived = Clock::now();
     if (n > t->limit - t->body.size()) {
         t->tooLarge = true;
         return 0;  // aborts the transfer
@@ -69,21 +111,30 @@ struct CurlHttp::Impl {
     Options options;
     CURLM* multi = nullptr;
     std::mutex mutex;
-    std::deque<std::shared_ptr<CurlRequest>> queued;  // guarded by mutex
+    struct Queued {
+        std::shared_ptr<CurlRequest> request;
+        double stallSeconds;
+    };
+    std::deque<Queued> queued;  // guarded by mutex
     bool stopping = false;                            // guarded by mutex
     std::thread worker;
 
     // Worker thread only from here on.
     std::map<CURL*, std::unique_ptr<Transfer>> running;
 
-    std::string sizeError() const { return "response larger than " + std::to_string(options.maxBodyBytes) + " bytes"; }
+    std::string sizeError() const {
+        return "Failed: the response is larger than " + std::to_string(options.maxBodyBytes) + " bytes";
+    }
 
-    void start(std::shared_ptr<CurlRequest> request) {
+    void start(Queued queued) {
         auto t = std::make_unique<Transfer>();
-        t->request = std::move(request);
+        t->request = std::move(queued.request);
         t->limit = options.maxBodyBytes;
+        if (queued.stallSeconds > 0)
+            t->stallLimit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(queued.stallSeconds));
+        t->lastReceived = Clock::now();
         t->easy = curl_easy_init();
-        if (!t->easy) return fail(*t->request, "cannot start a transfer");
+        if (!t->easy) return fail(*t->request, "Failed: cannot start a transfer");
         CURL* e = t->easy;
         // The protocol limits are what keeps file:// and friends out, so a refused option stops here.
         bool ok = curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
@@ -94,7 +145,7 @@ struct CurlHttp::Impl {
                   (options.useProxy || curl_easy_setopt(e, CURLOPT_PROXY, "") == CURLE_OK);
         if (!ok) {
             curl_easy_cleanup(e);
-            return fail(*t->request, "the download library refused the request settings");
+            return fail(*t->request, "Failed: the download library refused the request settings");
         }
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
@@ -107,9 +158,11 @@ struct CurlHttp::Impl {
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
         curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onData);
         curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
         if (curl_multi_add_handle(multi, e) != CURLM_OK) {
             curl_easy_cleanup(e);
-            return fail(*t->request, "cannot start a transfer");
+            return fail(*t->request, "Failed: cannot start a transfer");
         }
         running.emplace(e, std::move(t));
     }
@@ -128,20 +181,46 @@ struct CurlHttp::Impl {
         if (t->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
             error = sizeError();
         } else if (code != CURLE_OK) {
-            error = curl_easy_strerror(code);
-            if (t->errorBuffer[0]) error += std::string(": ") + t->errorBuffer;
+            error = errorText(code);
         } else if (status >= 400) {
             error = "HTTP " + std::to_string(status);
         }
         if (error.empty())
             t->request->finish(std::move(t->body), {});
         else
-            fail(*t->request, error);
+            fail(*t->request, error, t->errorBuffer);
+    }
+
+    // Ends every transfer that has received nothing for its limit; returns how long until the next
+    // one could stall, in milliseconds, at most `wait`.
+    int endStalled(int wait) {
+        Clock::time_point now = Clock::now();
+        std::vector<CURL*> stalled;
+        for (auto& [easy, t] : running) {
+            if (t->stallLimit == Clock::duration::zero()) continue;
+            Clock::time_point due = t->lastReceived + t->stallLimit;
+            if (due <= now) {
+                stalled.push_back(easy);
+                continue;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
+            if (left < wait) wait = static_cast<int>(left);
+        }
+        for (CURL* easy : stalled) {
+            auto it = running.find(easy);
+            std::unique_ptr<Transfer> t = std::move(it->second);
+            running.erase(it);
+            curl_multi_remove_handle(multi, easy);
+            curl_easy_cleanup(easy);
+            auto seconds = std::chrono::duration<double>(t->stallLimit).count();
+            fail(*t->request, http_error::kStalled, "nothing received for " + std::to_string(seconds) + " s");
+        }
+        return wait;
     }
 
     void run() {
         for (;;) {
-            std::deque<std::shared_ptr<CurlRequest>> incoming;
+            std::deque<Queued> incoming;
             {
                 std::lock_guard lock(mutex);
                 if (stopping) break;
@@ -153,8 +232,9 @@ struct CurlHttp::Impl {
             int left = 0;
             while (CURLMsg* msg = curl_multi_info_read(multi, &left))
                 if (msg->msg == CURLMSG_DONE) complete(msg->easy_handle, msg->data.result);
+            int wait = endStalled(1000);
             // get() and the destructor wake this early.
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            curl_multi_poll(multi, nullptr, 0, wait, nullptr);
         }
         for (auto& [easy, t] : running) {
             curl_multi_remove_handle(multi, easy);
@@ -163,7 +243,7 @@ struct CurlHttp::Impl {
         }
         running.clear();
         std::lock_guard lock(mutex);
-        for (auto& r : queued) r->finish({}, "cancelled");
+        for (auto& q : queued) q.request->finish({}, "cancelled");
         queued.clear();
     }
 };
@@ -206,21 +286,21 @@ CurlHttp::~CurlHttp() {
     if (impl_->multi) curl_multi_cleanup(impl_->multi);
 }
 
-std::shared_ptr<HttpRequest> CurlHttp::get(const std::string& url) {
+std::shared_ptr<HttpRequest> CurlHttp::get(const std::string& url, double stallSeconds) {
     auto request = std::make_shared<CurlRequest>(url);
     if (!hasWebScheme(url)) {
-        fail(*request, "only http and https addresses are allowed");
+        fail(*request, "Failed: only http and https addresses are allowed");
         return request;
     }
     if (!impl_ || !impl_->worker.joinable()) {
-        fail(*request, "downloads are off");
+        fail(*request, "Failed: downloads are off");
         return request;
     }
     try {
         std::lock_guard lock(impl_->mutex);
-        impl_->queued.push_back(request);
+        impl_->queued.push_back({request, stallSeconds > 0 ? stallSeconds : 0});
     } catch (const std::exception& e) {
-        fail(*request, e.what());
+        fail(*request, "Failed: cannot start a transfer", e.what());
         return request;
     }
     curl_multi_wakeup(impl_->multi);

@@ -8,7 +8,7 @@
 namespace zy {
 
 // Downloads on one worker thread that drives every transfer at once. Only http and https are
-// spoken, redirects included; TLS certificates are verified.
+// spoken, redirects included; TLS certificates are verified. The game thread never waits on it.
 class CurlHttp : public Http {
 public:
     struct Options {
@@ -27,7 +27,8 @@ public:
     CurlHttp(const CurlHttp&) = delete;
     CurlHttp& operator=(const CurlHttp&) = delete;
 
-    std::shared_ptr<HttpRequest> get(const std::string& url) override;
+    using Http::get;
+    std::shared_ptr<HttpRequest> get(const std::string& url, double stallSeconds) override;
 
 private:
     struct Impl;

@@ -1,6 +1,7 @@
 #include "platform/backends/xml/PugiXml.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/core/Log.h"
@@ -13,18 +14,26 @@ pugi::xml_node Access::node(const XmlNode& n) {
     return pugi::xml_node(const_cast<pugi::xml_node_struct*>(raw));
 }
 
-XmlNode Access::wrap(const std::shared_ptr<const Tree>& tree, pugi::xml_node n) {
-    XmlNode out;
+namespace {
+
+bool isShown(pugi::xml_node n) {
     switch (n.type()) {
         case pugi::node_element:
         case pugi::node_pcdata:
         case pugi::node_cdata:
         case pugi::node_comment:
         case pugi::node_pi:
-            break;
+            return true;
         default:
-            return out;
+            return false;
     }
+}
+
+}  // namespace
+
+XmlNode Access::wrap(const std::shared_ptr<const Tree>& tree, pugi::xml_node n) {
+    XmlNode out;
+    if (!isShown(n)) return out;
     out.tree_ = tree;
     out.node_ = n.internal_object();
     return out;
@@ -119,6 +128,18 @@ std::vector<XmlNode> XmlNode::childNodes() const {
     return out;
 }
 
+void XmlNode::visitChildNodes(void (*visit)(void* context, const XmlNode& child), void* context) const {
+    if (!valid()) return;
+    // One node reused for every child: no reference count changes per child.
+    XmlNode child;
+    child.tree_ = tree_;
+    for (pugi::xml_node c : Access::node(*this).children()) {
+        if (!xml_detail::isShown(c)) continue;
+        child.node_ = c.internal_object();
+        visit(context, child);
+    }
+}
+
 size_t XmlNode::offset() const {
     if (!valid()) return std::string_view::npos;
     ptrdiff_t at = Access::node(*this).offset_debug();
@@ -142,6 +163,10 @@ std::string XmlNode::text() const {
     if (!valid()) return {};
     pugi::xml_node n = Access::node(*this);
     if (n.type() != pugi::node_element) return n.value();
+    // Most elements hold one piece of text or none.
+    pugi::xml_node only = n.first_child();
+    if (!only) return {};
+    if (isText(only) && !only.next_sibling()) return only.value();
     std::string out;
     forEachBelow(n, [&](pugi::xml_node d) {
         if (isText(d)) out += d.value();
@@ -216,12 +241,23 @@ XmlNode XmlDocument::root() const {
 }
 
 std::vector<XmlNode> XmlDocument::elementsByName(std::string_view name) const {
-    std::vector<XmlNode> out;
-    if (!tree_) return out;
-    forEachBelow(tree_->document, [&](pugi::xml_node n) {
-        if (n.type() == pugi::node_element && name == n.name()) out.push_back(Access::wrap(tree_, n));
-    });
-    return out;
+    // pugixml's own walk, iterative like forEachBelow but without a library call per step.
+    struct Walker : pugi::xml_tree_walker {
+        const std::shared_ptr<const xml_detail::Tree>* tree;
+        std::string wanted;
+        std::vector<XmlNode> found;
+        bool for_each(pugi::xml_node& n) override {
+            if (n.type() == pugi::node_element && std::strcmp(n.name(), wanted.c_str()) == 0)
+                found.push_back(Access::wrap(*tree, n));
+            return true;
+        }
+    };
+    if (!tree_ || name.empty() || name.find('\0') != std::string_view::npos) return {};
+    Walker walker;
+    walker.tree = &tree_;
+    walker.wanted = std::string(name);
+    const_cast<pugi::xml_document&>(tree_->document).traverse(walker);
+    return std::move(walker.found);
 }
 
 }  // namespace zy

@@ -1,0 +1,145 @@
+// Cost of reading a large quiz bank: the loader's parse and build of every question, against a bare
+// pugixml parse that only walks the same records. The goal is a loader within twice the bare parse;
+// the ratio is printed after the run.
+#include <benchmark/benchmark.h>
+
+#include <pugixml.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/services/Resources.h"
+#include "quiz/bank/Bank.h"
+
+using namespace zy;
+
+namespace {
+
+constexpr int kQuestions = 10'000;
+
+// About 4.6 MB: each record has a question, a picture, a bonus, a time, a follow-up and four answers
+// inside its Answers element, the right one with a sound.
+const std::string& bankText() {
+    static const std::string text = [] {
+        const char* pictures[] = {"狗", "貓", "鳳梨", "捷運", "便當", "珍珠奶茶", "機車", "蘋果", "香蕉", "西瓜"};
+        const char* words[] = {"捷運", "公車", "計程車", "腳踏車", "鳳梨", "芒果", "香蕉", "西瓜", "便當", "白飯"};
+        std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<bank>\n";
+        s.reserve(size_t{5} << 20);
+        for (int i = 0; i < kQuestions; ++i) {
+            int right = i % 4;
+            s += "  <record>\n";
+            s += "    <Question>第" + std::to_string(i + 1) + "題：這個東西叫什麼？</Question>\n";
+            s += "    <Image>" + std::string(pictures[i % 10]) + "</Image>\n";
+            s += "    <Bonus>" + std::to_string(100 * (1 + i % 5)) + "</Bonus>\n";
+            s += "    <Time>" + std::to_string(10 + i % 20) + "</Time>\n";
+            s += "    <Answers>\n";
+            for (int a = 0; a < 4; ++a) {
+                s += "      <Answer correct=\"";
+                s += a == right ? "True\" sound=\"click\">" : "False\" sound=\"\">";
+                s += std::string(words[(i + a) % 10]) + "</Answer>\n";
+            }
+            s += "    </Answers>\n";
+            s += "    <Followup>答對了！很常見。</Followup>\n";
+            s += "  </record>\n";
+        }
+        s += "</bank>\n";
+        return s;
+    }();
+    return text;
+}
+
+void BM_LoaderParseAndBuild(benchmark::State& state) {
+    Log::setStderr(false);
+    const std::string& text = bankText();
+    Resources resources(ZIYOU_CONTENT_DIR);
+    size_t questions = 0;
+    for (auto _ : state) {
+        BankLoad load = loadBank(text, resources);
+        if (!load.loaded()) state.SkipWithError("the bank did not load");
+        questions = load.questions ? load.questions->size() : 0;
+        benchmark::DoNotOptimize(load);
+    }
+    state.counters["questions"] = static_cast<double>(questions);
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_LoaderParseAndBuild)->Unit(benchmark::kMillisecond);
+
+void BM_BarePugixmlWalk(benchmark::State& state) {
+    const std::string& text = bankText();
+    size_t records = 0;
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        if (!doc.load_buffer(text.data(), text.size())) state.SkipWithError("the bank did not parse");
+        size_t touched = 0;
+        records = 0;
+        // Every element in document order, as the loader finds its records.
+        pugi::xml_node top = doc, cur = doc.first_child();
+        while (cur) {
+            if (cur.type() == pugi::node_element && std::strcmp(cur.name(), "record") == 0) {
+                ++records;
+                for (pugi::xml_node child : cur.children()) {
+                    touched += std::strlen(child.child_value());
+                    for (pugi::xml_node answer : child.children()) {
+                        touched += std::strlen(answer.child_value());
+                        for (pugi::xml_attribute a : answer.attributes()) touched += std::strlen(a.value());
+                    }
+                }
+            }
+            if (cur.first_child()) {
+                cur = cur.first_child();
+                continue;
+            }
+            while (cur != top && !cur.next_sibling()) cur = cur.parent();
+            if (cur == top) break;
+            cur = cur.next_sibling();
+        }
+        benchmark::DoNotOptimize(touched);
+    }
+    state.counters["records"] = static_cast<double>(records);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_BarePugixmlWalk)->Unit(benchmark::kMillisecond);
+
+// Prints the loader's time over the bare parse's once both have run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        // With repetitions, the median stands for the benchmark.
+        for (const Run& r : runs) {
+            if (r.error_occurred) continue;
+            const std::string& name = r.run_name.function_name;
+            bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (median || (r.run_type == Run::RT_Iteration && !medians_.count(name))) times_[name] = r.GetAdjustedRealTime();
+            if (median) medians_.insert(name);
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto loader = times_.find("BM_LoaderParseAndBuild"), bare = times_.find("BM_BarePugixmlWalk");
+        if (loader == times_.end() || bare == times_.end() || bare->second <= 0) return;
+        std::printf("loader %.2f ms, bare parse %.2f ms: %.2fx (goal: at most 2x)\n", loader->second, bare->second,
+                    loader->second / bare->second);
+    }
+
+private:
+    std::map<std::string, double> times_;
+    std::set<std::string> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
