@@ -142,6 +142,7 @@ TEST_F(QuizScenes, TwoPlayersWhoAnswerEverythingRightEndInADraw) {
 
     BrainGameController& ctl = controller();
     std::vector<int> turns;
+    int pictures = 0;
     for (int guard = 0; guard < 10000 && !shown("Canvas/VictoryPanel"); ++guard) {
         frames(1);
         if (!ctl.askingQuestion || !ctl.timerRunning) continue;
@@ -150,10 +151,20 @@ TEST_F(QuizScenes, TwoPlayersWhoAnswerEverythingRightEndInADraw) {
         while (right < answers.size() && !answers[right].isCorrect) ++right;
         ASSERT_LT(right, answers.size());
         turns.push_back(ctl.currentPlayer);
+        // A picture, close-up included, stays on the card and under the question.
+        if (shown("Canvas/QuestionPanel/Image")) {
+            ++pictures;
+            const Rect card = object("Canvas/QuestionPanel")->transform().worldRect();
+            const Rect picture = object("Canvas/QuestionPanel/Image")->transform().worldRect();
+            const Rect question = object("Canvas/QuestionPanel/Text")->transform().worldRect();
+            EXPECT_TRUE(card.contains({picture.x, picture.y}) && card.contains({picture.x + picture.w, picture.y}));
+            EXPECT_LE(picture.y + picture.h, question.y + 0.5f * question.h);
+        }
         click("Canvas/Answers/Answer" + std::to_string(right + 1));
     }
     ASSERT_TRUE(shown("Canvas/VictoryPanel"));
     frames(60);
+    EXPECT_GT(pictures, 0);
     ASSERT_EQ(turns.size(), static_cast<size_t>(ctl.questionLimit));
     for (size_t i = 0; i < turns.size(); ++i) EXPECT_EQ(turns[i], static_cast<int>(i % 2));
 
