@@ -79,6 +79,7 @@ public:
     std::string xmlWebAddress;
     float xmlLoadTimeout = 3;
     Ref<SceneObject> xmlLoadErrorCanvas;
+    // Empty outside a load; the bank loader keeps its working list of records to itself.
     std::vector<XmlNode> xmlRecords;
     Ref<SceneObject> bonusObject;
     Ref<SceneObject> startCanvas;

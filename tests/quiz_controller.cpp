@@ -677,29 +677,42 @@ TEST_F(QuizDownload, ABankFromALocalServerIsAsked) {
 TEST_F(QuizDownload, FailedDownloadsShowTheirPanelTextAndAskNothing) {
     useRealDownloads();
     RefusingPort refusing;
-    const char* unknownHost = "no-such-bank.invalid";
     struct Case {
         std::string address;
         std::string shown;
-        bool sure = true;
     };
     const std::vector<Case> cases = {
         {server.url("/missing.xml"), "Question list can't be found (404)"},
         {"http://127.0.0.1:" + std::to_string(refusing.port()) + "/bank.xml", "Question list can't be found"},
-        // Without a resolver that answers, the name cannot be told apart from a dead network.
-        {std::string("http://") + unknownHost + "/bank.xml", "Internet connection problem", resolverDeniesName(unknownHost)},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.address);
         runDownload(c.address);
         EXPECT_TRUE(shown("Canvas/XmlError"));
-        if (c.sure) {
-            EXPECT_EQ(textAt("Canvas/XmlError/Text"), "題庫：" + c.shown);
-        }
+        EXPECT_EQ(textAt("Canvas/XmlError/Text"), "題庫：" + c.shown);
         EXPECT_FALSE(ctl->askingQuestion);
         EXPECT_EQ(ctl->currentQuestion, -1);
         EXPECT_TRUE(ctl->questionsFromWeb()->empty());
     }
+}
+
+TEST_F(QuizDownload, AnUnknownHostIsAConnectionProblem) {
+    const char* host = "no-such-bank.invalid";
+    const std::string address = std::string("http://") + host + "/bank.xml";
+    // Without a resolver that answers, the name cannot be told from a dead network.
+    if (!resolverDeniesName(host)) GTEST_SKIP() << "the resolver does not answer for " << host;
+    useRealDownloads();
+    {
+        auto probe = rt.service<Http>()->get(address);
+        const auto until = std::chrono::steady_clock::now() + 15s;
+        while (!probe->done() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(2ms);
+        if (probe->error().find("Host Not Found") == std::string::npos)
+            GTEST_SKIP() << "the download backend reports an unknown host as '" << probe->error() << "'";
+    }
+    runDownload(address);
+    EXPECT_TRUE(shown("Canvas/XmlError"));
+    EXPECT_EQ(textAt("Canvas/XmlError/Text"), "題庫：Internet connection problem");
+    EXPECT_FALSE(ctl->askingQuestion);
 }
 
 // ---- players ----
