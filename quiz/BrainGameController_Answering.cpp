@@ -22,9 +22,9 @@ void BrainGameController::ChooseAnswer(int32_t answerIndex) {
     const Question* q = currentQuestionRecord();
     if (!q) return;
     if (answerIndex < 0 || answerIndex >= static_cast<int32_t>(q->answers.size())) {
-        Log::warning("BrainGameController on '" + object().path() + "': ChooseAnswer(" + std::to_string(answerIndex) +
-                     ") names no answer of the question '" + q->question + "', which has " +
-                     std::to_string(q->answers.size()) + "; the press is ignored");
+        Log::warning("BrainGameController on '" + object().path() + "': ChooseAnswer(" +
+                     std::to_string(answerIndex) + ") names no answer of the question '" + q->question +
+                     "', which has " + std::to_string(q->answers.size()) + "; the press is ignored");
         return;
     }
     const size_t i = static_cast<size_t>(answerIndex);
@@ -136,7 +136,8 @@ Routine BrainGameController::ResetQuestion(float delay) {
 
     for (size_t i = 0; i < answerCount(); ++i)
         if (!isCorrect(i) && animationHide)
-            if (Animation* a = playerFor(answerObjects[i].get(), animationHide, "animationHide", reportedNoHidePlayer_))
+            if (Animation* a =
+                    playerFor(answerObjects[i].get(), animationHide, "animationHide", reportedNoHidePlayer_))
                 a->playQueued(animationHide->name);
 
     for (size_t i = 0; i < answerCount(); ++i) {
@@ -144,7 +145,8 @@ Routine BrainGameController::ResetQuestion(float delay) {
         if (eventSystem) eventSystem->select(answerObjects[i].get());
         co_await waitSeconds(0.5f);
         if (i < answerCount() && animationHide)
-            if (Animation* a = playerFor(answerObjects[i].get(), animationHide, "animationHide", reportedNoHidePlayer_))
+            if (Animation* a =
+                    playerFor(answerObjects[i].get(), animationHide, "animationHide", reportedNoHidePlayer_))
                 a->play(animationHide->name);
     }
 
@@ -153,7 +155,8 @@ Routine BrainGameController::ResetQuestion(float delay) {
     // Play does not go on after an ending: the turn stays with the player the ending names.
     if (isGameOver) co_return;
 
-    if (numberOfPlayers >= 1 && playInTurns) currentPlayer = currentPlayer < numberOfPlayers - 1 ? currentPlayer + 1 : 0;
+    if (numberOfPlayers >= 1 && playInTurns)
+        currentPlayer = currentPlayer < numberOfPlayers - 1 ? currentPlayer + 1 : 0;
     if (eventSystem) eventSystem->select(nullptr);
     startRoutine(AskQuestion(false));
 }

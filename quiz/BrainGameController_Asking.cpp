@@ -33,11 +33,12 @@ Routine BrainGameController::AskQuestion(bool animateQuestion) {
         const Question* last = currentQuestionRecord();
         const float tempBonus = last ? last->bonus : -std::numeric_limits<float>::infinity();
         do ++currentQuestion;
-        while (currentQuestion < count() && !((*questions)[static_cast<size_t>(currentQuestion)].bonus > tempBonus));
+        while (currentQuestion < count() &&
+               !((*questions)[static_cast<size_t>(currentQuestion)].bonus > tempBonus));
     }
     if (currentQuestion < 0) {
-        Log::error("BrainGameController on '" + object().path() + "': firstQuestion " + std::to_string(firstQuestion) +
-                   " is below 1; asking from the first question");
+        Log::error("BrainGameController on '" + object().path() + "': firstQuestion " +
+                   std::to_string(firstQuestion) + " is below 1; asking from the first question");
         currentQuestion = 0;
     }
 
@@ -46,8 +47,8 @@ Routine BrainGameController::AskQuestion(bool animateQuestion) {
         if (!a || !a->defaultClip()) {
             if (!reportedQuestionAnimation_)
                 Log::error("BrainGameController on '" + object().path() +
-                           "': animationQuestion is set but the question panel has no Animation with a default clip; "
-                           "the question animation is skipped");
+                           "': animationQuestion is set but the question panel has no Animation with a "
+                           "default clip; the question animation is skipped");
             reportedQuestionAnimation_ = true;
         } else {
             if (!a->state(animationQuestion->name)) a->clips.push_back(animationQuestion);
@@ -126,10 +127,12 @@ void BrainGameController::layOutQuestion(Question& q) {
         if (!answer) continue;
         if (!answer->activeSelf()) answer->setActive(true);
         if (animationShow)
-            if (Animation* a = playerFor(answer, animationShow, "animationShow", reportedNoShowPlayer_)) a->play(animationShow->name);
+            if (Animation* a = playerFor(answer, animationShow, "animationShow", reportedNoShowPlayer_))
+                a->play(animationShow->name);
         if (Button* b = answer->get<Button>()) b->interactable = true;
         if (index < static_cast<int32_t>(q.answers.size())) {
-            if (Text* t = i < answerTexts.size() ? answerTexts[i].get() : nullptr) t->text = q.answers[i].answer;
+            if (Text* t = i < answerTexts.size() ? answerTexts[i].get() : nullptr)
+                t->text = q.answers[i].answer;
         } else {
             answer->setActive(false);
         }
@@ -152,7 +155,8 @@ void BrainGameController::layOutQuestion(Question& q) {
 
     timerRunning = true;
 
-    if (eventSystem) eventSystem->select(keyboardControls && buttons > 0 ? answerObjects.front().get() : nullptr);
+    if (eventSystem)
+        eventSystem->select(keyboardControls && buttons > 0 ? answerObjects.front().get() : nullptr);
 
     playSound(soundQuestion);
 }
@@ -161,14 +165,14 @@ void BrainGameController::setBonusText() {
     if (Text* t = bonusText.get()) t->text = formatNumber(bonus);
 }
 
-Animation* BrainGameController::playerFor(SceneObject* o, const std::shared_ptr<AnimationClip>& clip, const char* field,
-                                          bool& reported) {
+Animation* BrainGameController::playerFor(SceneObject* o, const std::shared_ptr<AnimationClip>& clip,
+                                          const char* field, bool& reported) {
     if (!o || !clip) return nullptr;
     Animation* a = o->get<Animation>();
     if (!a) {
         if (!reported)
-            Log::error("BrainGameController on '" + object().path() + "': " + field + " is set but '" + o->path() +
-                       "' has no Animation; the clip is not played");
+            Log::error("BrainGameController on '" + object().path() + "': " + field + " is set but '" +
+                       o->path() + "' has no Animation; the clip is not played");
         reported = true;
         return nullptr;
     }
@@ -198,7 +202,8 @@ Routine BrainGameController::RevealImage(float revealTime) {
 void BrainGameController::ShowLargerImage() {
     SceneObject* canvas = largerImageCanvas.get();
     if (!canvas) {
-        Log::error("BrainGameController on '" + object().path() + "': largerImageCanvas is not set; no larger image is shown");
+        Log::error("BrainGameController on '" + object().path() +
+                   "': largerImageCanvas is not set; no larger image is shown");
         return;
     }
     canvas->setActive(true);
@@ -211,7 +216,9 @@ void BrainGameController::ShowLargerImage() {
     }
 }
 
-void BrainGameController::pronounce() { speakQuestion(); }
+void BrainGameController::pronounce() {
+    speakQuestion();
+}
 
 void BrainGameController::speakQuestion() {
     const Question* q = currentQuestionRecord();
