@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "app/BankUrl.h"
 #include "app/FrontEnd.h"
 #include "app/Script.h"
 #include "app/ScriptRecorder.h"
@@ -91,7 +92,8 @@ int runApp(const Options& o) {
     rt.setService<Http>(std::make_shared<CurlHttp>());
     installInput(rt);
     SceneFileSource scenes(root);
-    rt.world().setSceneSource(&scenes);
+    BankUrlSceneSource withBankUrl(scenes, o.bankUrl);
+    rt.world().setSceneSource(o.bankUrl.empty() ? static_cast<SceneSource*>(&scenes) : &withBankUrl);
 
     bool headless = o.headless || !o.screenshotFile.empty();
     std::unique_ptr<FrontEnd> front = makeDesktopFrontEnd(rt, o, headless);

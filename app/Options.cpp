@@ -21,6 +21,8 @@ const char* usageText() {
            "  --content DIR       content folder\n"
            "  --log FILE          log file (default: the user's data directory)\n"
            "  --no-ads            no advertisements\n"
+           "  --bank-url URL      the web quizzes download their question bank from URL instead of\n"
+           "                      the address their scene sets (see docs/bank-format.md)\n"
            "  --help              this text\n";
 }
 
@@ -68,6 +70,12 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
             if (!value(out.recordFile)) return false;
         } else if (a == "--screenshot") {
             if (!value(out.screenshotFile)) return false;
+        } else if (a == "--bank-url") {
+            if (!value(out.bankUrl)) return false;
+            if (out.bankUrl.empty()) {
+                error = "--bank-url needs an address";
+                return false;
+            }
         } else if (a == "--seed" || a == "--frames") {
             if (!value(v)) return false;
             char* end = nullptr;

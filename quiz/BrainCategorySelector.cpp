@@ -36,7 +36,7 @@ void rotateAround(SceneObject& o, Vec3 centre, float degrees) {
 }  // namespace
 
 std::vector<Ref<Category>>& BrainCategorySelector::ShuffleCategories(std::vector<Ref<Category>>& list) {
-    Random& chance = Random::shared();
+    Random& chance = runtime().use<Random>();
     for (size_t i = 0; i < list.size(); ++i) {
         int r = chance.range(static_cast<int>(i), static_cast<int>(list.size()));
         std::swap(list[i], list[static_cast<size_t>(r)]);

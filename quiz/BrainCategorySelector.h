@@ -8,7 +8,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Lookup.h"
 #include "platform/core/Ref.h"
-#include "platform/media/Assets.h"
+#include "platform/services/Assets.h"
 #include "quiz/Category.h"
 
 namespace zy {

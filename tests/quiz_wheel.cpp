@@ -247,11 +247,11 @@ TEST_F(Wheel, FromTheStartOfItsLastCategoryTheWheelsVictoryPanelAndSoundEndTheQu
 TEST_F(Wheel, ShuffledAtStartUpOnTheSharedGeneratorAndBuiltInThatOrder) {
     selector().randomize = true;
     std::vector<Ref<Category>> listed = selector().categories;
-    Random::shared().seed(41);
+    rt.use<Random>().seed(41);
     std::vector<Ref<Category>> expected = listed;
-    Random::shared().shuffle(expected);
+    rt.use<Random>().shuffle(expected);
     ASSERT_NE(expected[0].get(), listed[0].get()) << "a seed that keeps the first category shows no shuffle";
-    Random::shared().seed(41);
+    rt.use<Random>().seed(41);
     settle();
 
     ASSERT_EQ(selector().categories.size(), 3u);
