@@ -126,7 +126,7 @@ public:
                 std::vector<std::string> names;
                 for (SceneObject* o : level) names.push_back(o->name());
                 std::string where = before.empty() || before == "/" ? "" : " in '" + before + "'";
-                error(ref.line, count == 0 ? "reference '" + text + "': no object '" + seg + "'" + where + suggestion(seg, names)
+                error(ref.line, count == 0 ? "reference '" + text + "': no object '" + seg + "'" + where + didYouMean(seg, names)
                                            : "reference '" + text + "': " + std::to_string(count) + " objects named '" +
                                                  seg + "'" + where);
                 return nullptr;
@@ -271,7 +271,7 @@ private:
                     }
                 } else {
                     error(e->value.line, "unknown anchor '" + e->value.text + "' (" + presetNames(false) + ", or [x, y])" +
-                                             suggestion(e->value.text, presetList(false)));
+                                             didYouMean(e->value.text, presetList(false)));
                 }
             } else if (FieldCodec<Vec2>::decode(e->value, *this, point)) {
                 t.setAnchors(point, point);
@@ -289,7 +289,7 @@ private:
                     t.setPivot(p->min);
                 else
                     error(e->value.line, "unknown pivot '" + e->value.text + "' (" + presetNames(true) + ", or [x, y])" +
-                                             suggestion(e->value.text, presetList(true)));
+                                             didYouMean(e->value.text, presetList(true)));
             } else if (v = t.pivot(), FieldCodec<Vec2>::decode(e->value, *this, v)) {
                 t.setPivot(v);
             }
@@ -324,7 +324,7 @@ private:
                 else if (side == "right") max.x = -n;
                 else if (side == "top") max.y = -n;
                 else error(amount.line, "unknown side '" + side + "' (left, right, top, bottom)" +
-                                            suggestion(side, {"left", "right", "top", "bottom"}));
+                                            didYouMean(side, {"left", "right", "top", "bottom"}));
             }
         } else {
             error(v.line, "expected one inset for every side (a number) or {left, right, top, bottom}");
@@ -450,7 +450,7 @@ void Builder::checkLookups(Problems& out) {
                 all = false;
                 std::vector<std::string> names;
                 for (SceneObject* o : r.level) names.push_back(o->name());
-                const std::string near = nearest(segments[r.depth], names);
+                const std::string near = nearestName(segments[r.depth], names);
                 SceneObject* nearObject = nullptr;
                 for (SceneObject* o : r.level)
                     if (!near.empty() && o->name() == near) {
