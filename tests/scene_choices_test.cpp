@@ -43,6 +43,7 @@ const std::map<std::string, std::vector<std::string>> kBadWords = {
       "content/scenes/Words.scene.yaml:5: Label: Text.valign: unknown vertical alignment 'centre' (expected top, middle "
       "or bottom)",
       "content/scenes/Words.scene.yaml:6: Label: Image.fillMethod: unknown fill method 'Radial' (did you mean 'radial'?)",
+      "content/scenes/Words.scene.yaml:8: Grid: rect.anchor: unknown anchor 'strech' (did you mean 'stretch'?)",
       "content/scenes/Words.scene.yaml:11: Grid: GridLayout.constraint: unknown constraint 'colums' (did you mean "
       "'columns'?)",
       "content/scenes/Words.scene.yaml:12: Grid: GridLayout.childAlign: unknown child alignment 'top-left' (expected "
@@ -61,7 +62,7 @@ TEST(SceneChoices, CheckNamesEachUnknownWordAtItsLineWithTheNearestWord) {
     EXPECT_EQ(runCheck(kContent, out), 1);
     std::vector<std::string> got = lines(out.str());
     ASSERT_FALSE(got.empty());
-    EXPECT_EQ(got.back(), "8 problems in 3 files");
+    EXPECT_EQ(got.back(), "9 problems in 3 files");
     got.pop_back();
     std::vector<std::string> expected;
     for (auto& [scene, list] : kBadWords)

@@ -193,7 +193,7 @@ struct FieldCodec<E> {
         return out;
     }
     static bool decode(const Value& v, DecodeContext& ctx, E& out) {
-        // Bools and numbers have their text too; a word that reads as one is still just unknown.
+        // A bool or number keeps its text: `align: 1` is an unknown word, not a value of the wrong kind.
         if (v.kind != Value::Kind::String && v.kind != Value::Kind::Bool && v.kind != Value::Kind::Number) {
             ctx.error(v.line, "expected the " + std::string(EnumNames<E>::what) + " as one word (" +
                                   detail::wordList(enumWords<E>()) + "), found " + Value::kindName(v.kind));

@@ -46,6 +46,13 @@ std::vector<std::string> presetList(bool pointsOnly) {
     return out;
 }
 
+// As for choice fields: the near word when there is one, else every word.
+std::string unknownPreset(const char* what, const std::string& word, bool pointsOnly) {
+    std::string hint = didYouMean(word, presetList(pointsOnly));
+    return "unknown " + std::string(what) + " '" + word + "'" +
+           (hint.empty() ? " (" + presetNames(pointsOnly) + ", or [x, y])" : hint);
+}
+
 const char* kHashHint = " (after a space, '#' starts a comment: write colours in quotes, \"#ffffff\")";
 
 class Builder final : public DecodeContext {
@@ -270,8 +277,7 @@ private:
                         t.setSizeDelta(d);
                     }
                 } else {
-                    error(e->value.line, "unknown anchor '" + e->value.text + "' (" + presetNames(false) + ", or [x, y])" +
-                                             didYouMean(e->value.text, presetList(false)));
+                    error(e->value.line, unknownPreset("anchor", e->value.text, false));
                 }
             } else if (FieldCodec<Vec2>::decode(e->value, *this, point)) {
                 t.setAnchors(point, point);
@@ -288,8 +294,7 @@ private:
                 if (const Preset* p = preset(e->value.text, true))
                     t.setPivot(p->min);
                 else
-                    error(e->value.line, "unknown pivot '" + e->value.text + "' (" + presetNames(true) + ", or [x, y])" +
-                                             didYouMean(e->value.text, presetList(true)));
+                    error(e->value.line, unknownPreset("pivot", e->value.text, true));
             } else if (v = t.pivot(), FieldCodec<Vec2>::decode(e->value, *this, v)) {
                 t.setPivot(v);
             }
