@@ -67,8 +67,7 @@ std::optional<ParseError> readCurve(const YAML::Node& node, Curve& curve) {
         } else if (key == "property") {
             curve.property = scalarText(value);
             if (animatedPropertyOf(curve.property) == AnimatedProperty::Unknown)
-                return ParseError{lineOf(value), "unknown property '" + curve.property + "' (expected " +
-                                                     animatedPropertyNames() + ")"};
+                return ParseError{lineOf(value), unknownEnumWord<AnimatedProperty>(curve.property)};
         } else if (auto e = readKeys(value, curve.keys)) {
             return e;
         }
@@ -96,10 +95,12 @@ std::optional<ParseError> readClip(const YAML::Node& root, AnimationClip& clip) 
                 return ParseError{lineOf(value), "length must be a number of seconds, found '" + scalarText(value) + "'"};
             clip.length = *len;
         } else if (key == "wrap") {
-            clip.wrap = scalarText(value);
-            if (clip.wrap != "once" && clip.wrap != "loop" && clip.wrap != "pingpong" && clip.wrap != "clamp")
-                return ParseError{lineOf(value), "wrap must be once, loop, pingpong or clamp, found '" +
-                                                     (value.IsScalar() ? clip.wrap : std::string("a list or map")) + "'"};
+            if (!value.IsScalar())
+                return ParseError{lineOf(value), "wrap must be one word (" + detail::wordList(enumWords<AnimationClip::Wrap>()) +
+                                                     "), found " + (value.IsNull() ? "nothing" : "a list or map")};
+            auto wrap = enumFromName<AnimationClip::Wrap>(value.Scalar());
+            if (!wrap) return ParseError{lineOf(value), unknownEnumWord<AnimationClip::Wrap>(value.Scalar())};
+            clip.wrap = *wrap;
         } else {
             if (value.IsNull()) continue;
             if (!value.IsSequence()) return ParseError{lineOf(value), "curves must be a list"};
@@ -138,11 +139,11 @@ std::shared_ptr<AnimationClip> AnimationClip::parse(std::string_view yamlText, s
 
 float AnimationClip::wrapTime(float t) const {
     if (!(length > 0)) return 0;
-    if (wrap == "loop") {
+    if (wrap == Wrap::Loop) {
         float r = std::fmod(t, length);
         return r < 0 ? r + length : r;
     }
-    if (wrap == "pingpong") {
+    if (wrap == Wrap::PingPong) {
         float period = 2 * length;
         float r = std::fmod(t, period);
         if (r < 0) r += period;

@@ -341,7 +341,9 @@ std::shared_ptr<void> Resources::parsed(std::string_view kind, std::string_view 
                      }
                      std::string problem;
                      auto made = parse(text, std::move(stem), problem);
-                     if (!made) err = file.string() + ", " + problem;
+                     // Named from the content root, as designers write it: the same line on every machine.
+                     fs::path rel = file.lexically_relative(root_);
+                     if (!made) err = (rel.empty() || *rel.begin() == ".." ? file : rel).generic_string() + ", " + problem;
                      return made;
                  });
 }

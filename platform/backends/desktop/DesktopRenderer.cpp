@@ -358,7 +358,7 @@ void DesktopRenderer::drawImage(const Image& img, const Transform& t) {
         tex = picture(sp, whole.dst.w, whole.dst.h);
         if (!tex) return;
     }
-    Image::Fill fill = img.fill();
+    Image::Fill fill = img.fillMethod;
     float a = img.fillAmount();
     if (fill != Image::Fill::None && a <= 0) return;
     if (fill == Image::Fill::Radial && a < 1) return drawRadial(t, r, tex, c, a, img.fillOrigin, img.fillClockwise);

@@ -1,7 +1,6 @@
 #include "platform/backends/scene/SceneDocs.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -46,22 +45,6 @@ std::vector<std::string> split(std::string_view path) {
     return out;
 }
 
-size_t editDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diag = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t up = row[j];
-            bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (same ? 0 : 1)});
-            diag = up;
-        }
-    }
-    return row[b.size()];
-}
-
 const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "position", "scale", "rotation", "rect",
                                               "components", "children", "use", "overrides"};
 const std::vector<std::string> kRectKeys = {"anchor", "anchorMin", "anchorMax", "pivot", "position", "size",
@@ -94,26 +77,6 @@ void drop(std::vector<std::pair<std::string, Entry>>& list, std::initializer_lis
 }
 
 }  // namespace
-
-std::string nearest(const std::string& word, const std::vector<std::string>& candidates) {
-    return nearest(word, candidates, word.size() <= 3 ? 1 : word.size() <= 6 ? 2 : 3);
-}
-
-std::string nearest(const std::string& word, const std::vector<std::string>& candidates, size_t maxDistance) {
-    std::string best;
-    size_t bestDistance = maxDistance;
-    for (auto& c : candidates) {
-        if (c == word) continue;
-        size_t d = editDistance(word, c);
-        if (d <= bestDistance && (best.empty() || d < editDistance(word, best))) best = c;
-    }
-    return best;
-}
-
-std::string suggestion(const std::string& word, const std::vector<std::string>& candidates) {
-    std::string best = nearest(word, candidates);
-    return best.empty() ? "" : " (did you mean '" + best + "'?)";
-}
 
 std::string SourceFile::lineText(int line) const {
     if (line <= 0) return {};
@@ -305,7 +268,7 @@ bool Expander::sceneFile(const SourceFile& f, ScenePlan& out) {
         else if (key == "objects") objects = &v;
         else if (key == "overrides") over = &v;
         else report(f, v.line, "", "unknown key '" + key + "' (a scene file has 'scene', 'objects' and 'overrides')" +
-                                       suggestion(key, {"scene", "objects", "overrides"}));
+                                       didYouMean(key, {"scene", "objects", "overrides"}));
     }
     const Value* extends = nullptr;
     if (settings && !settings->isNull()) {
@@ -319,7 +282,7 @@ bool Expander::sceneFile(const SourceFile& f, ScenePlan& out) {
                 } else if (key == "extends") {
                     extends = &v;
                 } else {
-                    report(f, v.line, "", "unknown scene setting '" + key + "' (name, extends)" + suggestion(key, {"name", "extends"}));
+                    report(f, v.line, "", "unknown scene setting '" + key + "' (name, extends)" + didYouMean(key, {"name", "extends"}));
                 }
             }
         }
@@ -342,7 +305,7 @@ bool Expander::sceneFile(const SourceFile& f, ScenePlan& out) {
         } else {
             std::vector<std::string> names;
             for (auto& e : index_.entries()) names.push_back(e.name);
-            report(f, extends->line, "", "no scene named '" + extends->text + "'" + suggestion(extends->text, names));
+            report(f, extends->line, "", "no scene named '" + extends->text + "'" + didYouMean(extends->text, names));
         }
     }
     if (over && !over->isNull()) {
@@ -429,7 +392,7 @@ std::optional<ObjectPlan> Expander::expandUse(const Value& use, const SourceFile
         for (auto& p : filesEndingIn(dir, kTemplateSuffix))
             known.push_back((p.lexically_relative(dir).parent_path() / templateStem(p)).generic_string());
         report(f, use.line, parentPath, "no template '" + name + "' (content/templates/" + name + kTemplateSuffix + ")" +
-                                            suggestion(name, known));
+                                            didYouMean(name, known));
         return std::nullopt;
     }
     auto tf = open(file, out);
@@ -488,7 +451,7 @@ void Expander::merge(ObjectPlan& plan, const Value& m, const SourceFile& f, int 
             if (mode == Mode::Override)
                 report(f, v.line, path, "'" + key + "' only goes where an object is declared, not in an override");
         } else {
-            std::string hint = suggestion(key, kObjectKeys);
+            std::string hint = didYouMean(key, kObjectKeys);
             if (hint.empty() && Registry::find(key)) hint = " (components go under 'components:')";
             report(f, v.line, path, "unknown key '" + key + "' on an object" + hint);
         }
@@ -504,7 +467,7 @@ void Expander::mergeRect(ObjectPlan& plan, const Value& m, const SourceFile& f, 
     }
     for (auto& [key, v] : m.entries) {
         if (std::find(kRectKeys.begin(), kRectKeys.end(), key) == kRectKeys.end()) {
-            report(f, v.line, path, "unknown key '" + key + "' in rect" + suggestion(key, kRectKeys));
+            report(f, v.line, path, "unknown key '" + key + "' in rect" + didYouMean(key, kRectKeys));
             continue;
         }
         // A later file's shorthand must beat an earlier file's exact values, which apply after it.
@@ -526,7 +489,7 @@ void Expander::mergeComponents(ObjectPlan& plan, const Value& m, const SourceFil
         std::string typeName = key.substr(0, key.find('#'));
         const TypeInfo* type = Registry::find(typeName);
         if (!type) {
-            report(f, fields.line, path, "unknown component type '" + typeName + "'" + suggestion(typeName, typeNames()));
+            report(f, fields.line, path, "unknown component type '" + typeName + "'" + didYouMean(typeName, typeNames()));
             continue;
         }
         if (!fields.isNull() && fields.kind != Value::Kind::Map) {
@@ -545,7 +508,7 @@ void Expander::mergeComponents(ObjectPlan& plan, const Value& m, const SourceFil
             } else if (type->field(name)) {
                 put(it->fields, name, std::move(e));
             } else {
-                report(f, v.line, path, "unknown field '" + name + "' on " + typeName + suggestion(name, fieldNames(*type)));
+                report(f, v.line, path, "unknown field '" + name + "' on " + typeName + didYouMean(name, fieldNames(*type)));
             }
         }
     }
@@ -572,7 +535,7 @@ void Expander::overrides(std::vector<ObjectPlan>& level, const std::string& leve
                 for (auto& o : *at) names.push_back(o.name);
                 std::string where = rel.empty() ? "" : " in '" + rel + "'";
                 report(f, changes.line, levelPath,
-                       count == 0 ? "override of '" + path + "': no object '" + seg + "'" + where + suggestion(seg, names)
+                       count == 0 ? "override of '" + path + "': no object '" + seg + "'" + where + didYouMean(seg, names)
                                   : "override of '" + path + "': " + std::to_string(count) + " objects are named '" +
                                         seg + "'" + where);
                 hit = nullptr;

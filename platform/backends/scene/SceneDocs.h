@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/backends/scene/Problem.h"
+#include "platform/core/NearName.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Value.h"
 
@@ -154,13 +155,5 @@ private:
     std::vector<std::string> sceneChain_, templateChain_;  // for cycles: what is being expanded now
     int nextId_ = 1;
 };
-
-// The candidate nearest to word within a few edits (never word itself), else empty.
-std::string nearest(const std::string& word, const std::vector<std::string>& candidates);
-// The same with a limit of its own: a warning about an optional object must not fire on a merely
-// similar name ("WinnerIcon" is not a misspelt "TimerIcon").
-std::string nearest(const std::string& word, const std::vector<std::string>& candidates, size_t maxDistance);
-// "did you mean 'color'?" for a near miss among candidates, else empty.
-std::string suggestion(const std::string& word, const std::vector<std::string>& candidates);
 
 }  // namespace zy::scenefile
