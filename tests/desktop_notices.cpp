@@ -63,24 +63,30 @@ TEST(DesktopNotices, ANoticeIsDrawnOverTheSceneOnceTheFrameIsDone) {
         check(s);
         SDL_FreeSurface(s);
     };
-    // Reference pixels are halved here; the toast sits low on the screen, above a banner's place.
-    const int toastX = 180, toastY = (1280 - 215) / 2, sceneY = 320;
-    capture([&](SDL_Surface* s) { EXPECT_GT(pixel(s, toastX, toastY).r, 200) << "no notice yet"; });
+    if (!front.renderer()->textReady()) GTEST_SKIP() << "no font draws Traditional Chinese here; the toast needs one";
+    capture([&](SDL_Surface*) { EXPECT_FALSE(front.renderer()->toastRect().w > 0) << "no toast yet"; });
 
     rt.use<Notices>().show(kProgressNotSavedNotice);
+    Rect toast = front.renderer()->toastRect();
+    ASSERT_GT(toast.w, 0);
+    EXPECT_LT(toast.h, 100) << "a slim line, not a panel";
+    EXPECT_GE(toast.y, 100) << "clear of a bottom banner";
+    // Reference pixels (y up) are halved in this 360 × 640 output.
+    auto out = [](float x, float y) { return std::pair<int, int>{int(x / 2), int((1280 - y) / 2)}; };
     capture([&](SDL_Surface* s) {
-        Rgb scene = pixel(s, toastX, sceneY), toast = pixel(s, 20, toastY);
-        EXPECT_GT(scene.r, 200);
-        EXPECT_LT(toast.r, 80) << "the toast darkens the scene under it";
-        if (front.renderer()->textReady()) {
-            int brightest = 0;
-            for (int x = 20; x < 340; ++x)
-                for (int y = toastY - 30; y < toastY + 30; ++y) {
-                    Rgb p = pixel(s, x, y);
-                    brightest = std::max(brightest, std::min({p.r, p.g, p.b}));
-                }
-            EXPECT_GT(brightest, 200) << "white text on the toast";
-        }
+        auto [edgeX, midY] = out(toast.x + 6, toast.y + toast.h / 2);
+        auto [aboveX, aboveY] = out(toast.x + 6, toast.y + toast.h + 20);
+        EXPECT_LT(pixel(s, edgeX, midY).r, 80) << "the toast darkens the scene under it";
+        EXPECT_GT(pixel(s, aboveX, aboveY).r, 200) << "and nothing around it";
+        int brightest = 0;
+        auto [x0, y0] = out(toast.x, toast.y + toast.h);
+        auto [x1, y1] = out(toast.x + toast.w, toast.y);
+        for (int x = x0 + 1; x < x1; ++x)
+            for (int y = y0 + 1; y < y1; ++y) {
+                Rgb p = pixel(s, x, y);
+                brightest = std::max(brightest, std::min({p.r, p.g, p.b}));
+            }
+        EXPECT_GT(brightest, 200) << "white text on the toast";
     });
     EXPECT_TRUE(log.contains(std::string("notice for the player: ") + kProgressNotSavedNotice));
     front.shutdown();

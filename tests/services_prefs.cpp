@@ -490,6 +490,8 @@ TEST_F(PrefsSqlite, AReadOnlyStoreShowsItsRecordsKeepsChangesForTheSessionAndSay
         bool crashed;  // the last record is only in the log
         fs::perms files, folder;
     };
+    // Characters that an SQLite URI would read as escapes, a query or a fragment.
+    file = dir.path / "玩家 100%?#1" / "prefs.sqlite3";
     const std::vector<Case> cases = {
         {"the file is read-only", false, fs::perms(0444), fs::perms(0755)},
         {"the folder is read-only", false, fs::perms(0644), fs::perms(0555)},

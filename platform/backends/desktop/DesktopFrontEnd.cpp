@@ -108,7 +108,7 @@ void DesktopFrontEnd::installServices() {
     rt_->setService<Share>(share_);
     auto notices = std::make_shared<DesktopNotices>();
     notices->toast = [self](const std::string& text) {
-        if (DesktopFrontEnd* f = *self; f && f->renderer_) f->renderer_->showNotice(text, kNoticeSeconds);
+        if (DesktopFrontEnd* f = *self; f && f->renderer_) f->renderer_->showToast(text, kNoticeSeconds);
     };
     rt_->setService<Notices>(notices);
     rt_->setService<App>(std::make_shared<DesktopApp>(*rt_));
@@ -171,7 +171,10 @@ void DesktopFrontEnd::afterFrame() {
         }
     }
     // After the captures: a notice is not part of the picture it announces.
-    if (renderer_ && drawEachFrame_) renderer_->drawNotice();
+    if (renderer_ && drawEachFrame_) {
+        renderer_->drawNotice();
+        renderer_->drawToast();
+    }
     if (speech_) speech_->update();
 }
 

@@ -144,7 +144,8 @@ fs::path moveAside(const fs::path& file, std::string& why) {
 // A file name as an SQLite URI, every byte that could mean something there escaped.
 std::string fileUri(const fs::path& file) {
     static const char* hex = "0123456789ABCDEF";
-    std::string uri = "file:";
+    // An absolute path gets an empty authority, so that one starting with "//" names no host.
+    std::string uri = file.is_absolute() ? "file://" : "file:";
     for (unsigned char c : file.string()) {
         if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
             uri += static_cast<char>(c);
@@ -309,7 +310,9 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::open(const std::filesystem::path& file
                          aside.string() + " and started afresh");
             a = SqlitePrefsOpener::attempt(*prefs);
         }
-        if (a.outcome == Outcome::CannotWrite) {
+        if (a.outcome == Outcome::CannotWrite && !fs::exists(file, ec)) {
+            a.outcome = Outcome::Failed;
+        } else if (a.outcome == Outcome::CannotWrite) {
             SqlitePrefsOpener::close(*prefs);
             std::string notWritable = a.why;
             a = SqlitePrefsOpener::readAll(*prefs);
@@ -321,7 +324,7 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::open(const std::filesystem::path& file
                 prefs->cannotSave(file.string() + " cannot be written: " + notWritable);
                 return prefs;
             }
-            a.why = notWritable + ", nor read: " + a.why;
+            a.why = notWritable + "; reading it read-only failed too: " + a.why;
         }
         if (a.outcome != Outcome::Ok) {
             Log::error("Cannot open preferences " + file.string() + ": " + a.why);
