@@ -428,13 +428,13 @@ TEST_F(SceneTempContent, MalformedFilesAreRefusedWithALine) {
         {"unclosed list", "objects:\n  - name: A\n    position: [1, 2\n", 4, "syntax error"},
         {"tab indentation", "objects:\n\t- name: A\n", 2, "syntax error"},
         {"duplicate key", "objects:\n  - name: A\n    name: B\n", 3, "duplicate key 'name'"},
-        {"alias inside itself", "objects: &a [*a]\n", 1, "nested too deeply"},
+        {"alias inside itself", "objects: &a [*a]\n", 1, "alias '*a' is used inside the value it names"},
         {"two documents", "objects: []\n---\nobjects: []\n", 1, "more than one document"},
         {"key that is a list", "objects:\n  - name: A\n    [1, 2]: x\n", 3, "plain name"},
         {"not a map", "- just\n- a list\n", 1, "a scene file is a map"},
         {"objects not a list", "objects:\n  name: A\n", 2, "'objects' is a list"},
-        {"deep nesting", "objects: " + std::string(300, '[') + std::string(300, ']') + "\n", 1, "nested too deeply"},
-        {"runaway nesting", "objects: " + std::string(100000, '[') + std::string(100000, ']') + "\n", 1, "syntax error"},
+        {"deep nesting", "objects: " + std::string(300, '[') + std::string(300, ']') + "\n", 1, "nested too deep (limit 128 levels)"},
+        {"runaway nesting", "objects: " + std::string(100000, '[') + std::string(100000, ']') + "\n", 1, "nested too deep (limit 128 levels)"},
         {"binary junk", std::string("\x00\xff\xfe\x01objects", 11), 1, "syntax error"},
     };
     use(dir / "content");
