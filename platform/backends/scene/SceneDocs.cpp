@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "platform/backends/scene/YamlValue.h"
@@ -129,6 +128,21 @@ std::string SourceFile::lineText(int line) const {
 
 // ---- files ----
 
+namespace {
+
+bool readAtMost(std::ifstream& in, std::string& out, size_t limit, std::uintmax_t expected) {
+    out.clear();
+    if (expected < limit) out.reserve(static_cast<size_t>(expected) + 1);
+    char buf[1 << 16];
+    while (out.size() < limit && in) {
+        in.read(buf, static_cast<std::streamsize>(std::min(sizeof buf, limit - out.size())));
+        out.append(buf, static_cast<size_t>(in.gcount()));
+    }
+    return !in.bad();
+}
+
+}  // namespace
+
 FileCache::FileCache(const fs::path& contentRoot) {
     std::error_code ec;
     fs::path abs = fs::absolute(contentRoot, ec);
@@ -156,20 +170,35 @@ std::shared_ptr<const SourceFile> FileCache::load(const fs::path& file) {
     f->path = file;
     f->display = display(file);
     ++parses_;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        f->problems.push_back({f->display, 0, "", "cannot open the file"});
-    } else {
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        f->text = ss.str();
-        std::vector<SyntaxProblem> syntax;
-        f->ok = parseYaml(f->text, f->root, syntax);
-        for (auto& s : syntax) f->problems.push_back({f->display, s.line, "", s.message});
-        if (!f->ok && syntax.empty()) f->problems.push_back({f->display, 0, "", "cannot read the file"});
-    }
+    read(*f, size);
     slots_[file] = Slot{time, size, f};
     return f;
+}
+
+void FileCache::read(SourceFile& f, std::uintmax_t size) const {
+    auto problem = [&](int line, std::string message) { f.problems.push_back({f.display, line, "", std::move(message)}); };
+    std::string why;
+    // A link may lead anywhere; only what lies under the content root is content.
+    if (!insideRoot(root_, f.path, &why)) return problem(0, "refused: " + why);
+    if (size != static_cast<std::uintmax_t>(-1) && size > kMaxYamlFileBytes) return problem(0, tooLargeMessage(size));
+    try {
+        std::ifstream in(f.path, std::ios::binary);
+        if (!in) return problem(0, "cannot open the file");
+        // Never more than one byte over the limit, should the file grow after its size was taken.
+        if (!readAtMost(in, f.text, kMaxYamlFileBytes + 1, size)) return problem(0, "cannot read the file");
+        if (f.text.size() > kMaxYamlFileBytes) {
+            f.text.clear();
+            return problem(0, "too large (it grew past the limit of 8 MB while it was read)");
+        }
+        std::vector<SyntaxProblem> syntax;
+        f.ok = parseYaml(f.text, f.root, syntax);
+        for (auto& s : syntax) problem(s.line, s.message);
+        if (!f.ok && syntax.empty()) problem(0, "cannot read the file");
+    } catch (const std::exception& e) {
+        f.ok = false;
+        f.text.clear();
+        problem(0, std::string("cannot read the file: ") + e.what());
+    }
 }
 
 std::string sceneStem(const fs::path& file) {
@@ -378,6 +407,7 @@ std::optional<ObjectPlan> Expander::object(const Value& m, const SourceFile& f, 
     if (use) plan = expandUse(*use, f, parentPath, id, name, out);
     bool copied = plan.has_value();
     if (!copied) {
+        ++objects_;
         // After a failed 'use:' a stand-in keeps paths through this object working, so one bad
         // template makes one problem.
         plan.emplace();
@@ -406,15 +436,54 @@ std::optional<ObjectPlan> Expander::object(const Value& m, const SourceFile& f, 
     return plan;
 }
 
-std::optional<ObjectPlan> Expander::expandUse(const Value& use, const SourceFile& f, const std::string& parentPath,
-                                                int id, const std::string& forcedName, ScenePlan& out) {
+std::string Expander::templateName(const Value& use) const {
     std::string name = use.kind == Value::Kind::String ? use.text : "";
     if (name.rfind("templates/", 0) == 0) name = name.substr(10);
-    if (name.empty() || !isSafeResourceName(name)) {
+    return name.empty() || !isSafeResourceName(name) ? std::string() : name;
+}
+
+fs::path Expander::templateFile(const std::string& name) const {
+    return cache_.contentRoot() / "templates" / (name + kTemplateSuffix);
+}
+
+long Expander::objectCount(const Value& m) {
+    if (m.kind != Value::Kind::Map) return 0;
+    long n = 1;
+    const Value* use = m.get("use");
+    if (use) {
+        std::string name = templateName(*use);
+        if (!name.empty()) n = templateCount(templateFile(name).lexically_normal().string());
+    }
+    auto addChildren = [&](const Value* children) {
+        if (children && children->kind == Value::Kind::List)
+            for (const Value& c : children->items) n = std::min(n + objectCount(c), kMaxObjects + 1);
+    };
+    addChildren(m.get("children"));
+    // Overrides may add children to the template's objects.
+    if (const Value* o = m.get("overrides"); use && o && o->kind == Value::Kind::Map)
+        for (auto& [path, changes] : o->entries) addChildren(changes.get("children"));
+    return n;
+}
+
+long Expander::templateCount(const std::string& key) {
+    if (auto it = counted_.find(key); it != counted_.end()) return it->second;
+    // A cycle is reported where it is expanded; here it only must not recurse.
+    counted_[key] = 1;
+    std::error_code ec;
+    long n = 1;
+    if (fs::is_regular_file(key, ec))
+        if (auto tf = cache_.load(key); tf->ok && tf->root.kind == Value::Kind::Map) n = std::max(1L, objectCount(tf->root));
+    return counted_[key] = n;
+}
+
+std::optional<ObjectPlan> Expander::expandUse(const Value& use, const SourceFile& f, const std::string& parentPath,
+                                                int id, const std::string& forcedName, ScenePlan& out) {
+    std::string name = templateName(use);
+    if (name.empty()) {
         report(f, use.line, parentPath, "'use' names a template under content/templates, such as 'Card'");
         return std::nullopt;
     }
-    fs::path file = cache_.contentRoot() / "templates" / (name + kTemplateSuffix);
+    fs::path file = templateFile(name);
     std::string key = file.lexically_normal().string();
     if (std::find(templateChain_.begin(), templateChain_.end(), key) != templateChain_.end()) {
         std::string chain;
@@ -439,6 +508,12 @@ std::optional<ObjectPlan> Expander::expandUse(const Value& use, const SourceFile
     }
     if (tf->root.kind != Value::Kind::Map) {
         report(*tf, tf->root.line, "", "a template file holds one object: a map with name, components, children, ...");
+        return std::nullopt;
+    }
+    // Templates that use each other many times over multiply: the whole count is known before
+    // anything is copied.
+    if (objects_ + templateCount(key) > kMaxObjects) {
+        report(f, use.line, parentPath, "template expansion exceeds 50,000 objects");
         return std::nullopt;
     }
     int rootId = id ? id : nextId_++;

@@ -38,6 +38,7 @@ public:
     int parses() const { return parses_; }
 
 private:
+    void read(SourceFile& f, std::uintmax_t size) const;
     struct Slot {
         std::filesystem::file_time_type time;
         std::uintmax_t size = 0;
@@ -125,6 +126,9 @@ struct ScenePlan {
     bool templateAlone = false;  // a template checked by itself: paths to the scene root cannot resolve
 };
 
+// Objects one scene may expand to, its templates' copies included.
+constexpr long kMaxObjects = 50000;
+
 class Expander {
 public:
     Expander(FileCache& cache, const SceneIndex& index, Problems& problems) : cache_(cache), index_(index), problems_(problems) {}
@@ -147,12 +151,20 @@ private:
     void overrides(std::vector<ObjectPlan>& level, const std::string& levelPath, const Value& m, const SourceFile& f,
                    int base, ScenePlan& out);
     void report(const SourceFile& f, int line, const std::string& path, std::string message);
+    // The template named by a 'use:' value, empty when the value names none that may be used.
+    std::string templateName(const Value& use) const;
+    std::filesystem::path templateFile(const std::string& name) const;
+    // Objects that expanding m, or the template file at key, makes (at most kMaxObjects + 1).
+    long objectCount(const Value& m);
+    long templateCount(const std::string& key);
 
     FileCache& cache_;
     const SceneIndex& index_;
     Problems& problems_;
     std::vector<std::string> sceneChain_, templateChain_;  // for cycles: what is being expanded now
     int nextId_ = 1;
+    long objects_ = 0;                   // made so far for this scene
+    std::map<std::string, long> counted_;  // objectCount of template files by key
 };
 
 // The candidate nearest to word within a few edits (never word itself), else empty.
