@@ -286,8 +286,14 @@ void Expander::report(const SourceFile& f, int line, const std::string& path, st
     problems_.add({f.display, line, path, std::move(message)});
 }
 
+std::shared_ptr<const SourceFile> Expander::file(const fs::path& path) {
+    auto [it, added] = files_.try_emplace(path.lexically_normal().string());
+    if (added) it->second = cache_.load(path);
+    return it->second;
+}
+
 std::shared_ptr<const SourceFile> Expander::open(const fs::path& path, ScenePlan& out) {
-    auto f = cache_.load(path);
+    auto f = file(path);
     out.files.push_back(f);
     for (auto& p : f->problems) problems_.add(p);
     return f->ok ? f : nullptr;
@@ -469,10 +475,8 @@ long Expander::templateCount(const std::string& key) {
     if (auto it = counted_.find(key); it != counted_.end()) return it->second;
     // A cycle is reported where it is expanded; here it only must not recurse.
     counted_[key] = 1;
-    std::error_code ec;
     long n = 1;
-    if (fs::is_regular_file(key, ec))
-        if (auto tf = cache_.load(key); tf->ok && tf->root.kind == Value::Kind::Map) n = std::max(1L, objectCount(tf->root));
+    if (auto tf = file(key); tf->ok && tf->root.kind == Value::Kind::Map) n = std::max(1L, objectCount(tf->root));
     return counted_[key] = n;
 }
 

@@ -138,6 +138,8 @@ public:
 
 private:
     enum class Mode { Declare, Override };
+    // Each file is looked at once per expansion, however often it is used.
+    std::shared_ptr<const SourceFile> file(const std::filesystem::path& path);
     std::shared_ptr<const SourceFile> open(const std::filesystem::path& path, ScenePlan& out);
     bool sceneFile(const SourceFile& f, ScenePlan& out);
     std::optional<ObjectPlan> object(const Value& m, const SourceFile& f, int base, const std::string& parentPath,
@@ -165,6 +167,7 @@ private:
     int nextId_ = 1;
     long objects_ = 0;                   // made so far for this scene
     std::map<std::string, long> counted_;  // objectCount of template files by key
+    std::map<std::string, std::shared_ptr<const SourceFile>> files_;
 };
 
 // The candidate nearest to word within a few edits (never word itself), else empty.
