@@ -538,6 +538,25 @@ TEST_F(SceneTempContent, FilesBeyondALimitAreRefusedNamingIt) {
     EXPECT_TRUE(world.loadSceneNow("Small")) << logged();
 }
 
+// Every load lists the scene names of the folder. A big file is read for its name only, so a
+// hostile one (slow and greedy for its size even within the limits) costs its own scene alone.
+TEST_F(SceneTempContent, BigFilesAreReadForTheirNameOnlyUntilTheirSceneIsLoaded) {
+    std::string renamed = "# big\nscene:\n  # its own name\n  name: Renamed\nobjects:\n";
+    for (int i = 0; renamed.size() < (200u << 10); ++i) renamed += "  - {name: O" + std::to_string(i) + "}\n";
+    write("Big", renamed);
+    write("Nested", "objects:\n" + std::string(200u << 10, '['));
+    write("Small", "objects:\n  - name: A\n");
+    use(dir / "content");
+    ASSERT_TRUE(world.loadSceneNow("Small")) << logged();
+    EXPECT_EQ(source->fileParses(), 1);
+    EXPECT_EQ(source->sceneNames(), (std::vector<std::string>{"Nested", "Renamed", "Small"}));
+
+    ASSERT_TRUE(world.loadSceneNow("Renamed")) << logged();
+    EXPECT_NE(objectAt(world, "O0"), nullptr);
+    EXPECT_FALSE(world.loadSceneNow("Nested"));
+    EXPECT_TRUE(hasLine(log, "content/scenes/Nested.scene.yaml:2: ", "nested too deep (limit 128 levels)")) << logged();
+}
+
 // Scenes and templates are content like images: a link that leads out of the content folder is
 // not followed, one that stays inside is.
 TEST_F(SceneTempContent, LinksOutOfTheContentFolderAreRefused) {

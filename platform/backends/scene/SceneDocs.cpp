@@ -1,5 +1,7 @@
 #include "platform/backends/scene/SceneDocs.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -157,22 +159,94 @@ std::string FileCache::display(const fs::path& file) const {
     return (shownRoot_ / rel).generic_string();
 }
 
-std::shared_ptr<const SourceFile> FileCache::load(const fs::path& file) {
-    std::error_code ec;
-    fs::file_time_type time = fs::last_write_time(file, ec);
-    if (ec) time = {};
-    std::uintmax_t size = fs::file_size(file, ec);
-    if (ec) size = static_cast<std::uintmax_t>(-1);
+FileCache::Stamp FileCache::stamp(const fs::path& file) {
+    struct stat st {};
+    // One call for time and size: every load of every scene looks at every scene file.
+    if (::stat(file.c_str(), &st) != 0) return Stamp{};
+    return Stamp{static_cast<long long>(st.st_mtim.tv_sec), static_cast<long long>(st.st_mtim.tv_nsec),
+                 static_cast<std::uintmax_t>(st.st_size)};
+}
+
+std::shared_ptr<const SourceFile> FileCache::load(const fs::path& file) { return load(file, stamp(file)); }
+
+std::shared_ptr<const SourceFile> FileCache::load(const fs::path& file, const Stamp& now) {
     auto it = slots_.find(file);
-    if (it != slots_.end() && it->second.time == time && it->second.size == size) return it->second.file;
+    if (it != slots_.end() && it->second.stamp == now) return it->second.file;
+    const std::uintmax_t size = now.size;
 
     auto f = std::make_shared<SourceFile>();
     f->path = file;
     f->display = display(file);
     ++parses_;
     read(*f, size);
-    slots_[file] = Slot{time, size, f};
+    slots_[file] = Slot{now, f};
     return f;
+}
+
+namespace {
+
+// `name` of the map under `scene` in root, if there is one.
+std::pair<std::string, int> nameIn(const Value& root) {
+    if (root.kind == Value::Kind::Map)
+        if (const Value* s = root.get("scene"); s && s->kind == Value::Kind::Map)
+            if (const Value* n = s->get("name");
+                n && (n->kind == Value::Kind::String || n->kind == Value::Kind::Number) && !n->text.empty())
+                return {n->text, n->line};
+    return {};
+}
+
+// The lines of the top-level `scene:` block of a file written as a block map: from a line that starts
+// with it to the next line that starts with anything but a space, a tab or a comment. Empty when
+// there is none or it is longer than limit.
+std::string_view sceneBlock(std::string_view text, size_t limit, int& firstLine) {
+    size_t at = 0;
+    firstLine = 1;
+    while (at < text.size() && text.compare(at, 6, "scene:") != 0) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string_view::npos) return {};
+        at = nl + 1;
+        ++firstLine;
+    }
+    if (at >= text.size()) return {};
+    size_t end = text.find('\n', at);
+    while (end != std::string_view::npos && end + 1 < text.size()) {
+        char c = text[end + 1];
+        if (c != ' ' && c != '\t' && c != '#' && c != '\n' && c != '\r') break;
+        end = text.find('\n', end + 1);
+        if (end != std::string_view::npos && end - at > limit) return {};
+    }
+    std::string_view block = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    return block.size() > limit ? std::string_view() : block;
+}
+
+}  // namespace
+
+std::pair<std::string, int> FileCache::declaredName(const fs::path& file) {
+    const Stamp now = stamp(file);
+    const std::uintmax_t size = now.size;
+    // A small file is read whole, as its scene will be; a big one only as far as its settings, so a
+    // hostile file beside the scenes costs another scene's load next to nothing.
+    if (size <= kWholeForName) return nameIn(load(file, now)->root);
+    auto it = names_.find(file);
+    if (it != names_.end() && it->second.stamp == now) return it->second.name;
+    std::pair<std::string, int> found;
+    std::string why;
+    if (size != static_cast<std::uintmax_t>(-1) && size <= kMaxYamlFileBytes && insideRoot(root_, file, &why)) {
+        std::ifstream in(file, std::ios::binary);
+        std::string text;
+        int firstLine = 1;
+        if (in && readAtMost(in, text, kMaxYamlFileBytes, size))
+            if (std::string_view block = sceneBlock(text, kWholeForName, firstLine); !block.empty()) {
+                Value root;
+                std::vector<SyntaxProblem> ignored;
+                if (parseYaml(block, root, ignored)) {
+                    found = nameIn(root);
+                    found.second += firstLine - 1;
+                }
+            }
+    }
+    names_[file] = NameSlot{now, found};
+    return found;
 }
 
 void FileCache::read(SourceFile& f, std::uintmax_t size) const {
@@ -232,12 +306,7 @@ void SceneIndex::refresh(FileCache& cache) {
     fs::path dir = cache.contentRoot() / "scenes";
     for (const fs::path& p : filesEndingIn(dir, kSceneSuffix)) {
         SceneEntry e{sceneStem(p), p, cache.display(p), 0};
-        auto f = cache.load(p);
-        if (f->ok && f->root.kind == Value::Kind::Map)
-            if (const Value* s = f->root.get("scene"); s && s->kind == Value::Kind::Map)
-                if (const Value* n = s->get("name");
-                    n && (n->kind == Value::Kind::String || n->kind == Value::Kind::Number) && !n->text.empty())
-                    e.name = n->text, e.nameLine = n->line;
+        if (auto [name, line] = cache.declaredName(p); !name.empty()) e.name = std::move(name), e.nameLine = line;
         entries_.push_back(std::move(e));
     }
     for (const char* other : {".yaml", ".yml"})

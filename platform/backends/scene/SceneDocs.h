@@ -34,18 +34,34 @@ public:
     explicit FileCache(const std::filesystem::path& contentRoot);
     const std::filesystem::path& contentRoot() const { return root_; }
     std::shared_ptr<const SourceFile> load(const std::filesystem::path& file);
+    // The name a scene file gives itself under `scene: name:` with its line; empty when none.
+    std::pair<std::string, int> declaredName(const std::filesystem::path& file);
     std::string display(const std::filesystem::path& file) const;
     int parses() const { return parses_; }
 
 private:
+    // When a file was last written and its size; a file that cannot be looked at has size -1.
+    struct Stamp {
+        long long seconds = 0, nanoseconds = 0;
+        std::uintmax_t size = static_cast<std::uintmax_t>(-1);
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp stamp(const std::filesystem::path& file);
+    std::shared_ptr<const SourceFile> load(const std::filesystem::path& file, const Stamp& now);
     void read(SourceFile& f, std::uintmax_t size) const;
     struct Slot {
-        std::filesystem::file_time_type time;
-        std::uintmax_t size = 0;
+        Stamp stamp;
         std::shared_ptr<const SourceFile> file;
+    };
+    // Up to this size a file is parsed whole to find its scene name.
+    static constexpr std::uintmax_t kWholeForName = 64u << 10;
+    struct NameSlot {
+        Stamp stamp;
+        std::pair<std::string, int> name;
     };
     std::filesystem::path root_, shownRoot_;
     std::map<std::filesystem::path, Slot> slots_;
+    std::map<std::filesystem::path, NameSlot> names_;
     int parses_ = 0;
 };
 
