@@ -226,7 +226,10 @@ std::pair<std::string, int> FileCache::declaredName(const fs::path& file) {
     const std::uintmax_t size = now.size;
     // A small file is read whole, as its scene will be; a big one only as far as its settings, so a
     // hostile file beside the scenes costs another scene's load next to nothing.
-    if (size <= kWholeForName) return nameIn(load(file, now)->root);
+    if (size <= kWholeForName) {
+        auto f = load(file, now);
+        return f->ok ? nameIn(f->root) : std::pair<std::string, int>();
+    }
     auto it = names_.find(file);
     if (it != names_.end() && it->second.stamp == now) return it->second.name;
     std::pair<std::string, int> found;
