@@ -353,6 +353,7 @@ TEST(MediaAnimationClip, ParseErrorsNameTheirLine) {
         {"curves:\n  - property: alpha\n    keys: [[0, 1]]\n  - property: fill: 2\n", 4, "map"},
         {"- 1\n- 2\n", 1, "map"},
         {"", 1, "map"},
+        {"length: 1\ncurves: " + std::string(600, '[') + std::string(600, ']') + "\n", 2, "nested too deep (limit 500 levels)"},
     };
     for (const Case& c : cases) {
         std::string error;

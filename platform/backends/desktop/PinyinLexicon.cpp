@@ -83,14 +83,22 @@ void PinyinLexicon::parse(std::string_view text, std::vector<Problem>& problems)
 }
 
 bool PinyinLexicon::loadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<Problem> problems;
-    parse(text.str(), problems);
-    for (auto& p : problems) Log::warning(file.string() + ":" + std::to_string(p.line) + ": " + p.message);
-    return true;
+    // Speech goes on without the lexicon whatever this file holds.
+    try {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return false;
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<Problem> problems;
+        parse(text.str(), problems);
+        for (auto& p : problems) Log::warning(file.string() + ":" + std::to_string(p.line) + ": " + p.message);
+        return true;
+    } catch (const std::exception& e) {
+        entries_.clear();
+        longest_ = 0;
+        Log::error(file.string() + ": cannot be read, speech goes on without it: " + e.what());
+        return false;
+    }
 }
 
 const std::string* PinyinLexicon::find(std::string_view word) const {

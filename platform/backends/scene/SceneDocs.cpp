@@ -1,8 +1,9 @@
 #include "platform/backends/scene/SceneDocs.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "platform/backends/scene/YamlValue.h"
@@ -92,6 +93,21 @@ std::string SourceFile::lineText(int line) const {
 
 // ---- files ----
 
+namespace {
+
+bool readAtMost(std::ifstream& in, std::string& out, size_t limit, std::uintmax_t expected) {
+    out.clear();
+    if (expected < limit) out.reserve(static_cast<size_t>(expected) + 1);
+    char buf[1 << 16];
+    while (out.size() < limit && in) {
+        in.read(buf, static_cast<std::streamsize>(std::min(sizeof buf, limit - out.size())));
+        out.append(buf, static_cast<size_t>(in.gcount()));
+    }
+    return !in.bad();
+}
+
+}  // namespace
+
 FileCache::FileCache(const fs::path& contentRoot) {
     std::error_code ec;
     fs::path abs = fs::absolute(contentRoot, ec);
@@ -106,33 +122,123 @@ std::string FileCache::display(const fs::path& file) const {
     return (shownRoot_ / rel).generic_string();
 }
 
-std::shared_ptr<const SourceFile> FileCache::load(const fs::path& file) {
-    std::error_code ec;
-    fs::file_time_type time = fs::last_write_time(file, ec);
-    if (ec) time = {};
-    std::uintmax_t size = fs::file_size(file, ec);
-    if (ec) size = static_cast<std::uintmax_t>(-1);
+FileCache::Stamp FileCache::stamp(const fs::path& file) {
+    struct stat st {};
+    // One call for time and size: every load of every scene looks at every scene file.
+    if (::stat(file.c_str(), &st) != 0) return Stamp{};
+    return Stamp{static_cast<long long>(st.st_mtim.tv_sec), static_cast<long long>(st.st_mtim.tv_nsec),
+                 static_cast<std::uintmax_t>(st.st_size)};
+}
+
+std::shared_ptr<const SourceFile> FileCache::load(const fs::path& file) { return load(file, stamp(file)); }
+
+std::shared_ptr<const SourceFile> FileCache::load(const fs::path& file, const Stamp& now) {
     auto it = slots_.find(file);
-    if (it != slots_.end() && it->second.time == time && it->second.size == size) return it->second.file;
+    if (it != slots_.end() && it->second.stamp == now) return it->second.file;
+    const std::uintmax_t size = now.size;
 
     auto f = std::make_shared<SourceFile>();
     f->path = file;
     f->display = display(file);
     ++parses_;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        f->problems.push_back({f->display, 0, "", "cannot open the file"});
-    } else {
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        f->text = ss.str();
-        std::vector<SyntaxProblem> syntax;
-        f->ok = parseYaml(f->text, f->root, syntax);
-        for (auto& s : syntax) f->problems.push_back({f->display, s.line, "", s.message});
-        if (!f->ok && syntax.empty()) f->problems.push_back({f->display, 0, "", "cannot read the file"});
-    }
-    slots_[file] = Slot{time, size, f};
+    read(*f, size);
+    slots_[file] = Slot{now, f};
     return f;
+}
+
+namespace {
+
+// `name` of the map under `scene` in root, if there is one.
+std::pair<std::string, int> nameIn(const Value& root) {
+    if (root.kind == Value::Kind::Map)
+        if (const Value* s = root.get("scene"); s && s->kind == Value::Kind::Map)
+            if (const Value* n = s->get("name");
+                n && (n->kind == Value::Kind::String || n->kind == Value::Kind::Number) && !n->text.empty())
+                return {n->text, n->line};
+    return {};
+}
+
+// The lines of the top-level `scene:` block of a file written as a block map: from a line that starts
+// with it to the next line that starts with anything but a space, a tab or a comment. Empty when
+// there is none or it is longer than limit.
+std::string_view sceneBlock(std::string_view text, size_t limit, int& firstLine) {
+    size_t at = 0;
+    firstLine = 1;
+    while (at < text.size() && text.compare(at, 6, "scene:") != 0) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string_view::npos) return {};
+        at = nl + 1;
+        ++firstLine;
+    }
+    if (at >= text.size()) return {};
+    size_t end = text.find('\n', at);
+    while (end != std::string_view::npos && end + 1 < text.size()) {
+        char c = text[end + 1];
+        if (c != ' ' && c != '\t' && c != '#' && c != '\n' && c != '\r') break;
+        end = text.find('\n', end + 1);
+        if (end != std::string_view::npos && end - at > limit) return {};
+    }
+    std::string_view block = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    return block.size() > limit ? std::string_view() : block;
+}
+
+}  // namespace
+
+std::pair<std::string, int> FileCache::declaredName(const fs::path& file) {
+    const Stamp now = stamp(file);
+    const std::uintmax_t size = now.size;
+    // A small file is read whole, as its scene will be; a big one only as far as its settings, so a
+    // hostile file beside the scenes costs another scene's load next to nothing.
+    if (size <= kWholeForName) {
+        auto f = load(file, now);
+        return f->ok ? nameIn(f->root) : std::pair<std::string, int>();
+    }
+    auto it = names_.find(file);
+    if (it != names_.end() && it->second.stamp == now) return it->second.name;
+    std::pair<std::string, int> found;
+    std::string why;
+    if (size != static_cast<std::uintmax_t>(-1) && size <= kMaxYamlFileBytes && insideRoot(root_, file, &why)) {
+        std::ifstream in(file, std::ios::binary);
+        std::string text;
+        int firstLine = 1;
+        if (in && readAtMost(in, text, kMaxYamlFileBytes, size))
+            if (std::string_view block = sceneBlock(text, kWholeForName, firstLine); !block.empty()) {
+                Value root;
+                std::vector<SyntaxProblem> ignored;
+                if (parseYaml(block, root, ignored)) {
+                    found = nameIn(root);
+                    found.second += firstLine - 1;
+                }
+            }
+    }
+    names_[file] = NameSlot{now, found};
+    return found;
+}
+
+void FileCache::read(SourceFile& f, std::uintmax_t size) const {
+    auto problem = [&](int line, std::string message) { f.problems.push_back({f.display, line, "", std::move(message)}); };
+    std::string why;
+    // A link may lead anywhere; only what lies under the content root is content.
+    if (!insideRoot(root_, f.path, &why)) return problem(0, "refused: " + why);
+    if (size != static_cast<std::uintmax_t>(-1) && size > kMaxYamlFileBytes) return problem(0, tooLargeMessage(size));
+    try {
+        std::ifstream in(f.path, std::ios::binary);
+        if (!in) return problem(0, "cannot open the file");
+        // Never more than one byte over the limit, should the file grow after its size was taken.
+        if (!readAtMost(in, f.text, kMaxYamlFileBytes + 1, size)) return problem(0, "cannot read the file");
+        if (f.text.size() > kMaxYamlFileBytes) {
+            f.text.clear();
+            return problem(0, "too large (it grew past the limit of 8 MB while it was read)");
+        }
+        std::vector<SyntaxProblem> syntax;
+        f.ok = parseYaml(f.text, f.root, syntax);
+        for (auto& s : syntax) problem(s.line, s.message);
+        if (!f.ok && syntax.empty()) problem(0, "cannot read the file");
+    } catch (const std::exception& e) {
+        f.ok = false;
+        f.text.clear();
+        problem(0, std::string("cannot read the file: ") + e.what());
+    }
 }
 
 std::string sceneStem(const fs::path& file) {
@@ -166,12 +272,7 @@ void SceneIndex::refresh(FileCache& cache) {
     fs::path dir = cache.contentRoot() / "scenes";
     for (const fs::path& p : filesEndingIn(dir, kSceneSuffix)) {
         SceneEntry e{sceneStem(p), p, cache.display(p), 0};
-        auto f = cache.load(p);
-        if (f->ok && f->root.kind == Value::Kind::Map)
-            if (const Value* s = f->root.get("scene"); s && s->kind == Value::Kind::Map)
-                if (const Value* n = s->get("name");
-                    n && (n->kind == Value::Kind::String || n->kind == Value::Kind::Number) && !n->text.empty())
-                    e.name = n->text, e.nameLine = n->line;
+        if (auto [name, line] = cache.declaredName(p); !name.empty()) e.name = std::move(name), e.nameLine = line;
         entries_.push_back(std::move(e));
     }
     for (const char* other : {".yaml", ".yml"})
@@ -220,8 +321,14 @@ void Expander::report(const SourceFile& f, int line, const std::string& path, st
     problems_.add({f.display, line, path, std::move(message)});
 }
 
+std::shared_ptr<const SourceFile> Expander::file(const fs::path& path) {
+    auto [it, added] = files_.try_emplace(path.lexically_normal().string());
+    if (added) it->second = cache_.load(path);
+    return it->second;
+}
+
 std::shared_ptr<const SourceFile> Expander::open(const fs::path& path, ScenePlan& out) {
-    auto f = cache_.load(path);
+    auto f = file(path);
     out.files.push_back(f);
     for (auto& p : f->problems) problems_.add(p);
     return f->ok ? f : nullptr;
@@ -341,6 +448,7 @@ std::optional<ObjectPlan> Expander::object(const Value& m, const SourceFile& f, 
     if (use) plan = expandUse(*use, f, parentPath, id, name, out);
     bool copied = plan.has_value();
     if (!copied) {
+        ++objects_;
         // After a failed 'use:' a stand-in keeps paths through this object working, so one bad
         // template makes one problem.
         plan.emplace();
@@ -369,15 +477,52 @@ std::optional<ObjectPlan> Expander::object(const Value& m, const SourceFile& f, 
     return plan;
 }
 
-std::optional<ObjectPlan> Expander::expandUse(const Value& use, const SourceFile& f, const std::string& parentPath,
-                                                int id, const std::string& forcedName, ScenePlan& out) {
+std::string Expander::templateName(const Value& use) const {
     std::string name = use.kind == Value::Kind::String ? use.text : "";
     if (name.rfind("templates/", 0) == 0) name = name.substr(10);
-    if (name.empty() || !isSafeResourceName(name)) {
+    return name.empty() || !isSafeResourceName(name) ? std::string() : name;
+}
+
+fs::path Expander::templateFile(const std::string& name) const {
+    return cache_.contentRoot() / "templates" / (name + kTemplateSuffix);
+}
+
+long Expander::objectCount(const Value& m) {
+    if (m.kind != Value::Kind::Map) return 0;
+    long n = 1;
+    const Value* use = m.get("use");
+    if (use) {
+        std::string name = templateName(*use);
+        if (!name.empty()) n = templateCount(templateFile(name).lexically_normal().string());
+    }
+    auto addChildren = [&](const Value* children) {
+        if (children && children->kind == Value::Kind::List)
+            for (const Value& c : children->items) n = std::min(n + objectCount(c), kMaxObjects + 1);
+    };
+    addChildren(m.get("children"));
+    // Overrides may add children to the template's objects.
+    if (const Value* o = m.get("overrides"); use && o && o->kind == Value::Kind::Map)
+        for (auto& [path, changes] : o->entries) addChildren(changes.get("children"));
+    return n;
+}
+
+long Expander::templateCount(const std::string& key) {
+    if (auto it = counted_.find(key); it != counted_.end()) return it->second;
+    // A cycle is reported where it is expanded; here it only must not recurse.
+    counted_[key] = 1;
+    long n = 1;
+    if (auto tf = file(key); tf->ok && tf->root.kind == Value::Kind::Map) n = std::max(1L, objectCount(tf->root));
+    return counted_[key] = n;
+}
+
+std::optional<ObjectPlan> Expander::expandUse(const Value& use, const SourceFile& f, const std::string& parentPath,
+                                                int id, const std::string& forcedName, ScenePlan& out) {
+    std::string name = templateName(use);
+    if (name.empty()) {
         report(f, use.line, parentPath, "'use' names a template under content/templates, such as 'Card'");
         return std::nullopt;
     }
-    fs::path file = cache_.contentRoot() / "templates" / (name + kTemplateSuffix);
+    fs::path file = templateFile(name);
     std::string key = file.lexically_normal().string();
     if (std::find(templateChain_.begin(), templateChain_.end(), key) != templateChain_.end()) {
         std::string chain;
@@ -402,6 +547,12 @@ std::optional<ObjectPlan> Expander::expandUse(const Value& use, const SourceFile
     }
     if (tf->root.kind != Value::Kind::Map) {
         report(*tf, tf->root.line, "", "a template file holds one object: a map with name, components, children, ...");
+        return std::nullopt;
+    }
+    // Templates that use each other many times over multiply: the whole count is known before
+    // anything is copied.
+    if (objects_ + templateCount(key) > kMaxObjects) {
+        report(f, use.line, parentPath, "template expansion exceeds 50,000 objects");
         return std::nullopt;
     }
     int rootId = id ? id : nextId_++;

@@ -536,20 +536,40 @@ const std::filesystem::path& SceneFileSource::contentRoot() const { return state
 int SceneFileSource::fileParses() const { return state_->cache.parses(); }
 
 bool SceneFileSource::has(const std::string& name) const {
-    state_->index.refresh(state_->cache);
-    return state_->index.find(name) != nullptr;
+    try {
+        state_->index.refresh(state_->cache);
+        return state_->index.find(name) != nullptr;
+    } catch (const std::exception& e) {
+        Log::error("the scenes in " + state_->cache.display(contentRoot() / "scenes") + " cannot be listed: " + e.what());
+        return false;
+    }
 }
 
 std::vector<std::string> SceneFileSource::sceneNames() const {
-    state_->index.refresh(state_->cache);
     std::vector<std::string> out;
-    for (auto& e : state_->index.entries()) out.push_back(e.name);
+    try {
+        state_->index.refresh(state_->cache);
+        for (auto& e : state_->index.entries()) out.push_back(e.name);
+    } catch (const std::exception& e) {
+        Log::error("the scenes in " + state_->cache.display(contentRoot() / "scenes") + " cannot be listed: " + e.what());
+    }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 
 bool SceneFileSource::build(const std::string& name, World& world) {
+    // Whatever escapes the loader (memory, above all) costs this scene only: the world drops what
+    // was built and the player stays where they are.
+    try {
+        return buildScene(name, world);
+    } catch (const std::exception& e) {
+        Log::error("scene '" + name + "' cannot be loaded: " + e.what());
+        return false;
+    }
+}
+
+bool SceneFileSource::buildScene(const std::string& name, World& world) {
     State& st = *state_;
     st.index.refresh(st.cache);
     const scenefile::SceneEntry* entry = st.index.find(name);

@@ -32,6 +32,7 @@ public:
     int fileParses() const;
 
 private:
+    bool buildScene(const std::string& name, World& world);
     struct State;
     std::unique_ptr<State> state_;
 };
