@@ -144,7 +144,7 @@ struct Level {
 };
 
 const Level kLevels[] = {
-    {"LX_Game1", "ImageText", 20, 1800, 2.5f},         {"LX_Game2", "ImageText", 20, 1800, 2.5f},
+    {"LX_Game1", "ImageText", 20, 1800, 2.5f},         {"LX_Game2", "ImageText", 21, 1800, 2.5f},
     {"LX_Game3", "ImageText", 20, 1800, 2.5f},         {"LX_Game4", "ImageText", 20, 1800, 2.5f},
     {"LX_Game5", "ImageText", 20, 1800, 2.5f},         {"LX_Game6", "ImageText", 20, 1800, 2.5f},
     {"LX_Game7", "ImageText", 20, 1800, 2.5f},         {"LX_Game8", "ImageText", 20, 1800, 2.5f},
