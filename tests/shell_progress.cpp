@@ -47,7 +47,10 @@ TEST_F(ShellProgress, TheHighestPassedLevelOpensTheButtonsUpToTheNextOne) {
         {"LevelScriptT", {{"LX_GameWordHighScore", 600}}, {2}},
         {"LevelScriptT", {{"LX_GameWord1HighScore", 600}}, {}},
         {"LevelScriptT", {{"LX_GameWord3HighScore", 600}, {"LX_GameWordHighScore", 0}}, {2, 3, 4}},
-        {"LevelScriptT", {{"LX_GameWord5HighScore", 601}}, {2, 3, 4, 5, 6}},
+        // The short sentences (LX_GameWord5) come before the idioms (LX_GameWord4), each keeping its
+        // record, so a player who passed either keeps every level that was open.
+        {"LevelScriptT", {{"LX_GameWord5HighScore", 601}}, {2, 3, 4, 5}},
+        {"LevelScriptT", {{"LX_GameWord4HighScore", 600}}, {2, 3, 4, 5, 6}},
         {"LevelScriptT", {{"LX_GameWord4HighScore", 599.9f}}, {}},
     };
     for (const Case& c : cases) {
