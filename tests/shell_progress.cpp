@@ -39,7 +39,9 @@ TEST_F(ShellProgress, TheHighestPassedLevelOpensTheButtonsUpToTheNextOne) {
         {"LevelScript", {{"LX_Game3HighScore", 2500}, {"LX_Game7HighScore", 1799}}, {2, 3, 4}},
         {"LevelScript", {{"LX_Game9HighScore", 1800}}, {2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {"LevelScript", {{"LX_Game9HighScore", 1800}}, {2, 3, 4, 6, 7, 8, 9, 10}, {5}},
-        {"LevelScript", {{"LX_GameHighScore", 5000}, {"LX_Game10HighScore", 5000}}, {}},
+        {"LevelScript", {{"LX_Game10HighScore", 1800}}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {"LevelScript", {{"LX_Game11HighScore", 1800}}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"LevelScript", {{"LX_GameHighScore", 5000}, {"LX_Game12HighScore", 5000}}, {}},
         {"LevelScriptS", {{"LX_GameTextTextHighScore", 2000}}, {2}},
         {"LevelScriptS", {{"LX_GameTextText1HighScore", 2000}}, {}},
         {"LevelScriptS", {{"LX_GameTextText2HighScore", 1999.99f}}, {}},
@@ -63,7 +65,7 @@ TEST_F(ShellProgress, TheHighestPassedLevelOpensTheButtonsUpToTheNextOne) {
 
         std::map<int, Button*> buttons;
         rt.world().buildScene("LX_Levels", [&](World& w) {
-            for (int i = 1; i <= 11; ++i) {
+            for (int i = 1; i <= 13; ++i) {
                 if (c.missing.count(i)) continue;
                 auto* b = w.create("Button" + std::to_string(i))->add<Button>();
                 b->interactable = i == 1;
