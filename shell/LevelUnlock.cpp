@@ -40,8 +40,10 @@ LevelScript::LevelScript()
                    &Button12}) {}
 
 LevelScriptS::LevelScriptS()
-    : LevelUnlock(2000, recordKeys({"LX_GameTextText", "LX_GameTextText2", "LX_GameTextText3", "LX_GameTextText4"}),
-                  {&Button2, &Button3, &Button4, &Button5}) {}
+    : LevelUnlock(2000,
+                  recordKeys({"LX_GameTextText", "LX_GameTextText2", "LX_GameTextText3", "LX_GameTextText4",
+                              "LX_GameTextText5", "LX_GameTextText6", "LX_GameTextText7", "LX_GameTextText8"}),
+                  {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8, &Button9}) {}
 
 // The short sentences (LX_GameWord5) come before the idioms (LX_GameWord4).
 LevelScriptT::LevelScriptT()
@@ -56,7 +58,8 @@ ZY_REGISTER(LevelScript, ZY_LEVEL_BUTTON(LevelScript, 2), ZY_LEVEL_BUTTON(LevelS
             ZY_LEVEL_BUTTON(LevelScript, 8), ZY_LEVEL_BUTTON(LevelScript, 9), ZY_LEVEL_BUTTON(LevelScript, 10),
             ZY_LEVEL_BUTTON(LevelScript, 11), ZY_LEVEL_BUTTON(LevelScript, 12))
 ZY_REGISTER(LevelScriptS, ZY_LEVEL_BUTTON(LevelScriptS, 2), ZY_LEVEL_BUTTON(LevelScriptS, 3),
-            ZY_LEVEL_BUTTON(LevelScriptS, 4), ZY_LEVEL_BUTTON(LevelScriptS, 5))
+            ZY_LEVEL_BUTTON(LevelScriptS, 4), ZY_LEVEL_BUTTON(LevelScriptS, 5), ZY_LEVEL_BUTTON(LevelScriptS, 6),
+            ZY_LEVEL_BUTTON(LevelScriptS, 7), ZY_LEVEL_BUTTON(LevelScriptS, 8), ZY_LEVEL_BUTTON(LevelScriptS, 9))
 ZY_REGISTER(LevelScriptT, ZY_LEVEL_BUTTON(LevelScriptT, 2), ZY_LEVEL_BUTTON(LevelScriptT, 3),
             ZY_LEVEL_BUTTON(LevelScriptT, 4), ZY_LEVEL_BUTTON(LevelScriptT, 5), ZY_LEVEL_BUTTON(LevelScriptT, 6))
 

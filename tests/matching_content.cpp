@@ -153,6 +153,8 @@ const Level kLevels[] = {
     {"LX_GameVertical", "ImageText", 20, 1800, 2.5f},  {"LX_GameTextText", "TextText", 24, 2000, 3},
     {"LX_GameTextText2", "TextText", 24, 2000, 3},     {"LX_GameTextText3", "TextText", 24, 2000, 3},
     {"LX_GameTextText4", "TextText", 24, 2000, 3},     {"LX_GameTextText5", "TextText", 24, 2000, 3},
+    {"LX_GameTextText6", "TextText", 24, 2000, 3},     {"LX_GameTextText7", "TextText", 24, 2000, 3},
+    {"LX_GameTextText8", "TextText", 24, 2000, 3},     {"LX_GameTextText9", "TextText", 24, 2000, 3},
 };
 
 TEST(MatchingContent, ScenesAndTemplatesLoadWithoutProblems) {

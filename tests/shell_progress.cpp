@@ -46,6 +46,8 @@ TEST_F(ShellProgress, TheHighestPassedLevelOpensTheButtonsUpToTheNextOne) {
         {"LevelScriptS", {{"LX_GameTextText1HighScore", 2000}}, {}},
         {"LevelScriptS", {{"LX_GameTextText2HighScore", 1999.99f}}, {}},
         {"LevelScriptS", {{"LX_GameTextText4HighScore", 2000}}, {2, 3, 4, 5}},
+        {"LevelScriptS", {{"LX_GameTextText8HighScore", 2000}}, {2, 3, 4, 5, 6, 7, 8, 9}},
+        {"LevelScriptS", {{"LX_GameTextText9HighScore", 9000}}, {}},
         {"LevelScriptT", {{"LX_GameWordHighScore", 600}}, {2}},
         {"LevelScriptT", {{"LX_GameWord1HighScore", 600}}, {}},
         {"LevelScriptT", {{"LX_GameWord3HighScore", 600}, {"LX_GameWordHighScore", 0}}, {2, 3, 4}},
