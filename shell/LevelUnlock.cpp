@@ -47,8 +47,10 @@ LevelScriptS::LevelScriptS()
 
 // The short sentences (LX_GameWord5) come before the idioms (LX_GameWord4).
 LevelScriptT::LevelScriptT()
-    : LevelUnlock(600, recordKeys({"LX_GameWord", "LX_GameWord2", "LX_GameWord3", "LX_GameWord5", "LX_GameWord4"}),
-                  {&Button2, &Button3, &Button4, &Button5, &Button6}) {}
+    : LevelUnlock(600,
+                  recordKeys({"LX_GameWord", "LX_GameWord2", "LX_GameWord3", "LX_GameWord5", "LX_GameWord4",
+                              "LX_GameWord6"}),
+                  {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7}) {}
 
 // The buttons of levels 2 and up, each found by its own name; a menu may have fewer.
 #define ZY_LEVEL_BUTTON(C, n) lookup("Button" #n, &C::Button##n).quiet()
@@ -61,6 +63,7 @@ ZY_REGISTER(LevelScriptS, ZY_LEVEL_BUTTON(LevelScriptS, 2), ZY_LEVEL_BUTTON(Leve
             ZY_LEVEL_BUTTON(LevelScriptS, 4), ZY_LEVEL_BUTTON(LevelScriptS, 5), ZY_LEVEL_BUTTON(LevelScriptS, 6),
             ZY_LEVEL_BUTTON(LevelScriptS, 7), ZY_LEVEL_BUTTON(LevelScriptS, 8), ZY_LEVEL_BUTTON(LevelScriptS, 9))
 ZY_REGISTER(LevelScriptT, ZY_LEVEL_BUTTON(LevelScriptT, 2), ZY_LEVEL_BUTTON(LevelScriptT, 3),
-            ZY_LEVEL_BUTTON(LevelScriptT, 4), ZY_LEVEL_BUTTON(LevelScriptT, 5), ZY_LEVEL_BUTTON(LevelScriptT, 6))
+            ZY_LEVEL_BUTTON(LevelScriptT, 4), ZY_LEVEL_BUTTON(LevelScriptT, 5), ZY_LEVEL_BUTTON(LevelScriptT, 6),
+            ZY_LEVEL_BUTTON(LevelScriptT, 7))
 
 }  // namespace zy

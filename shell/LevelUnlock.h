@@ -41,7 +41,7 @@ public:
 
 class LevelScriptT : public LevelUnlock {
 public:
-    Ref<Button> Button2, Button3, Button4, Button5, Button6;
+    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7;
     LevelScriptT();
 };
 

@@ -151,8 +151,9 @@ TEST_F(ScrambleLevelScript, EveryLevelCanBeWonAndOpensTheNext) {
         const char* scene;
         float best;  // questions per level × the levels the list fills, 100 points each
     };
-    const Level levels[] = {{"LX_GameWord", 800}, {"LX_GameWord2", 800}, {"LX_GameWord3", 900},
-                            {"LX_GameWord4", 1200}, {"LX_GameWord5", 900}};
+    const Level levels[] = {{"LX_GameWord", 800},  {"LX_GameWord2", 800}, {"LX_GameWord3", 900},
+                            {"LX_GameWord4", 1200}, {"LX_GameWord5", 900}, {"LX_GameWord6", 900},
+                            {"LX_GameWord7", 900}};
     for (const Level& level : levels) {
         SCOPED_TRACE(level.scene);
         ASSERT_TRUE(rt->world().loadSceneNow(level.scene));

@@ -56,6 +56,8 @@ TEST_F(ShellProgress, TheHighestPassedLevelOpensTheButtonsUpToTheNextOne) {
         {"LevelScriptT", {{"LX_GameWord5HighScore", 601}}, {2, 3, 4, 5}},
         {"LevelScriptT", {{"LX_GameWord4HighScore", 600}}, {2, 3, 4, 5, 6}},
         {"LevelScriptT", {{"LX_GameWord4HighScore", 599.9f}}, {}},
+        {"LevelScriptT", {{"LX_GameWord6HighScore", 600}}, {2, 3, 4, 5, 6, 7}},
+        {"LevelScriptT", {{"LX_GameWord7HighScore", 5000}}, {}},
     };
     for (const Case& c : cases) {
         std::string trace = c.type;
