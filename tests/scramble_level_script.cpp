@@ -31,8 +31,11 @@ const std::filesystem::path kScripts = std::filesystem::path(ZIYOU_TEST_DATA) / 
 class ScrambleLevelScript : public ::testing::Test {
 protected:
     void SetUp() override {
+        // One file per test: the runner may play the tests of this file side by side.
+        const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
         prefsFile = std::filesystem::temp_directory_path() /
-                    ("ziyou-scramble-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".db");
+                    ("ziyou-scramble-" + std::string(unit.current_test_info()->name()) + "-" +
+                     std::to_string(unit.random_seed()) + ".db");
         std::filesystem::remove(prefsFile);
         rt = std::make_unique<Runtime>();
         std::shared_ptr<Prefs> prefs(SqlitePrefs::open(prefsFile));
