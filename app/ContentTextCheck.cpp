@@ -91,12 +91,21 @@ private:
         out_.push_back({file, line, path, std::move(message), warning});
     }
 
-    void shown(const std::string& text, const std::string& file, int line, const std::string& path) {
-        for (TextFinding& f : writing_.check(text)) add(file, line, path, std::move(f.message), f.warning);
+    // A text that runs over several lines of a bank is reported at the line of the finding; a
+    // scene's value at its own line, since escapes ("\n") put line breaks into one-line strings.
+    static int lineIn(const std::string& text, int line, size_t offset, bool countBreaks) {
+        if (!countBreaks || line == 0) return line;
+        return line + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(offset, text.size())), '\n'));
     }
 
-    void spoken(const std::string& text, const std::string& file, int line, const std::string& path) {
-        for (TextFinding& f : polyphones_.check(text, lexicon_)) add(file, line, path, std::move(f.message), f.warning);
+    void shown(const std::string& text, const std::string& file, int line, const std::string& path, bool countBreaks = false) {
+        for (TextFinding& f : writing_.check(text))
+            add(file, lineIn(text, line, f.offset, countBreaks), path, std::move(f.message), f.warning);
+    }
+
+    void spoken(const std::string& text, const std::string& file, int line, const std::string& path, bool countBreaks = false) {
+        for (TextFinding& f : polyphones_.check(text, lexicon_))
+            add(file, lineIn(text, line, f.offset, countBreaks), path, std::move(f.message), f.warning);
     }
 
     // A name of a file in a folder of the content ("Images/狗", "banks/水果.xml"), not a text.
@@ -171,22 +180,24 @@ private:
                 size_t end = s.find("</Image>", at);
                 if (end != std::string::npos) usedPictures_.insert("Images/" + s.substr(at + 7, end - at - 7));
             }
-            const bool imagePair = t.type == "DuoPairsImageText" && t.field == "pairs";
+            const bool pairs = t.type == "DuoGameController" || t.type == "DuoPairsImageText" || t.type == "DuoPairsTextText";
+            const bool imagePair = pairs && t.field == "pairs";
+            const bool firstText = pairs && t.field == "pairsTextText" && t.record == "firstText";
             if (resourceName(s) && !imagePair) continue;
             const std::string text = imagePair ? s.substr(s.rfind('/') + 1) : s;
 
             const bool exempt = allSimplified || simplifiedFields.count(t.field) || (!t.record.empty() && simplifiedFields.count(t.record));
             if (!exempt) shown(text, file, line, t.objectPath);
 
-            if (imagePair || (t.type == "DuoPairsTextText" && t.field == "pairsTextText" && t.record == "firstText") ||
+            if (imagePair || firstText ||
                 (t.type == "JumbleWords" && t.field == "words") ||
                 (t.type == "JumbleWordsWithHints" && t.field == "wordsWithHints" && t.record == "word") ||
                 (t.type == "BrainGameController" && t.field == "questions" && t.record == "question"))
                 spoken(withoutSpaces(text), file, line, t.objectPath);
 
             // Matching compares first texts: two pairs with one first text let their cards match crosswise.
-            if (t.type == "DuoPairsTextText" && t.field == "pairsTextText" && t.record == "firstText") {
-                auto [earlier, fresh] = firstSeen.emplace(t.objectPath + '\n' + s, &t);
+            if (firstText) {
+                auto [earlier, fresh] = firstSeen.emplace(t.objectPath + '\n' + t.type + '\n' + s, &t);
                 if (!fresh)
                     add(file, line, t.objectPath,
                         "the first text " + s + " is that of line " + std::to_string(earlier->second->value->line) +
@@ -227,15 +238,15 @@ private:
                     if (!child.isElement()) continue;
                     const std::string name = child.name();
                     if (name == "Question") {
-                        shown(child.text(), shownName, textLine(child), "");
-                        spoken(child.text(), shownName, textLine(child), "");
+                        shown(child.text(), shownName, textLine(child), "", true);
+                        spoken(child.text(), shownName, textLine(child), "", true);
                     } else if (name == "Followup") {
-                        shown(child.text(), shownName, textLine(child), "");
+                        shown(child.text(), shownName, textLine(child), "", true);
                     } else if (name == "Image") {
                         usedPictures_.insert("Images/" + child.text());
                     } else if (name == "Answers") {
                         for (const XmlNode& a : child.children())
-                            if (a.isElement() && a.name() == "Answer") shown(a.text(), shownName, textLine(a), "");
+                            if (a.isElement() && a.name() == "Answer") shown(a.text(), shownName, textLine(a), "", true);
                     }
                 }
             }

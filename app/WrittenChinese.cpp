@@ -147,8 +147,13 @@ std::string markIn(std::string_view text, size_t offset, size_t size) {
     };
     std::string out = (from > 0 ? "…" : "") + piece(from, first) + "【" + piece(first, last) + "】" + piece(last, to) +
                       (to < cs.size() ? "…" : "");
-    std::replace(out.begin(), out.end(), '\n', ' ');
-    return out;
+    // A bank's text keeps its line breaks and indentation; one space shows them well enough.
+    std::string squeezed;
+    for (char c : out) {
+        const bool blank = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+        if (!blank || squeezed.empty() || squeezed.back() != ' ') squeezed += blank ? ' ' : c;
+    }
+    return squeezed;
 }
 
 bool TaiwanWriting::loadTables(const fs::path& dir, std::string& error) {
@@ -173,14 +178,11 @@ bool TaiwanWriting::loadTables(const fs::path& dir, std::string& error) {
     }
     for (const auto& e : *ts)
         if (char32_t k = single(e->Key())) traditional.insert(k);
-    const std::unordered_set<char32_t> openccTraditional = traditional;
     for (const auto& e : *tw) {
         char32_t k = single(e->Key()), v = e->NumValues() > 0 ? single(e->Values().front()) : 0;
         if (!k || !v || k == v) continue;
         traditional.insert(v);
         taiwanForm_[k] = v;
-        // 參 stands for OpenCC's 蔘 and is a character of OpenCC's own, which stays.
-        if (!openccTraditional.count(v)) openccForm_[v] = k;
     }
     simplifiedOnly_.clear();
     for (const auto& [c, forms] : toTraditional) {
@@ -201,19 +203,19 @@ bool TaiwanWriting::loadTables(const fs::path& dir, std::string& error) {
         std::u32string key = codes(e->Key());
         if (key.size() < 2 || values.empty() || std::find(values.begin(), values.end(), e->Key()) != values.end())
             continue;
-        addWord(std::move(key), values.front());
+        addWord(taiwanForms(key), values.front());
     }
     return true;
 }
 
-char32_t TaiwanWriting::openccForm(char32_t c) const {
-    auto it = openccForm_.find(c);
-    return it == openccForm_.end() ? c : it->second;
+char32_t TaiwanWriting::taiwanForm(char32_t c) const {
+    auto it = taiwanForm_.find(c);
+    return it == taiwanForm_.end() ? c : it->second;
 }
 
-std::u32string TaiwanWriting::openccForms(std::u32string_view s) const {
+std::u32string TaiwanWriting::taiwanForms(std::u32string_view s) const {
     std::u32string out;
-    for (char32_t c : s) out += openccForm(c);
+    for (char32_t c : s) out += taiwanForm(c);
     return out;
 }
 
@@ -230,7 +232,7 @@ void TaiwanWriting::parseMainlandWords(std::string_view text, std::vector<DataPr
     eachLine(text, [&](int number, std::string_view line) {
         if (line.front() == '!') {
             std::string_view shown = trim(line.substr(1));
-            std::u32string word = openccForms(codes(shown));
+            std::u32string word = taiwanForms(codes(shown));
             bool passed = false;
             if (auto it = word.empty() ? words_.end() : words_.find(word.front()); it != words_.end()) {
                 auto hit = std::find_if(it->second.begin(), it->second.end(), [&](const Word& w) { return w.word == word; });
@@ -246,7 +248,7 @@ void TaiwanWriting::parseMainlandWords(std::string_view text, std::vector<DataPr
             problems.push_back({number, "expected `大陸詞 = 臺灣詞` or `!詞`"});
             return;
         }
-        std::u32string w = openccForms(codes(word));
+        std::u32string w = taiwanForms(codes(word));
         if (w.size() < 2) {
             problems.push_back({number, "a Mainland word has two characters or more"});
             return;
@@ -273,13 +275,13 @@ std::vector<TextFinding> TaiwanWriting::check(std::string_view text) const {
         }
     }
     for (size_t i = 0; i < cs.size();) {
-        auto list = words_.find(openccForm(cs[i].code));
+        auto list = words_.find(taiwanForm(cs[i].code));
         const Word* best = nullptr;
         if (list != words_.end()) {
             for (const Word& w : list->second) {
                 if (i + w.word.size() > cs.size() || (best && w.word.size() <= best->word.size())) continue;
                 bool same = true;
-                for (size_t k = 0; same && k < w.word.size(); ++k) same = openccForm(cs[i + k].code) == w.word[k];
+                for (size_t k = 0; same && k < w.word.size(); ++k) same = taiwanForm(cs[i + k].code) == w.word[k];
                 if (same) best = &w;
             }
         }

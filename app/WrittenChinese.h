@@ -52,16 +52,15 @@ public:
 
 private:
     struct Word {
-        std::u32string word;  // in OpenCC's forms, as the tables write them
+        std::u32string word;  // in Taiwan's forms: OpenCC's table writes 方便麪 for 方便麵
         std::string taiwan;
     };
-    char32_t openccForm(char32_t c) const;
-    std::u32string openccForms(std::u32string_view s) const;
+    char32_t taiwanForm(char32_t c) const;
+    std::u32string taiwanForms(std::u32string_view s) const;
     void addWord(std::u32string word, std::string taiwan);
 
     std::unordered_map<char32_t, std::string> simplifiedOnly_;  // → its Traditional forms
     std::unordered_map<char32_t, char32_t> taiwanForm_;         // OpenCC's form → Taiwan's
-    std::unordered_map<char32_t, char32_t> openccForm_;         // Taiwan's form → OpenCC's
     std::unordered_map<char32_t, std::vector<Word>> words_;     // by first character
 };
 
