@@ -3,10 +3,12 @@
 // texts of text-text pairs, and pictures nobody shows (docs/content-check.md). It needs the scene
 // expander, the lexicon and OpenCC at once, which only the app sees together.
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <tuple>
@@ -189,11 +191,13 @@ private:
             const bool exempt = allSimplified || simplifiedFields.count(t.field) || (!t.record.empty() && simplifiedFields.count(t.record));
             if (!exempt) shown(text, file, line, t.objectPath);
 
-            if (imagePair || firstText ||
-                (t.type == "JumbleWords" && t.field == "words") ||
-                (t.type == "JumbleWordsWithHints" && t.field == "wordsWithHints" && t.record == "word") ||
-                (t.type == "BrainGameController" && t.field == "questions" && t.record == "question"))
+            // A sentence of words is spoken without the spaces that part them.
+            const bool solved = (t.type == "JumbleWords" && t.field == "words") ||
+                                (t.type == "JumbleWordsWithHints" && t.field == "wordsWithHints" && t.record == "word");
+            if (solved)
                 spoken(withoutSpaces(text), file, line, t.objectPath);
+            else if (imagePair || firstText || (t.type == "BrainGameController" && t.field == "questions" && t.record == "question"))
+                spoken(text, file, line, t.objectPath);
 
             // Matching compares first texts: two pairs with one first text let their cards match crosswise.
             if (firstText) {

@@ -39,7 +39,8 @@ public:
     // with why, when one cannot be read.
     bool loadTables(const std::filesystem::path& dir, std::string& error);
     // The data file of Mainland words (docs/content-check.md): `大陸詞 = 臺灣詞` adds a word,
-    // `!詞` passes a word that OpenCC lists and Taiwan says too.
+    // `!詞` passes a word that OpenCC lists and Taiwan says too. After loadTables, so that a `!`
+    // has something to pass.
     void parseMainlandWords(std::string_view text, std::vector<DataProblem>& problems);
 
     // Simplified-only characters (errors), characters Taiwan writes in another form and Mainland
@@ -68,8 +69,9 @@ private:
 class Polyphones {
 public:
     // The data file: `長 cháng zhǎng = 很長 長長` (every 長 must be settled by the lexicon or by
-    // one of these words, which the voice reads right), `的 de dí dì ~ 目的 的確` (the voice's
-    // usual reading is right except in these words, which the lexicon must list).
+    // one of these words, which the voice reads right; 長 itself for a text of 長 alone),
+    // `的 de dí dì ~ 目的 的確` (the voice's usual reading is right except in these words, which
+    // the lexicon must list).
     void parse(std::string_view text, std::vector<DataProblem>& problems);
     // Known words that the lexicon cuts into pieces, so that the voice does not read them whole.
     std::vector<DataProblem> cutByLexicon(const PinyinLexicon& lexicon) const;

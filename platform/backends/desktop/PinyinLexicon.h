@@ -24,7 +24,8 @@ public:
     // Logs every problem as "FILE:LINE: message"; a missing file is just an empty lexicon.
     bool loadFile(const std::filesystem::path& file);
 
-    // A listed word where the text has it: `reading` is its pinyin, empty for a `*` word.
+    // A listed word where the text has it: `reading` is its pinyin, empty for a `*` word, and
+    // valid while the lexicon is not parsed into again.
     struct Match {
         size_t offset = 0, size = 0;  // bytes
         const std::string* reading = nullptr;
