@@ -603,9 +603,11 @@ struct Expected {
     int line;
     const char* objectPath;
     const char* message;  // a part of the message
+    bool warning = false;
 };
 
 const Expected kBrokenProblems[] = {
+    {"content/Images/狗.svg", 0, "", "no level, bank or scene shows this picture", true},
     {"content/scenes/CycleA.scene.yaml", 2, "", "scene cycle: CycleB -> CycleA -> CycleB"},
     {"content/scenes/CycleB.scene.yaml", 2, "", "scene cycle: CycleA -> CycleB -> CycleA"},
     {"content/scenes/Faces.scene.yaml", 8, "F2", "override of 'Nose': no object 'Nose'"},
@@ -632,7 +634,7 @@ const Expected kBrokenProblems[] = {
 
 bool matches(const Problem& p, const Expected& e) {
     return p.file == e.file && p.line == e.line && p.objectPath == e.objectPath &&
-           p.message.find(e.message) != std::string::npos;
+           p.message.find(e.message) != std::string::npos && p.warning == e.warning;
 }
 
 std::string listed(const std::vector<Problem>& problems) {
@@ -674,8 +676,11 @@ TEST(SceneCheck, RunCheckPrintsProblemsAndASummaryAndFails) {
               1)
         << out.str();
     std::set<std::string> files;
-    for (const Expected& e : kBrokenProblems) files.insert(e.file);
-    EXPECT_EQ(lines.back(), std::to_string(std::size(kBrokenProblems)) + " problems in " + std::to_string(files.size()) + " files");
+    size_t errors = 0;
+    for (const Expected& e : kBrokenProblems)
+        if (!e.warning) files.insert(e.file), ++errors;
+    EXPECT_EQ(lines.back(), std::to_string(errors) + " problems in " + std::to_string(files.size()) + " files, " +
+                                std::to_string(std::size(kBrokenProblems) - errors) + " warning");
     EXPECT_EQ(lines.size(), std::size(kBrokenProblems) + 1);
 }
 
