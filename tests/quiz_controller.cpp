@@ -1,10 +1,5 @@
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <any>
@@ -30,6 +25,7 @@
 #include "platform/services/FakeHttp.h"
 #include "platform/services/NumberText.h"
 #include "platform/services/Prefs.h"
+#include "tests/loopback_peers.h"
 #include "platform/services/Random.h"
 #include "platform/services/Resources.h"
 #include "platform/services/Share.h"
@@ -47,6 +43,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::LoopbackServer;
+using test::RefusingPort;
 
 const fs::path kRoot = fs::path(ZIYOU_TEST_DATA) / "quiz" / "content";
 constexpr float kDt = 0.125f;  // exact in binary; more than a fixed step, so every frame has one
@@ -562,92 +560,6 @@ TEST_F(Quiz, WebBankIsDownloadedAgainWhileEmptyThenOnceForTheRun) {
         EXPECT_EQ(ctl->questions, first);
     }
 }
-
-// Serves canned replies on 127.0.0.1 from one thread until it goes.
-class LoopbackServer {
-public:
-    explicit LoopbackServer(std::map<std::string, std::string> replies) : replies_(std::move(replies)) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        const bool ok = listener_ >= 0 && bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-                        listen(listener_, 8) == 0 &&
-                        getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
-        EXPECT_TRUE(ok) << "cannot listen on loopback";
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~LoopbackServer() {
-        stop_ = true;
-        thread_.join();
-        close(listener_);
-    }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-    static std::string ok(const std::string& body) {
-        return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-    }
-
-private:
-    void serve() {
-        while (!stop_) {
-            pollfd p{listener_, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            const int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) continue;
-            std::string request;
-            char buf[2048];
-            while (request.find("\r\n\r\n") == std::string::npos && request.size() < 16384) {
-                pollfd c{client, POLLIN, 0};
-                if (poll(&c, 1, 1000) <= 0) break;
-                const ssize_t n = recv(client, buf, sizeof buf, 0);
-                if (n <= 0) break;
-                request.append(buf, static_cast<size_t>(n));
-            }
-            const size_t start = request.find(' ') + 1;
-            const std::string path = request.substr(start, request.find(' ', start) - start);
-            auto it = replies_.find(path);
-            const std::string reply = it != replies_.end() ? it->second
-                                                           : "HTTP/1.1 404 Not Found\r\nContent-Length: 10\r\n"
-                                                             "Connection: close\r\n\r\nNot Found\n";
-            for (size_t sent = 0; sent < reply.size();) {
-                const ssize_t n = send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0) break;
-                sent += static_cast<size_t>(n);
-            }
-            close(client);
-        }
-    }
-
-    std::map<std::string, std::string> replies_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
-// A port that refuses connections: bound, never listening, so no other program can take it.
-class RefusingPort {
-public:
-    RefusingPort() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-        EXPECT_EQ(getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-        port_ = ntohs(addr.sin_port);
-    }
-    ~RefusingPort() { close(fd_); }
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 // Whether the resolver says for certain that a name does not exist (rather than not answering).
 bool resolverDeniesName(const char* host) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/backends/http/CurlHttp.h"
+#include "tests/loopback_peers.h"
 #include "platform/core/Log.h"
 #include "platform/services/FakeHttp.h"
 
@@ -22,6 +23,8 @@ namespace zy {
 namespace {
 
 using namespace std::chrono_literals;
+using test::LoopbackServer;
+using test::RefusingPort;
 
 // ---- FakeHttp -----------------------------------------------------------------------------------
 
@@ -112,123 +115,6 @@ TEST(HttpFake, AHangingRequestEndsOnlyByItsStallLimit) {
 
 // ---- CurlHttp against a loopback server ---------------------------------------------------------
 
-// Serves canned replies on 127.0.0.1 from one thread, for a bounded time.
-class LoopbackServer {
-public:
-    struct Reply {
-        std::string raw;     // the whole response, headers included
-        bool stall = false;  // accept, read the request, then never answer
-        std::chrono::milliseconds trickle{0};  // when set, send one piece of 16 bytes per interval
-    };
-
-    explicit LoopbackServer(std::map<std::string, Reply> routes) : routes_(std::move(routes)) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = 0;
-        bool ok = listener_ >= 0 && bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-                  listen(listener_, 16) == 0;
-        socklen_t len = sizeof addr;
-        ok = ok && getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) == 0;
-        EXPECT_TRUE(ok) << "cannot listen on loopback";
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this] { serve(); });
-    }
-
-    ~LoopbackServer() {
-        stop_ = true;
-        thread_.join();
-        close(listener_);
-    }
-
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
-    std::vector<std::string> paths() const {
-        std::lock_guard lock(mutex_);
-        return paths_;
-    }
-
-    static Reply ok(const std::string& body, const std::string& extraHeaders = "") {
-        return {"HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
-                std::to_string(body.size()) + "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body};
-    }
-    static Reply status(int code, const std::string& reason) {
-        std::string body = reason + "\n";
-        return {"HTTP/1.1 " + std::to_string(code) + " " + reason + "\r\nContent-Length: " +
-                std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body};
-    }
-    static Reply redirect(const std::string& location) {
-        return {"HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"};
-    }
-
-private:
-    void serve() {
-        auto deadline = std::chrono::steady_clock::now() + 60s;
-        std::vector<int> stalled;
-        while (!stop_ && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{listener_, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            int client = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) continue;
-            std::string path = readRequestPath(client);
-            {
-                std::lock_guard lock(mutex_);
-                paths_.push_back(path);
-            }
-            auto it = routes_.find(path);
-            Reply reply = it != routes_.end() ? it->second : status(404, "Not Found");
-            if (reply.stall) {
-                stalled.push_back(client);
-                continue;
-            }
-            if (reply.trickle.count() > 0) {
-                for (size_t at = 0; at < reply.raw.size() && !stop_; at += 16) {
-                    sendAll(client, reply.raw.substr(at, 16));
-                    std::this_thread::sleep_for(reply.trickle);
-                }
-            } else {
-                sendAll(client, reply.raw);
-            }
-            shutdown(client, SHUT_WR);
-            close(client);
-        }
-        for (int fd : stalled) close(fd);
-    }
-
-    std::string readRequestPath(int fd) {
-        std::string request;
-        char buf[4096];
-        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536 && !stop_) {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 20) <= 0) continue;
-            ssize_t n = recv(fd, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            request.append(buf, static_cast<size_t>(n));
-        }
-        size_t start = request.find(' ');
-        size_t end = start == std::string::npos ? start : request.find(' ', start + 1);
-        return end == std::string::npos ? std::string() : request.substr(start + 1, end - start - 1);
-    }
-
-    static void sendAll(int fd, const std::string& data) {
-        size_t sent = 0;
-        while (sent < data.size()) {
-            ssize_t n = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) return;
-            sent += static_cast<size_t>(n);
-        }
-    }
-
-    std::map<std::string, Reply> routes_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    mutable std::mutex mutex_;
-    std::vector<std::string> paths_;
-    std::thread thread_;
-};
-
 // Polls like the frame loop would, giving up after a generous bound so a fault cannot hang the run.
 bool waitDone(const HttpRequest& request, std::chrono::seconds bound = 20s) {
     auto until = std::chrono::steady_clock::now() + bound;
@@ -290,15 +176,8 @@ std::string sortedAs(const std::string& error) {
 }
 
 TEST_F(HttpCurl, ErrorTextsSortByStatusHostAndFailure) {
-    // Bound but never listening: connecting is refused.
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-    const std::string refused = "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/404/bank.xml";
+    RefusingPort refusing;
+    const std::string refused = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/404/bank.xml";
 
     CurlHttp http(options());
     struct Case {
@@ -328,7 +207,6 @@ TEST_F(HttpCurl, ErrorTextsSortByStatusHostAndFailure) {
         EXPECT_EQ(log.count(LogLevel::Warning), 1);
         EXPECT_TRUE(log.contains(c.url));
     }
-    close(fd);
 }
 
 TEST_F(HttpCurl, TheStallLimitCountsSilenceNotTheWholeDownload) {
@@ -418,21 +296,12 @@ TEST_F(HttpCurl, StatusErrorsReadExactly) {
 }
 
 TEST_F(HttpCurl, ARefusedConnectionIsAnError) {
-    // Bound but never listening: connecting is refused, and no other program can take the port.
-    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    socklen_t len = sizeof addr;
-    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len), 0);
-
+    RefusingPort refusing;
     CurlHttp http(options());
-    auto request = http.get("http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/hello");
+    auto request = http.get("http://127.0.0.1:" + std::to_string(refusing.port()) + "/hello");
     ASSERT_TRUE(waitDone(*request));
     EXPECT_FALSE(request->error().empty());
     EXPECT_EQ(request->text(), "");
-    close(fd);
 }
 
 TEST_F(HttpCurl, OnlyWebAddressesAreTried) {
