@@ -206,7 +206,7 @@ struct FieldCodec<T> {
         for (auto& [key, value] : v.entries) {
             bool known = false;
             std::apply(
-                [&](auto&... f) {
+                [&, &key = key, &value = value](auto&... f) {
                     ((key == f.name ? (known = true, ok = decodeMember(value, ctx, out.*(f.member)) && ok) : false), ...);
                 },
                 fields);
