@@ -533,7 +533,7 @@ void Expander::mergeComponents(ObjectPlan& plan, const Value& m, const SourceFil
             report(f, fields.line, path, "the fields of " + typeName + " are a map (field: value)");
             continue;
         }
-        auto it = std::find_if(plan.components.begin(), plan.components.end(), [&](auto& c) { return c.key == key; });
+        auto it = std::find_if(plan.components.begin(), plan.components.end(), [&key = key](auto& c) { return c.key == key; });
         if (it == plan.components.end()) {
             plan.components.push_back({key, type, &f, fields.line, std::nullopt, {}});
             it = plan.components.end() - 1;
