@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <sstream>
 
@@ -42,6 +43,58 @@ bool parseFloat(const std::string& s, float& out) {
     char* end = nullptr;
     out = std::strtof(s.c_str(), &end);
     return end && *end == '\0' && !s.empty();
+}
+
+bool parseDouble(const std::string& s, double& out) {
+    char* end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return end && *end == '\0' && !s.empty();
+}
+
+constexpr double kMaxCount = std::numeric_limits<int>::max();
+
+// Counts, codes and frame numbers become ints; the load has refused what would not fit, and the
+// clamp keeps the conversion defined even so.
+int toCount(double d) { return d >= 0 ? static_cast<int>(std::min(d, kMaxCount)) : 0; }
+
+int wholeWord(const std::string& s) {
+    double d = 0;
+    return parseDouble(s, d) ? toCount(d) : 0;
+}
+
+// What a numeric word must be: any finite float, a count (frames, fingers, key codes) or seconds
+// (run as frames, so bounded by the count of frames).
+enum class NumberKind { Real, Count, Seconds };
+
+std::vector<std::pair<size_t, NumberKind>> numericArgs(const ScriptCommand& c) {
+    using K = NumberKind;
+    const std::string& v = c.verb;
+    const size_t n = c.args.size();
+    if (v == "frames" || v == "touches" || v == "key-press" || v == "key-release") return {{0, K::Count}};
+    if (v == "seconds") return {{0, K::Seconds}};
+    if (v == "wait-active" && n == 2) return {{1, K::Seconds}};
+    if (v == "expect-count") return {{1, K::Count}};
+    if (v == "tap" || v == "pointer" || ((v == "mouse-down" || v == "navigate") && n == 2)) return {{0, K::Real}, {1, K::Real}};
+    if (v == "axis" || v == "set-pref" || v == "expect-fill") return {{1, K::Real}};
+    if (v == "expect-pref") return {{n - 1, K::Real}};
+    return {};
+}
+
+// Empty when word is a number of the kind, else what is wrong with it.
+std::string numberProblem(const std::string& word, NumberKind kind, float frameTime) {
+    double d = 0;
+    if (!parseDouble(word, d) || std::isnan(d)) return "'" + word + "' is not a number";
+    double low = 0, high = kMaxCount;
+    std::string range = "0 to 2147483647";
+    if (kind == NumberKind::Real) {
+        low = -std::numeric_limits<float>::max(), high = std::numeric_limits<float>::max();
+        range = "a finite number";
+    } else if (kind == NumberKind::Seconds) {
+        high = kMaxCount * frameTime;
+        range = "0 to " + std::to_string(static_cast<long long>(high)) + " s";
+    }
+    if (d >= low && d <= high) return "";
+    return "'" + word + "' is out of range (" + range + ")";
 }
 
 bool parseBool(const std::string& s, bool& out) {
@@ -271,7 +324,7 @@ std::optional<std::string> lookAndCall(Runtime& rt, const ScriptCommand& c) {
         if (!parseFloat(a[1], want) || want < 0 || want != std::floor(want)) return "not a count: " + quoted(a[1]);
         long n = 0;
         world.eachAtPath(a[0], World::PathLookup{true, true, true}, [&](SceneObject&) { return ++n, false; });
-        if (n != static_cast<long>(want))
+        if (n != toCount(want))
             return quoted(a[0]) + " matches " + std::to_string(n) + " active object" + (n == 1 ? "" : "s") +
                    ", expected " + fmt(want);
         return "";
@@ -396,7 +449,13 @@ bool ScriptRunner::loadText(const std::string& text, const std::string& name, st
             problems += name + ":" + std::to_string(number) + ": usage: " + a->usage + "\n";
             continue;
         }
-        commands_.push_back(std::move(c));
+        bool numbersFit = true;
+        for (auto [at, kind] : numericArgs(c))
+            if (std::string p = numberProblem(c.args[at], kind, frameTime_); !p.empty()) {
+                problems += name + ":" + std::to_string(number) + ": " + c.verb + ": " + p + "\n";
+                numbersFit = false;
+            }
+        if (numbersFit) commands_.push_back(std::move(c));
     }
     if (error) *error = problems;
     return problems.empty();
@@ -444,13 +503,11 @@ bool ScriptRunner::execute(const ScriptCommand& c, ScriptResult& result) {
     if (auto outcome = lookAndCall(*rt_, c)) return outcome->empty() || fail(*outcome);
 
     if (v == "frames") {
-        float n;
-        if (!number(a[0], n)) return false;
-        step(static_cast<int>(n), result);
+        step(wholeWord(a[0]), result);
     } else if (v == "seconds") {
         float s;
         if (!number(a[0], s)) return false;
-        step(static_cast<int>(std::ceil(s / frameTime_ - 1e-4)), result);
+        step(toCount(std::ceil(s / frameTime_ - 1e-4)), result);
     } else if (v == "load") {
         world.loadScene(a[0]);
         step(1, result);
@@ -478,10 +535,9 @@ bool ScriptRunner::execute(const ScriptCommand& c, ScriptResult& result) {
     } else if (v == "release") {
         input.releaseButton(a[0]);
     } else if (v == "key-press" || v == "key-release") {
-        float code;
-        if (!number(a[0], code)) return false;
-        if (v == "key-press") input.pressKey(static_cast<int>(code));
-        else input.releaseKey(static_cast<int>(code));
+        int code = wholeWord(a[0]);
+        if (v == "key-press") input.pressKey(code);
+        else input.releaseKey(code);
     } else if (v == "axis") {
         float val;
         if (!number(a[1], val)) return false;
@@ -503,9 +559,7 @@ bool ScriptRunner::execute(const ScriptCommand& c, ScriptResult& result) {
             input.pressMouse(button);
         }
     } else if (v == "touches") {
-        float n;
-        if (!number(a[0], n)) return false;
-        input.setTouchCount(static_cast<int>(n));
+        input.setTouchCount(wholeWord(a[0]));
     } else if (v == "navigate") {
         Vec2 dir;
         if (a.size() == 2) {
@@ -524,7 +578,7 @@ bool ScriptRunner::execute(const ScriptCommand& c, ScriptResult& result) {
     } else if (v == "wait-active") {
         float timeout = 10;
         if (a.size() > 1 && !number(a[1], timeout)) return false;
-        int limit = static_cast<int>(std::ceil(timeout / frameTime_));
+        int limit = toCount(std::ceil(timeout / frameTime_));
         for (int i = 0; i < limit && !findActive(world, a[0]) && !rt_->quitRequested(); ++i) step(1, result);
         if (!findActive(world, a[0])) return fail("'" + a[0] + "' did not become active within " + fmt(timeout) + " s");
     } else if (v == "expect-text") {

@@ -75,6 +75,53 @@ TEST_F(AppScript, RefusesMalformedScriptsNamingEveryBadLine) {
     EXPECT_NE(error.find("bad.zys:4: unclosed quote"), std::string::npos) << error;
 }
 
+// A number that cannot become its frame count, key code or float stops the script at load, with
+// its line; the extremes that fit still load.
+TEST_F(AppScript, RefusesNumbersOutOfRangeBeforeAnythingRuns) {
+    struct Case {
+        const char* line;
+        const char* problem;  // empty: loads
+    };
+    const Case cases[] = {
+        {"frames 1e10", "frames: '1e10' is out of range (0 to 2147483647)"},
+        {"frames -1", "frames: '-1' is out of range (0 to 2147483647)"},
+        {"frames nan", "frames: 'nan' is not a number"},
+        {"frames 2147483648", "frames: '2147483648' is out of range (0 to 2147483647)"},
+        {"seconds inf", "seconds: 'inf' is out of range (0 to 35791395 s)"},
+        {"seconds 4e7", "seconds: '4e7' is out of range (0 to 35791395 s)"},
+        {"wait-active Canvas/Cover 1e30", "wait-active: '1e30' is out of range (0 to 35791395 s)"},
+        {"key-press 1e20", "key-press: '1e20' is out of range (0 to 2147483647)"},
+        {"key-release -27", "key-release: '-27' is out of range (0 to 2147483647)"},
+        {"touches 3e9", "touches: '3e9' is out of range (0 to 2147483647)"},
+        {"expect-count Canvas/Go 1e19", "expect-count: '1e19' is out of range (0 to 2147483647)"},
+        {"tap 1e39 5", "tap: '1e39' is out of range (a finite number)"},
+        {"pointer 5 -inf", "pointer: '-inf' is out of range (a finite number)"},
+        {"mouse-down nan 1", "mouse-down: 'nan' is not a number"},
+        {"navigate 1 x", "navigate: 'x' is not a number"},
+        {"set-pref Best 1e300", "set-pref: '1e300' is out of range (a finite number)"},
+        {"expect-pref Best >= inf", "expect-pref: 'inf' is out of range (a finite number)"},
+        {"expect-fill Canvas/Go nan", "expect-fill: 'nan' is not a number"},
+        {"frames 2147483647", ""},
+        {"seconds 35791395", ""},
+        {"key-press 0", ""},
+        {"tap -3.4e38 3.4e38", ""},
+        {"wait-active Canvas/Cover", ""},
+        {"mouse-down right", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        ScriptRunner runner(rt);
+        std::string error;
+        bool loaded = runner.loadText(std::string("frames 1\n") + c.line + "\n", "n.zys", &error);
+        if (*c.problem) {
+            EXPECT_FALSE(loaded);
+            EXPECT_EQ(error, std::string("n.zys:2: ") + c.problem + "\n");
+        } else {
+            EXPECT_TRUE(loaded) << error;
+        }
+    }
+}
+
 TEST_F(AppScript, ClicksReachButtonsAndExpectationsReportDifferences) {
     ScriptResult r = run(
         "frames 1\n"
