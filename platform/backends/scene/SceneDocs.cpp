@@ -144,6 +144,14 @@ std::string FileCache::display(const fs::path& file) const {
 }
 
 std::shared_ptr<const SourceFile> FileCache::load(const fs::path& file) {
+    if (!provided_.empty()) {
+        if (auto it = provided_.find(file.lexically_normal()); it != provided_.end()) return it->second;
+        auto missing = std::make_shared<SourceFile>();
+        missing->path = file;
+        missing->display = display(file);
+        missing->problems.push_back({missing->display, 0, "", "cannot open the file"});
+        return missing;
+    }
     std::error_code ec;
     fs::file_time_type time = fs::last_write_time(file, ec);
     if (ec) time = {};
@@ -170,6 +178,29 @@ std::shared_ptr<const SourceFile> FileCache::load(const fs::path& file) {
     }
     slots_[file] = Slot{time, size, f};
     return f;
+}
+
+void FileCache::provide(const fs::path& file, std::string text) {
+    auto f = std::make_shared<SourceFile>();
+    f->path = (root_ / file).lexically_normal();
+    f->display = display(f->path);
+    f->text = std::move(text);
+    ++parses_;
+    std::vector<SyntaxProblem> syntax;
+    f->ok = parseYaml(f->text, f->root, syntax);
+    for (auto& s : syntax) f->problems.push_back({f->display, s.line, "", s.message});
+    if (!f->ok && syntax.empty()) f->problems.push_back({f->display, 0, "", "cannot read the file"});
+    provided_[f->path] = f;
+}
+
+std::vector<fs::path> FileCache::list(const fs::path& dir, const std::string& suffix) const {
+    if (provided_.empty()) return filesEndingIn(dir, suffix);
+    std::vector<fs::path> out;
+    for (auto& [path, f] : provided_) {
+        fs::path rel = path.lexically_relative(dir.lexically_normal());
+        if (!rel.empty() && *rel.begin() != ".." && endsWith(path.filename().string(), suffix)) out.push_back(path);
+    }
+    return out;
 }
 
 std::string sceneStem(const fs::path& file) {
@@ -201,7 +232,7 @@ void SceneIndex::refresh(FileCache& cache) {
     entries_.clear();
     misnamed_.clear();
     fs::path dir = cache.contentRoot() / "scenes";
-    for (const fs::path& p : filesEndingIn(dir, kSceneSuffix)) {
+    for (const fs::path& p : cache.list(dir, kSceneSuffix)) {
         SceneEntry e{sceneStem(p), p, cache.display(p), 0};
         auto f = cache.load(p);
         if (f->ok && f->root.kind == Value::Kind::Map)
@@ -212,7 +243,7 @@ void SceneIndex::refresh(FileCache& cache) {
         entries_.push_back(std::move(e));
     }
     for (const char* other : {".yaml", ".yml"})
-        for (const fs::path& p : filesEndingIn(dir, other))
+        for (const fs::path& p : cache.list(dir, other))
             if (!endsWith(p.filename().string(), kSceneSuffix))
                 misnamed_.push_back({cache.display(p), 0, "",
                                      "not loaded: scene files are named <Name>.scene.yaml"});
