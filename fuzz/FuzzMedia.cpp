@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int w = 0, h = 0;
     float seconds = 0;
     pngSize(bytes, w, h);
-    svgSize(in, w, h);
+    svgSize(bytes, w, h);
     wavLength(bytes, seconds);
     oggLength(bytes, seconds);
     return 0;

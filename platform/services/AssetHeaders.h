@@ -27,8 +27,8 @@ private:
 // The natural size of a PNG from its IHDR chunk.
 bool pngSize(const ByteSource& in, int& w, int& h);
 // The size of an SVG from the width and height of its root (absolute units), else its viewBox;
-// 0 for a side it does not give, or one beyond any screen.
-bool svgSize(std::string_view text, int& w, int& h);
+// 0 for a side it does not give, or one too large for an int.
+bool svgSize(const ByteSource& in, int& w, int& h);
 // Seconds of a RIFF WAVE sound: the data chunk over the byte rate, or the fact chunk's samples.
 bool wavLength(const ByteSource& in, float& seconds);
 // Seconds of an Ogg Vorbis or Opus stream from its last page's granule position; true with 0 when

@@ -160,9 +160,8 @@ std::shared_ptr<Sprite> Resources::sprite(std::string_view name, std::string* er
                      s->name = std::move(stem);
                      s->path = file.string();
                      bool svg = endsWithNoCase(s->path, ".svg");
-                     std::string text;
-                     if (svg ? !readText(file, text) || !svgSize(text, s->width, s->height)
-                             : !pngSize(FileBytes(file), s->width, s->height)) {
+                     FileBytes bytes(file);
+                     if (svg ? !svgSize(bytes, s->width, s->height) : !pngSize(bytes, s->width, s->height)) {
                          err = "sprite '" + shown(name) + "': " + s->path + " is not " + (svg ? "an SVG" : "a PNG") +
                                " image";
                          return nullptr;
