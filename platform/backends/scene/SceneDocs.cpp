@@ -203,6 +203,12 @@ std::vector<fs::path> FileCache::list(const fs::path& dir, const std::string& su
     return out;
 }
 
+bool FileCache::exists(const fs::path& file) const {
+    if (!provided_.empty()) return provided_.count(file.lexically_normal()) > 0;
+    std::error_code ec;
+    return fs::is_regular_file(file, ec);
+}
+
 std::string sceneStem(const fs::path& file) {
     std::string n = file.filename().string();
     return endsWith(n, kSceneSuffix) ? n.substr(0, n.size() - kSceneSuffix.size()) : file.stem().string();
@@ -453,11 +459,10 @@ std::optional<ObjectPlan> Expander::expandUse(const Value& use, const SourceFile
         report(f, use.line, parentPath, "template cycle: " + chain + name);
         return std::nullopt;
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
+    if (!cache_.exists(file)) {
         std::vector<std::string> known;
         fs::path dir = cache_.contentRoot() / "templates";
-        for (auto& p : filesEndingIn(dir, kTemplateSuffix))
+        for (auto& p : cache_.list(dir, kTemplateSuffix))
             known.push_back((p.lexically_relative(dir).parent_path() / templateStem(p)).generic_string());
         report(f, use.line, parentPath, "no template '" + name + "' (content/templates/" + name + kTemplateSuffix + ")" +
                                             suggestion(name, known));
