@@ -1,6 +1,7 @@
 #include "platform/core/Codec.h"
 
 #include <cctype>
+#include <cstdio>
 
 #include "platform/core/SceneObject.h"
 
@@ -52,6 +53,12 @@ bool FieldCodec<Ref<SceneObject>>::decode(const Value& v, DecodeContext& ctx, Re
 
 void FieldRemap<Ref<SceneObject>>::apply(Ref<SceneObject>& r, const ObjectRemap& m) {
     if (SceneObject* o = r.get()) r.reset(m.map(o));
+}
+
+std::string detail::shownLimit(double limit) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", limit);
+    return buf;
 }
 
 }  // namespace zy

@@ -1,6 +1,7 @@
 #pragma once
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,6 +75,25 @@ inline bool expect(const Value& v, Value::Kind k, DecodeContext& ctx, const char
     ctx.error(v.line, std::string("expected ") + what + ", found " + Value::kindName(v.kind));
     return false;
 }
+
+// Whether d converts to T without leaving its range; whole numbers are checked by the caller.
+template <class T>
+bool fits(double d) {
+    if constexpr (std::is_integral_v<T>) {
+        // 2^digits is exact as a double, where the largest value itself may round up.
+        const double above = std::ldexp(1.0, std::numeric_limits<T>::digits);
+        return d < above && (std::is_signed_v<T> ? d >= -above : d >= 0);
+    } else {
+        return d >= std::numeric_limits<T>::lowest() && d <= std::numeric_limits<T>::max();
+    }
+}
+
+std::string shownLimit(double limit);  // "3.40282e+38"
+template <class T>
+std::string shown(T limit) {
+    if constexpr (std::is_integral_v<T>) return std::to_string(limit);
+    else return shownLimit(static_cast<double>(limit));
+}
 }  // namespace detail
 
 template <>
@@ -96,6 +116,12 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
                 ctx.error(v.line, "expected a whole number, found " + v.text);
                 return false;
             }
+        }
+        // Beyond the field's type the conversion is undefined: refused, with the range it has.
+        if (!detail::fits<T>(v.number)) {
+            ctx.error(v.line, "expected a " + kind() + " from " + detail::shown(std::numeric_limits<T>::lowest()) + " to " +
+                                  detail::shown(std::numeric_limits<T>::max()) + ", found " + v.text);
+            return false;
         }
         out = static_cast<T>(v.number);
         return true;
