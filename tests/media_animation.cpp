@@ -346,6 +346,9 @@ TEST(MediaAnimationClip, ParseErrorsNameTheirLine) {
         {"curves:\n  - property: alpha\n    keys: [[0, 1], [0.5, 0], [0.25, 1]]\n", 3, "decrease"},
         {"curves:\n  - property: alpha\n    keys:\n      - [0, 1]\n      - [0.5]\n", 5, "pair"},
         {"curves:\n  - property: alpha\n    keys:\n      - [0, 1]\n      - [x, 1]\n", 5, "number"},
+        // Beyond a float: the key time would be infinite, and a looping clip's time with it.
+        {"curves:\n  - property: alpha\n    keys:\n      - [0, 1]\n      - [1e39, 1]\n", 5, "number"},
+        {"length: 1e39\n", 1, "length"},
         {"curves:\n  - property: alpha\n    keys: []\n", 3, "keys"},
         {"curves:\n  - path: Label\n    keys: [[0, 1]]\n", 2, "property"},
         {"curves:\n  - property: alpha\n", 2, "keys"},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "platform/core/Log.h"
@@ -26,7 +27,8 @@ std::string scalarText(const YAML::Node& n) { return n.IsScalar() ? n.Scalar() :
 
 std::optional<float> number(const YAML::Node& n) {
     double d = 0;
-    if (!n.IsScalar() || !YAML::convert<double>::decode(n, d) || !std::isfinite(d)) return std::nullopt;
+    if (!n.IsScalar() || !YAML::convert<double>::decode(n, d) || !(std::fabs(d) <= std::numeric_limits<float>::max()))
+        return std::nullopt;
     return static_cast<float>(d);
 }
 
