@@ -11,7 +11,9 @@
 
 namespace zy::fuzz {
 
-inline std::string_view bytes(const uint8_t* data, size_t size) { return {reinterpret_cast<const char*>(data), size}; }
+inline std::string_view bytes(const uint8_t* data, size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
 
 // Problems are the loaders' normal answer to junk; printing each would only slow the run.
 inline void quiet() { Log::setStderr(false); }

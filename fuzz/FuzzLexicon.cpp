@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<PinyinLexicon::Problem> problems;
     lexicon.parse(text, problems);
     // Spoken texts are short; applying the lexicon to kilobytes would only measure that.
-    volatile size_t n = lexicon.apply(text.substr(0, 128)).size() + lexicon.apply("我們一起去銀行，還是去長城？").size();
+    volatile size_t n = lexicon.apply(text.substr(0, 128)).size();
+    n = n + lexicon.apply("我們一起去銀行，還是去長城？").size();
     (void)n;
     for (size_t at = 0; at < text.size();) {
         size_t end = std::min(text.find('\n', at), text.size());

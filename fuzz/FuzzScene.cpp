@@ -30,7 +30,8 @@ std::vector<File> split(std::string_view in) {
         std::string_view line = in.substr(at, next - at);
         if (line.substr(0, 3) == "#@ ") {
             std::string_view path = line.substr(3);
-            while (!path.empty() && (path.back() == '\n' || path.back() == '\r' || path.back() == ' ')) path.remove_suffix(1);
+            while (!path.empty() && (path.back() == '\n' || path.back() == '\r' || path.back() == ' '))
+                path.remove_suffix(1);
             files.push_back({std::string(path), {}});
         } else {
             files.back().text.append(line);

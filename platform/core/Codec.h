@@ -119,8 +119,8 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
         }
         // Beyond the field's type the conversion is undefined: refused, with the range it has.
         if (!detail::fits<T>(v.number)) {
-            ctx.error(v.line, "expected a " + kind() + " from " + detail::shown(std::numeric_limits<T>::lowest()) + " to " +
-                                  detail::shown(std::numeric_limits<T>::max()) + ", found " + v.text);
+            ctx.error(v.line, "expected a " + kind() + " from " + detail::shown(std::numeric_limits<T>::lowest()) +
+                                  " to " + detail::shown(std::numeric_limits<T>::max()) + ", found " + v.text);
             return false;
         }
         out = static_cast<T>(v.number);

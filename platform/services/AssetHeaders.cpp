@@ -67,8 +67,8 @@ bool pngSize(const ByteSource& in, int& w, int& h) {
 bool svgSize(const ByteSource& in, int& w, int& h) {
     std::string text(static_cast<size_t>(in.size()), '\0');
     pugi::xml_document doc;
-    if (!in.read(0, reinterpret_cast<unsigned char*>(text.data()), text.size()) || !doc.load_buffer(text.data(), text.size()))
-        return false;
+    if (!in.read(0, reinterpret_cast<unsigned char*>(text.data()), text.size())) return false;
+    if (!doc.load_buffer(text.data(), text.size())) return false;
     pugi::xml_node svg = doc.document_element();
     std::string_view tag = svg.name();
     if (tag != "svg" && !(tag.size() > 4 && tag.substr(tag.size() - 4) == ":svg")) return false;

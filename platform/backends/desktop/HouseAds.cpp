@@ -106,8 +106,8 @@ std::optional<HouseAdsSettings> HouseAdsSettings::parse(std::string_view yaml, c
         std::string color, rating;
         // Every field is read, so one pass reports all that are missing.
         bool ok = true;
-        for (auto [key, field] : {std::pair{"id", &c.id}, {"mode", &c.mode}, {"title", &c.title}, {"text", &c.text},
-                                  {"scene", &c.scene}, {"color", &color}, {"rating", &c.rating}})
+        for (auto [key, field] : {std::pair{"id", &c.id}, {"mode", &c.mode}, {"title", &c.title},
+                                  {"text", &c.text}, {"scene", &c.scene}, {"color", &color}, {"rating", &c.rating}})
             ok = in.text(item, key, *field) && ok;
         if (!ok) continue;
         if (auto col = parseHexColor(color)) c.color = *col;

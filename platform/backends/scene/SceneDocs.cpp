@@ -198,7 +198,8 @@ std::vector<fs::path> FileCache::list(const fs::path& dir, const std::string& su
     std::vector<fs::path> out;
     for (auto& [path, f] : provided_) {
         fs::path rel = path.lexically_relative(dir.lexically_normal());
-        if (!rel.empty() && *rel.begin() != ".." && endsWith(path.filename().string(), suffix)) out.push_back(path);
+        bool under = !rel.empty() && *rel.begin() != "..";
+        if (under && endsWith(path.filename().string(), suffix)) out.push_back(path);
     }
     return out;
 }

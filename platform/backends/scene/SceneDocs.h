@@ -40,7 +40,8 @@ public:
     // fuzzer does. A cache given any text reads and lists nothing on disk.
     void provide(const std::filesystem::path& file, std::string text);
     // Files under dir whose names end in suffix, sorted: on disk, or those provided.
-    std::vector<std::filesystem::path> list(const std::filesystem::path& dir, const std::string& suffix) const;
+    std::vector<std::filesystem::path> list(const std::filesystem::path& dir,
+                                            const std::string& suffix) const;
     // A regular file on disk, or one provided.
     bool exists(const std::filesystem::path& file) const;
 
