@@ -1,5 +1,7 @@
 // Animation clips (*.anim.yaml): parsed, then every curve evaluated and the clip posed onto a small
-// object with a child, at times before, inside and far beyond its length.
+// object with a child, at times before (a clip played backwards), inside and far beyond its length.
+#include <algorithm>
+
 #include "fuzz/FuzzCommon.h"
 #include "platform/core/Runtime.h"
 #include "platform/media/AnimationClip.h"
@@ -37,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto clip = AnimationClip::parse(fuzz::bytes(data, size), "Fuzz", &error);
     if (!clip) return 0;
     static Stage stage;
-    const float len = clip->length;
-    for (float t : {-1.0f, 0.0f, len * 0.5f, len, len * 1.5f, len * 7.25f + 0.1f, 1e6f}) {
+    // Times as a game can reach them: elapsed seconds, finite and below a few days.
+    const float len = std::min(clip->length, 1e5f);
+    for (float t : {-len * 2.5f - 1, 0.0f, len * 0.5f, len, len * 1.5f, len * 7.25f + 0.1f, 1e6f}) {
         volatile float wrapped = clip->wrapTime(t);
         (void)wrapped;
         for (const Curve& c : clip->curves) {
