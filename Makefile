@@ -6,6 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_CXX ?= clang++-14
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 4
+FUZZ_FORKS ?= 1
 ARGS ?=
 
 .PHONY: deps build run test test-asan test-fuzz fuzz fuzz-build bench check clean
@@ -40,9 +41,10 @@ fuzz-build: deps
 	  -DZIYOU_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
-# Each target for FUZZ_SECONDS, FUZZ_JOBS at a time; prints executions and findings per target.
+# Each target for FUZZ_SECONDS, FUZZ_JOBS at a time with FUZZ_FORKS workers each; prints executions
+# and findings per target.
 fuzz: fuzz-build
-	@scripts/fuzz.sh run $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+	@FUZZ_FORKS=$(FUZZ_FORKS) scripts/fuzz.sh run $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # Each target on its seeds and a few seconds more.
 test-fuzz: fuzz-build

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets of a fuzz build (cmake -DZIYOU_FUZZ=ON).
 #
-#   scripts/fuzz.sh run  BUILD SECONDS [JOBS]   each target for SECONDS, JOBS at a time (niced)
+#   scripts/fuzz.sh run  BUILD SECONDS [JOBS]   each target for SECONDS, JOBS at a time (niced), each
+#                                               with FUZZ_FORKS workers (1 unless set)
 #   scripts/fuzz.sh test BUILD [SECONDS]        each target on its seeds, then a few seconds (default 4)
 #
 # Seeds come from content/ (and tests/scripts), generated into BUILD/fuzz-seeds, plus the hand-made
@@ -110,7 +111,7 @@ run_one() {
   [ -d "$here/fuzz/corpus/$t" ] && extra+=("$here/fuzz/corpus/$t")
   # A run goes on after a finding (in a fork of its own) to give the whole time; a test stops at once.
   local how=(-print_final_stats=1)
-  [ "$mode" = run ] && how=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+  [ "$mode" = run ] && how=(-fork="${FUZZ_FORKS:-1}" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   local status=0
   nice -n 10 "$build/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${how[@]}" \
     -artifact_prefix="$findings/$t/" ${dict:+-dict="$dict"} "$corpus" "$seeds/$t" "${extra[@]}" \
