@@ -27,14 +27,19 @@ void checkBanks(const fs::path& contentRoot, std::vector<Problem>& problems) {
     Resources resources(contentRoot);
     for (const fs::path& file : files) {
         std::string shown = (contentRoot.filename() / "banks" / file.filename()).generic_string();
-        std::ifstream in(file, std::ios::binary);
-        std::string text(std::istreambuf_iterator<char>(in), {});
-        if (!in && !in.eof()) {
-            problems.push_back({shown, 0, "", "cannot read the file"});
-            continue;
+        // One bank that breaks the reader costs its own check only.
+        try {
+            std::ifstream in(file, std::ios::binary);
+            std::string text(std::istreambuf_iterator<char>(in), {});
+            if (!in && !in.eof()) {
+                problems.push_back({shown, 0, "", "cannot read the file"});
+                continue;
+            }
+            for (BankProblem& p : checkBank(text, resources))
+                problems.push_back({shown, static_cast<int>(p.line), "", std::move(p.message)});
+        } catch (const std::exception& e) {
+            problems.push_back({shown, 0, "", std::string("cannot be checked: ") + e.what()});
         }
-        for (BankProblem& p : checkBank(text, resources))
-            problems.push_back({shown, static_cast<int>(p.line), "", std::move(p.message)});
     }
 }
 

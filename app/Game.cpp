@@ -17,6 +17,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Http.h"
+#include "platform/services/Notices.h"
 #include "platform/services/Paths.h"
 #include "platform/services/Prefs.h"
 #include "platform/services/Random.h"
@@ -40,7 +41,9 @@ std::shared_ptr<Prefs> openPrefs(const Options& o) {
     std::filesystem::path file = o.prefsFile.empty() ? defaultPrefsFile() : std::filesystem::path(o.prefsFile);
     if (auto p = SqlitePrefs::open(file)) return std::shared_ptr<Prefs>(std::move(p));
     Log::error("preferences cannot be stored in " + file.string() + "; this run keeps them in memory only");
-    return std::make_shared<MemoryPrefs>();
+    auto memory = std::make_shared<MemoryPrefs>();
+    memory->cannotSave("no preference file could be opened at " + file.string());
+    return memory;
 }
 
 int runScript(Runtime& rt, const Options& o, FrontEnd* renderer) {
@@ -102,6 +105,8 @@ int runApp(const Options& o) {
         Log::error("no window could be opened; try --headless");
         return 1;
     }
+    // Only now: the front end has put in the notices that the player sees.
+    noticeWhenProgressIsNotSaved(rt);
     auto closeFront = [&] {
         if (haveFront) front->shutdown();
     };

@@ -43,7 +43,7 @@ void buildScene(World& w, int cards) {
     timer->transform().setHasRect(true);
     timer->transform().setSizeDelta({200, 200});
     auto* img = timer->add<Image>();
-    img->fillMethod = "radial";
+    img->fillMethod = Image::Fill::Radial;
     img->setFillAmount(0.6f);
 }
 

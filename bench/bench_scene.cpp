@@ -1,6 +1,11 @@
 // Cost of loading designer scenes: the first load of a level (files parsed) and later loads (parsed
 // files cached), then a whole frame of the loaded level.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "bench/AllocationCounter.h"
 #include "platform/backends/scene/SceneFiles.h"
@@ -30,6 +35,51 @@ void BM_LoadLevelFirstTime(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadLevelFirstTime)->Unit(benchmark::kMillisecond);
+
+// A copy of the content with hostile files beside the scenes: each costs a bounded parse (once per
+// source) and no other scene more than that.
+std::filesystem::path hostileContent() {
+    namespace fs = std::filesystem;
+    struct Removed {
+        fs::path path;
+        ~Removed() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    };
+    static const Removed dir{[] {
+        fs::path d = fs::temp_directory_path() / ("ziyou_bench_hostile_" + std::to_string(::getpid()));
+        fs::remove_all(d);
+        fs::create_directories(d);
+        fs::copy(ZIYOU_CONTENT_DIR, d / "content", fs::copy_options::recursive);
+        const fs::path scenes = d / "content" / "scenes";
+        const size_t big = (8u << 20) - 64;
+        std::ofstream(scenes / "Comma.scene.yaml") << ",";
+        std::ofstream(scenes / "Scalar.scene.yaml") << "objects: " << std::string(big, 'a') << "\n";
+        std::ofstream(scenes / "Comment.scene.yaml") << "# " << std::string(big, 'c') << "\n";
+        {
+            std::ofstream lines(scenes / "Lines.scene.yaml");
+            for (size_t n = 0; n < big; n += 8) lines << "k" << n % 100000 << ": b\n";
+        }
+        std::ofstream(scenes / "Deep.scene.yaml") << "objects: " << std::string(big / 2, '[') << std::string(big / 2, ']');
+        std::ofstream(scenes / "Huge.scene.yaml") << "objects: []\n";
+        fs::resize_file(scenes / "Huge.scene.yaml", 64u << 20);
+        return d;
+    }()};
+    return dir.path / "content";
+}
+
+void BM_LoadLevelBesideHostileFiles(benchmark::State& state) {
+    const std::filesystem::path content = hostileContent();
+    for (auto _ : state) {
+        Runtime rt;
+        setUp(rt);
+        SceneFileSource scenes(content);
+        rt.world().setSceneSource(&scenes);
+        benchmark::DoNotOptimize(rt.world().loadSceneNow("LX_Game1"));
+    }
+}
+BENCHMARK(BM_LoadLevelBesideHostileFiles)->Unit(benchmark::kMillisecond);
 
 void BM_ReloadLevel(benchmark::State& state) {
     Runtime rt;

@@ -36,7 +36,13 @@ void BrainBankFile::wake() {
     std::ifstream in;
     if (std::filesystem::is_regular_file(*file, ec)) in.open(*file, std::ios::binary);
     std::string text;
-    if (in.is_open()) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // A bank too big for memory is lost, not the game.
+    try {
+        if (in.is_open()) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception& e) {
+        Log::error(me + "cannot read the bank file '" + bankFile + "' (" + file->string() + "): " + e.what());
+        return;
+    }
     if (!in.is_open() || in.bad()) {
         Log::error(me + "cannot read the bank file '" + bankFile + "' (" + file->string() + ")");
         return;
@@ -46,7 +52,11 @@ void BrainBankFile::wake() {
     int sink = Log::addSink([&problems](LogLevel level, std::string_view) {
         if (level != LogLevel::Info) ++problems;
     });
-    category->LoadXml(text);
+    try {
+        category->LoadXml(text);
+    } catch (const std::exception& e) {
+        Log::error(me + "the bank file '" + bankFile + "' cannot be loaded: " + e.what());
+    }
     Log::removeSink(sink);
     if (problems > 0)
         Log::error(me + "the bank file '" + bankFile + "' of category '" + category->categoryName + "' has " +

@@ -51,7 +51,6 @@ void BrainCategorySelector::startUp() {
     if (randomize) ShuffleCategories(categories);
 
     // The wheel and its parts are declared with the registration and already found.
-    if (SceneObject* o = world().findWithTag(kControllerTag)) gameController.reset(o);
     if (categoryWheelObject && !categoryWheelObject->get<Animation>())
         Log::error("BrainCategorySelector on '" + object().path() + "': the wheel '" + categoryWheelObject->path() +
                    "' has no animation player to spin it");
@@ -164,6 +163,7 @@ ZY_REGISTER(BrainCategorySelector,
             field("randomize", &BrainCategorySelector::randomize),
             op("SetCategory", &BrainCategorySelector::SetCategory),
             op("StartGame", &BrainCategorySelector::StartGame),
+            tagged(std::string(kControllerTag), &BrainCategorySelector::gameController),
             lookup("CategoryWheel", &BrainCategorySelector::categoryWheelObject).carrying<Animation>(),
             child(&BrainCategorySelector::categoryWheelObject, "WheelHolder/Wheel", &BrainCategorySelector::sliceHolder)
                 .required("the wheel neither turns nor gets its slices"),

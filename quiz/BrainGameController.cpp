@@ -63,8 +63,6 @@ void BrainGameController::startUp() {
     defaultQuestionsPerGroup = questionsPerGroup;
     SetNumberOfPlayers(static_cast<float>(numberOfPlayers));
 
-    soundSource.reset(world().findWithTag(soundSourceTag));
-
     if (SceneObject* b = bonusObject.get()) {
         if (Text* t = bonusText.get())
             t->text.clear();
@@ -311,6 +309,7 @@ ZY_REGISTER(BrainGameController,
             routine("GameOver", &BrainGameController::GameOver),
             routine("Victory", &BrainGameController::Victory),
             routine("CROneStepSharing", &BrainGameController::CROneStepSharing),
+            taggedBy(&BrainGameController::soundSourceTag, &BrainGameController::soundSource),
             lookup("TimerIcon", &BrainGameController::timerIcon),
             lookup("TimerIcon/Bar", &BrainGameController::timerBar).onlyIf(&BrainGameController::timerIcon),
             lookup("TimerIcon/Text", &BrainGameController::timerText).onlyIf(&BrainGameController::timerIcon),

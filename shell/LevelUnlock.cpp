@@ -1,5 +1,7 @@
 #include "shell/LevelUnlock.h"
 
+#include <initializer_list>
+
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Prefs.h"
@@ -8,9 +10,11 @@
 namespace zy {
 
 namespace {
-std::vector<std::string> recordKeys(const std::string& prefix, const std::string& first, int levels) {
-    std::vector<std::string> keys{first};
-    for (int level = 2; level <= levels; ++level) keys.push_back(prefix + std::to_string(level) + "HighScore");
+// A level's record is stored under its scene's name, so a level keeps its record when the menu
+// moves it; the keys are listed in the menu's order.
+std::vector<std::string> recordKeys(std::initializer_list<const char*> scenes) {
+    std::vector<std::string> keys;
+    for (const char* scene : scenes) keys.push_back(std::string(scene) + "HighScore");
     return keys;
 }
 }  // namespace
@@ -27,28 +31,39 @@ void LevelUnlock::startUp() {
         if (Button* b = buttons_[i]->get()) b->interactable = true;
 }
 
-// Level 1 of the matching menu carries a digit; levels 1 of the other two menus do not.
+// The scenes of the levels in menu order, but for the last, whose record opens nothing.
 LevelScript::LevelScript()
-    : LevelUnlock(1800, recordKeys("LX_Game", "LX_Game1HighScore", 9),
-                  {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8, &Button9, &Button10}) {}
+    : LevelUnlock(1800,
+                  recordKeys({"LX_Game1", "LX_Game2", "LX_Game3", "LX_Game4", "LX_Game5", "LX_Game6", "LX_Game7",
+                              "LX_Game8", "LX_Game9", "LX_Game10", "LX_Game11"}),
+                  {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8, &Button9, &Button10, &Button11,
+                   &Button12}) {}
 
 LevelScriptS::LevelScriptS()
-    : LevelUnlock(2000, recordKeys("LX_GameTextText", "LX_GameTextTextHighScore", 4),
-                  {&Button2, &Button3, &Button4, &Button5}) {}
+    : LevelUnlock(2000,
+                  recordKeys({"LX_GameTextText", "LX_GameTextText2", "LX_GameTextText3", "LX_GameTextText4",
+                              "LX_GameTextText5", "LX_GameTextText6", "LX_GameTextText7", "LX_GameTextText8"}),
+                  {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8, &Button9}) {}
 
+// The short sentences (LX_GameWord5) come before the idioms (LX_GameWord4).
 LevelScriptT::LevelScriptT()
-    : LevelUnlock(600, recordKeys("LX_GameWord", "LX_GameWordHighScore", 5),
-                  {&Button2, &Button3, &Button4, &Button5, &Button6}) {}
+    : LevelUnlock(600,
+                  recordKeys({"LX_GameWord", "LX_GameWord2", "LX_GameWord3", "LX_GameWord5", "LX_GameWord4",
+                              "LX_GameWord6"}),
+                  {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7}) {}
 
 // The buttons of levels 2 and up, each found by its own name; a menu may have fewer.
 #define ZY_LEVEL_BUTTON(C, n) lookup("Button" #n, &C::Button##n).quiet()
 
 ZY_REGISTER(LevelScript, ZY_LEVEL_BUTTON(LevelScript, 2), ZY_LEVEL_BUTTON(LevelScript, 3), ZY_LEVEL_BUTTON(LevelScript, 4),
             ZY_LEVEL_BUTTON(LevelScript, 5), ZY_LEVEL_BUTTON(LevelScript, 6), ZY_LEVEL_BUTTON(LevelScript, 7),
-            ZY_LEVEL_BUTTON(LevelScript, 8), ZY_LEVEL_BUTTON(LevelScript, 9), ZY_LEVEL_BUTTON(LevelScript, 10))
+            ZY_LEVEL_BUTTON(LevelScript, 8), ZY_LEVEL_BUTTON(LevelScript, 9), ZY_LEVEL_BUTTON(LevelScript, 10),
+            ZY_LEVEL_BUTTON(LevelScript, 11), ZY_LEVEL_BUTTON(LevelScript, 12))
 ZY_REGISTER(LevelScriptS, ZY_LEVEL_BUTTON(LevelScriptS, 2), ZY_LEVEL_BUTTON(LevelScriptS, 3),
-            ZY_LEVEL_BUTTON(LevelScriptS, 4), ZY_LEVEL_BUTTON(LevelScriptS, 5))
+            ZY_LEVEL_BUTTON(LevelScriptS, 4), ZY_LEVEL_BUTTON(LevelScriptS, 5), ZY_LEVEL_BUTTON(LevelScriptS, 6),
+            ZY_LEVEL_BUTTON(LevelScriptS, 7), ZY_LEVEL_BUTTON(LevelScriptS, 8), ZY_LEVEL_BUTTON(LevelScriptS, 9))
 ZY_REGISTER(LevelScriptT, ZY_LEVEL_BUTTON(LevelScriptT, 2), ZY_LEVEL_BUTTON(LevelScriptT, 3),
-            ZY_LEVEL_BUTTON(LevelScriptT, 4), ZY_LEVEL_BUTTON(LevelScriptT, 5), ZY_LEVEL_BUTTON(LevelScriptT, 6))
+            ZY_LEVEL_BUTTON(LevelScriptT, 4), ZY_LEVEL_BUTTON(LevelScriptT, 5), ZY_LEVEL_BUTTON(LevelScriptT, 6),
+            ZY_LEVEL_BUTTON(LevelScriptT, 7))
 
 }  // namespace zy

@@ -29,19 +29,19 @@ private:
 
 class LevelScript : public LevelUnlock {
 public:
-    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10;
+    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10, Button11, Button12;
     LevelScript();
 };
 
 class LevelScriptS : public LevelUnlock {
 public:
-    Ref<Button> Button2, Button3, Button4, Button5;
+    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9;
     LevelScriptS();
 };
 
 class LevelScriptT : public LevelUnlock {
 public:
-    Ref<Button> Button2, Button3, Button4, Button5, Button6;
+    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7;
     LevelScriptT();
 };
 

@@ -1,6 +1,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 
@@ -15,6 +19,8 @@
 
 namespace zy {
 namespace {
+
+namespace fs = std::filesystem;
 
 const char* kSettings = R"(
 app_id: test-app
@@ -196,6 +202,30 @@ TEST(DesktopHouseAds, OverlayTakesAllInputUntilItsCloseButton) {
     EXPECT_FALSE(ads.overlayShowing());
     EXPECT_FALSE(input.buttonHeld("Cancel"));
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// The game runs on without ads whatever ads.yaml holds.
+TEST(DesktopHouseAds, BrokenSettingsFilesAreRefusedWithTheirCause) {
+    fs::path dir = fs::temp_directory_path() / ("ziyou_ads_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Case {
+        const char* what;
+        std::string text;
+        std::uintmax_t size;  // made sparse to this size when not 0
+        std::string says;
+    } cases[] = {
+        {"one comma", ",", 0, "ads.yaml:1: syntax error: unexpected ','"},
+        {"too large", "app_id: x\n", 9u << 20, "ads.yaml: too large (9,437,184 bytes, limit 8 MB)"},
+    };
+    for (const Case& c : cases) {
+        fs::path file = dir / "ads.yaml";
+        std::ofstream(file, std::ios::binary) << c.text;
+        if (c.size) fs::resize_file(file, c.size);
+        LogCapture log;
+        EXPECT_FALSE(HouseAdsSettings::load(file).has_value()) << c.what;
+        EXPECT_TRUE(log.contains(c.says)) << c.what;
+    }
+    fs::remove_all(dir);
 }
 
 TEST(DesktopHouseAds, ShippedSettingsServeEveryModeInTraditionalChinese) {

@@ -102,7 +102,7 @@ TEST_F(DesktopRender, DrawsColoursRotationRadialFillAndTextWhereTheyBelong) {
         placed(w, "Box", {50, 100}, {200, 100})->add<Image>()->color = red;  // reference y 100..200
         auto* pie = placed(w, "Pie", {400, 600}, {300, 300})->add<Image>();
         pie->color = green;
-        pie->fillMethod = "radial";
+        pie->fillMethod = Image::Fill::Radial;
         pie->fillOrigin = 0;  // from the bottom, clockwise: the lower-left quarter
         pie->setFillAmount(0.25f);
         SceneObject* bar = w.create("Bar");
@@ -171,8 +171,8 @@ TEST_F(DesktopRender, TextSitsWhereItsAlignmentPutsIt) {
             t->text = "字";
             t->fontSize = 40;
             t->color = {1, 1, 1, 1};
-            t->align = cases[i].align;
-            t->valign = cases[i].valign;
+            t->align = enumFromName<HAlign>(cases[i].align).value();
+            t->valign = enumFromName<VAlign>(cases[i].valign).value();
         }
     });
     rt.frame(1 / 60.f);

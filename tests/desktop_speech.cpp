@@ -112,13 +112,57 @@ TEST(DesktopPinyinLexicon, LongestListedWordWinsFromTheLeft) {
     for (const Case& c : cases) EXPECT_EQ(lex.apply(c.text), c.spoken) << c.text;
 }
 
+// A longer word is never cut by a shorter entry: 好學 (hào xué, fond of learning) sits inside
+// 好學生 (hǎo xuéshēng, a good student), which the voice reads right by itself.
+TEST(DesktopPinyinLexicon, FewestWordsWinSoThatALongerWordIsNeverCut) {
+    PinyinLexicon lex;
+    std::vector<PinyinLexicon::Problem> problems;
+    lex.parse(
+        "好學 = hao4 xue2\n"
+        "好學生 = *      # read right as it is\n"
+        "中獎 = zhong4 jiang3\n"
+        "獎學金 = jiang3 xue2 jin1\n"
+        "一起 = yi4 qi3\n"
+        "起來 = qi3 lai2\n"
+        "隻 = zhi1\n",
+        problems);
+    EXPECT_TRUE(problems.empty());
+    ASSERT_NE(lex.find("好學生"), nullptr);
+    EXPECT_EQ(*lex.find("好學生"), "");
+    struct Case {
+        const char* text;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {"好學生", "好學生"},
+        {"他是好學生", "他是好學生"},
+        {"很好學", "很 hao4 xue2"},
+        {"好學生很好學", "好學生很 hao4 xue2"},
+        {"他中獎學金", "他中 jiang3 xue2 jin1"},  // an earlier, shorter entry does not cut the longer word
+        {"他中獎了", "他 zhong4 jiang3 了"},
+        {"一起來", "yi4 qi3 來"},  // equal cuttings: the earlier word longer
+        {"一隻好學生", "一 zhi1 好學生"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lex.apply(c.text), c.spoken) << c.text;
+
+    const std::string text = "很好學生嗎很好學";
+    std::vector<PinyinLexicon::Match> found = lex.segment(text);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(text.substr(found[0].offset, found[0].size), "好學生");
+    EXPECT_EQ(*found[0].reading, "");
+    EXPECT_EQ(text.substr(found[1].offset, found[1].size), "好學");
+    EXPECT_EQ(*found[1].reading, "hao4 xue2");
+}
+
 TEST(DesktopPinyinLexicon, MalformedLinesAreReportedByLine) {
     PinyinLexicon lex;
     std::vector<PinyinLexicon::Problem> problems;
-    lex.parse("好 = hao3\n壞 = huai\n沒有等號\n = ni3\n兩 個 = liang3\n好 = hao4\n", problems);
+    lex.parse("好 = hao3\n壞 = huai\n沒有等號\n = ni3\n兩 個 = liang3\n好 = hao4\n對 = * dui4\n", problems);
     std::vector<int> lines;
     for (auto& p : problems) lines.push_back(p.line);
-    EXPECT_EQ(lines, (std::vector<int>{2, 3, 4, 5, 6}));
+    EXPECT_EQ(lines, (std::vector<int>{2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(lex.find("對"), nullptr);
     ASSERT_NE(lex.find("好"), nullptr);
     EXPECT_EQ(*lex.find("好"), "hao4");
     EXPECT_EQ(lex.find("壞"), nullptr);

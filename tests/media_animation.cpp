@@ -293,7 +293,7 @@ TEST(MediaAnimationClip, EvaluateHoldsInterpolatesAndWraps) {
         {"pingpong", 1.2f, 12},  {"pingpong", 1.6f, 4},   {"pingpong", 2.4f, 4},   {"pingpong", -0.4f, 4},
     };
     for (const Case& k : cases) {
-        clip->wrap = k.wrap;
+        clip->wrap = enumFromName<AnimationClip::Wrap>(k.wrap).value();
         EXPECT_NEAR(clip->evaluate(c, k.t), k.value, 1e-3f) << k.wrap << " at " << k.t;
     }
 }
@@ -314,7 +314,7 @@ curves:
     ASSERT_TRUE(clip);
     EXPECT_EQ(clip->name, "PairCorrect");
     EXPECT_FLOAT_EQ(clip->length, 0.4f);
-    EXPECT_EQ(clip->wrap, "pingpong");
+    EXPECT_EQ(clip->wrap, AnimationClip::Wrap::PingPong);
     ASSERT_EQ(clip->curves.size(), 2u);
     EXPECT_EQ(clip->curves[0].path, "");
     EXPECT_EQ(clip->curves[0].property, "scale.x");
@@ -327,7 +327,7 @@ curves:
     auto defaults = clipFrom("curves:\n  - property: alpha\n    keys: [[0, 0], [0.7, 1]]\n  - property: fill\n    keys: [[0.5, 1]]\n", "D");
     ASSERT_TRUE(defaults);
     EXPECT_FLOAT_EQ(defaults->length, 0.7f);
-    EXPECT_EQ(defaults->wrap, "once");
+    EXPECT_EQ(defaults->wrap, AnimationClip::Wrap::Once);
 }
 
 TEST(MediaAnimationClip, ParseErrorsNameTheirLine) {
@@ -356,6 +356,7 @@ TEST(MediaAnimationClip, ParseErrorsNameTheirLine) {
         {"curves:\n  - property: alpha\n    keys: [[0, 1]]\n  - property: fill: 2\n", 4, "map"},
         {"- 1\n- 2\n", 1, "map"},
         {"", 1, "map"},
+        {"length: 1\ncurves: " + std::string(600, '[') + std::string(600, ']') + "\n", 2, "nested too deep (limit 500 levels)"},
     };
     for (const Case& c : cases) {
         std::string error;

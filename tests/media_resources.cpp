@@ -336,6 +336,63 @@ TEST_F(MediaResources, AnimationsLoadFromYamlFiles) {
     EXPECT_FALSE(res.exists("Animations/Missing"));
 }
 
+// A name the file system cannot take is refused as too long, not as a path that leads astray.
+TEST_F(MediaResources, OverlongNamesAreRefusedAsSuch) {
+    struct Case {
+        std::string name;
+        std::string says;
+    } cases[] = {
+        {"Images/" + std::string(4993, 'a'), "refused: name too long (5,000 bytes, limit 1,024)"},
+        {"Images/" + std::string(300, 'a') + "/b", "refused: a part of the name is too long (300 bytes between '/', limit 255)"},
+    };
+    LogCapture quiet;
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(res.sprite(c.name, &error), nullptr);
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find("outside"), std::string::npos) << error;
+        EXPECT_LT(error.size(), 300u) << "the message shows the name's start only";
+        error.clear();
+        EXPECT_EQ(loadAnimation(res, c.name, &error), nullptr);
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    }
+}
+
+// 10 million keys once took the memory of the game; the file is refused by its size before it is
+// read, and a clip just over the key budget by its keys.
+TEST_F(MediaResources, ClipsBeyondTheirLimitsAreRefusedNamingThem) {
+    auto clip = [&](const char* name, long keys) {
+        std::ofstream out(root / "Animations" / (std::string(name) + ".anim.yaml"), std::ios::binary);
+        out << "curves:\n  - property: alpha\n    keys: [";
+        for (long i = 0; i < keys; ++i) out << (i ? ",[0,1]" : "[0,1]");
+        out << "]\n";
+    };
+    clip("TenMillion", 10'000'000);
+    clip("OverBudget", 10'001);
+    clip("AtBudget", 10'000);
+    const auto size = fs::file_size(root / "Animations" / "TenMillion.anim.yaml");
+    std::string sizeText = std::to_string(size);
+    for (int i = static_cast<int>(sizeText.size()) - 3; i > 0; i -= 3) sizeText.insert(static_cast<size_t>(i), ",");
+
+    std::string error;
+    EXPECT_EQ(loadAnimation(res, "Animations/TenMillion", &error), nullptr);
+    EXPECT_NE(error.find("TenMillion.anim.yaml: too large (" + sizeText + " bytes, limit 256 KB)"), std::string::npos) << error;
+    EXPECT_EQ(loadAnimation(res, "Animations/OverBudget", &error), nullptr);
+    EXPECT_NE(error.find("line 3: more than 10,000 keys in the clip (limit 10,000)"), std::string::npos) << error;
+    auto at = loadAnimation(res, "Animations/AtBudget", &error);
+    ASSERT_TRUE(at) << error;
+    EXPECT_EQ(at->curves.at(0).keys.size(), 10'000u);
+}
+
+// Whatever a reader throws stays with its file: the caller gets an error, the game goes on.
+TEST_F(MediaResources, WhatAParserThrowsStaysWithItsFile) {
+    write(root / "Animations" / "Any.anim.yaml", std::string("length: 1\n"));
+    auto throwing = [](const std::string&, std::string, std::string&) -> std::shared_ptr<void> { throw std::bad_alloc(); };
+    std::string error;
+    EXPECT_EQ(res.parsed("animation", "Animations/Any", &error, throwing), nullptr);
+    EXPECT_NE(error.find("Any.anim.yaml cannot be read: std::bad_alloc"), std::string::npos) << error;
+}
+
 TEST(MediaResourcesRoot, DefaultRootFollowsTheEnvironment) {
     const char* old = std::getenv("ZIYOU_CONTENT");
     std::string saved = old ? old : "";

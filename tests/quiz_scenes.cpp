@@ -246,6 +246,61 @@ TEST_F(QuizScenes, TheWheelsTopicsHoldTheirBankFilesAndAWonTopicBringsTheWheelBa
     expectNoProblems();
 }
 
+// One topic of the wheel played from the start menu by a player who answers every question right:
+// the topic is won and the wheel comes back turned to the next topic, without the won one's slice.
+TEST_F(QuizScenes, AWheelTopicPlayedFromTheStartMenuBringsTheWheelBackWithoutItsSlice) {
+    ASSERT_TRUE(rt.world().loadSceneNow("LX_StartMenu"));
+    click("Canvas/Modes/Quiz");
+    frames(60);
+    click("Canvas/Quizzes/Wheel");
+    frames(60);
+    ASSERT_EQ(rt.world().activeSceneName(), "LX_GameQuizWheel");
+    click("Canvas/StartPanel/Start");
+    frames(2);
+    ASSERT_TRUE(shown("Canvas/WheelPanel"));
+    auto* selector = object("Canvas/WheelPanel")->get<BrainCategorySelector>();
+    ASSERT_NE(selector, nullptr);
+    Category* first = selector->categories[0].get();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->categoryObject);
+    EXPECT_TRUE(first->categoryObject->activeSelf());
+    click("Canvas/WheelPanel/Start");
+
+    BrainGameController& ctl = controller();
+    EXPECT_EQ(ctl.questions, first->questions);
+    int asked = 0;
+    for (int guard = 0; guard < 10000 && !shown("Canvas/WheelPanel"); ++guard) {
+        frames(1);
+        ASSERT_FALSE(shown("Canvas/GameOverPanel"));
+        // Alone, a player reads each follow-up and goes on.
+        if (shown("Canvas/QuestionPanel/ButtonContinue")) {
+            click("Canvas/QuestionPanel/ButtonContinue");
+            continue;
+        }
+        if (!ctl.askingQuestion || !ctl.timerRunning) continue;
+        const std::vector<Answer>& answers = (*ctl.questions)[static_cast<size_t>(ctl.currentQuestion)].answers;
+        size_t right = 0;
+        while (right < answers.size() && !answers[right].isCorrect) ++right;
+        ASSERT_LT(right, answers.size());
+        ++asked;
+        click("Canvas/Answers/Answer" + std::to_string(right + 1));
+    }
+    ASSERT_TRUE(shown("Canvas/WheelPanel")) << "asked " << asked << ", limit count " << ctl.questionLimitCount
+                                            << ", over " << ctl.isGameOver << ", score " << ctl.players[0].score
+                                            << ", asking " << ctl.askingQuestion << ", current " << ctl.currentQuestion;
+    // The topic ends with its last bonus group or its limit, whichever comes first, and is won alone
+    // only with 1000 points.
+    EXPECT_GT(asked, 0);
+    EXPECT_LE(asked, ctl.questionLimit);
+    EXPECT_GE(ctl.players[0].score, 1000.0f);
+    EXPECT_TRUE(first->alreadyUsed);
+    EXPECT_FALSE(first->categoryObject->activeSelf());
+    EXPECT_EQ(selector->currentCategory, 1);
+    EXPECT_EQ(ctl.questions, selector->categories[1]->questions);
+    EXPECT_FALSE(shown("Canvas/WheelVictoryPanel"));
+    expectNoProblems();
+}
+
 TEST_F(QuizScenes, ABankUrlFromTheCommandLineIsWhereTheWebQuizDownloads) {
     const std::string url = "http://127.0.0.1:9/class-3/bank.xml";
     Options o;

@@ -452,13 +452,13 @@ TEST_F(SceneTempContent, MalformedFilesAreRefusedWithALine) {
         {"unclosed list", "objects:\n  - name: A\n    position: [1, 2\n", 4, "syntax error"},
         {"tab indentation", "objects:\n\t- name: A\n", 2, "syntax error"},
         {"duplicate key", "objects:\n  - name: A\n    name: B\n", 3, "duplicate key 'name'"},
-        {"alias inside itself", "objects: &a [*a]\n", 1, "nested too deeply"},
+        {"alias inside itself", "objects: &a [*a]\n", 1, "alias '*a' is used inside the value it names"},
         {"two documents", "objects: []\n---\nobjects: []\n", 1, "more than one document"},
         {"key that is a list", "objects:\n  - name: A\n    [1, 2]: x\n", 3, "plain name"},
         {"not a map", "- just\n- a list\n", 1, "a scene file is a map"},
         {"objects not a list", "objects:\n  name: A\n", 2, "'objects' is a list"},
-        {"deep nesting", "objects: " + std::string(300, '[') + std::string(300, ']') + "\n", 1, "nested too deeply"},
-        {"runaway nesting", "objects: " + std::string(100000, '[') + std::string(100000, ']') + "\n", 1, "syntax error"},
+        {"deep nesting", "objects: " + std::string(300, '[') + std::string(300, ']') + "\n", 1, "nested too deep (limit 128 levels)"},
+        {"runaway nesting", "objects: " + std::string(100000, '[') + std::string(100000, ']') + "\n", 1, "nested too deep (limit 128 levels)"},
         {"binary junk", std::string("\x00\xff\xfe\x01objects", 11), 1, "syntax error"},
     };
     use(dir / "content");
@@ -475,6 +475,151 @@ TEST_F(SceneTempContent, MalformedFilesAreRefusedWithALine) {
     }
 }
 
+std::string listed(const std::vector<Problem>& problems);
+
+bool hasLine(const LogCapture& log, const std::string& prefix, const std::string& part) {
+    for (auto& l : log.lines())
+        if (l.message.rfind(prefix, 0) == 0 && l.message.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// A lone ',' once made the reader hand out empty documents without end; the file sat in the
+// folder every scene load walks.
+TEST_F(SceneTempContent, OneCommaIsASyntaxErrorThatSpoilsNoOtherScene) {
+    const std::string good = "objects:\n  - name: A\n    components:\n      SceneKinds: {count: 3}\n";
+    fs::create_directories(dir / "content" / "templates");
+    write("Comma", ",");
+    write("Good", good);
+    write("UsesComma", "objects:\n  - use: Comma\n");
+    std::ofstream(dir / "content" / "templates" / "Comma.template.yaml", std::ios::binary) << ",";
+    use(dir / "content");
+    ASSERT_TRUE(world.loadSceneNow("Good")) << logged();
+    EXPECT_EQ(kinds("A")->count, 3);
+    EXPECT_FALSE(world.loadSceneNow("Comma"));
+    EXPECT_TRUE(hasLine(log, "content/scenes/Comma.scene.yaml:1: ", "syntax error: unexpected ','")) << logged();
+    EXPECT_FALSE(world.loadSceneNow("UsesComma"));
+    EXPECT_TRUE(hasLine(log, "content/templates/Comma.template.yaml:1: ", "syntax error: unexpected ','")) << logged();
+
+    std::vector<Problem> problems = checkContent(dir / "content");
+    std::set<std::string> files;
+    for (auto& p : problems)
+        if (p.message.find("unexpected ','") != std::string::npos) files.insert(p.file);
+    EXPECT_EQ(files, (std::set<std::string>{"content/scenes/Comma.scene.yaml", "content/templates/Comma.template.yaml"}))
+        << listed(problems);
+}
+
+// Templates that use each other ten times over: 8 small files would make 10^7 objects.
+TEST_F(SceneTempContent, TemplateFanOutIsRefusedBeforeAnythingIsCopied) {
+    fs::create_directories(dir / "content" / "templates");
+    auto fanOut = [&](int levels) {
+        std::ofstream(dir / "content" / "templates" / "T1.template.yaml") << "name: Leaf\n";
+        for (int t = 2; t <= levels; ++t) {
+            std::ofstream out(dir / "content" / "templates" / ("T" + std::to_string(t) + ".template.yaml"));
+            out << "name: N" << t << "\nchildren:\n";
+            for (int i = 0; i < 10; ++i) out << "  - use: T" << t - 1 << "\n";
+        }
+        write("Fan", "objects:\n  - name: Top\n  - use: T" + std::to_string(levels) + "\n");
+    };
+    use(dir / "content");
+    fanOut(3);
+    ASSERT_TRUE(world.loadSceneNow("Fan")) << logged();
+    EXPECT_EQ(world.allObjects().size(), 1u + 1 + 10 + 100);
+
+    fanOut(8);
+    log.clear();
+    EXPECT_FALSE(world.loadSceneNow("Fan"));
+    EXPECT_TRUE(hasLine(log, "content/scenes/Fan.scene.yaml:3: ", "template expansion exceeds 50,000 objects")) << logged();
+    EXPECT_TRUE(world.roots().empty());
+
+    std::vector<Problem> problems = checkContent(dir / "content");
+    bool reportedAlone = false;
+    for (auto& p : problems)
+        reportedAlone |= p.file == "content/templates/T8.template.yaml" && p.message == "template expansion exceeds 50,000 objects";
+    EXPECT_TRUE(reportedAlone) << listed(problems);
+}
+
+TEST_F(SceneTempContent, FilesBeyondALimitAreRefusedNamingIt) {
+    auto plain = [](int objects) {
+        std::string s = "objects:\n";
+        for (int i = 0; i < objects; ++i) s += "  - {name: A}\n";
+        return s;
+    };
+    use(dir / "content");
+    write("Plain", plain(100000));
+    EXPECT_FALSE(world.loadSceneNow("Plain"));
+    EXPECT_TRUE(hasLine(log, "content/scenes/Plain.scene.yaml:", "more than 200,000 values in one file (limit 200,000"))
+        << logged();
+
+    // Sparse: the file is never read, so its bytes need not exist.
+    write("Huge", "objects: []\n");
+    fs::resize_file(dir / "content" / "scenes" / "Huge.scene.yaml", 9u << 20);
+    log.clear();
+    EXPECT_FALSE(world.loadSceneNow("Huge"));
+    EXPECT_TRUE(hasLine(log, "content/scenes/Huge.scene.yaml: ", "too large (9,437,184 bytes, limit 8 MB)")) << logged();
+
+    // Beside them, a scene of its own loads as ever.
+    write("Small", "objects:\n  - name: A\n");
+    EXPECT_TRUE(world.loadSceneNow("Small")) << logged();
+}
+
+// Every load lists the scene names of the folder. A big file is read for its name only, so a
+// hostile one (slow and greedy for its size even within the limits) costs its own scene alone.
+TEST_F(SceneTempContent, BigFilesAreReadForTheirNameOnlyUntilTheirSceneIsLoaded) {
+    std::string renamed = "# big\nscene:\n  # its own name\n  name: Renamed\nobjects:\n";
+    for (int i = 0; renamed.size() < (200u << 10); ++i) renamed += "  - {name: O" + std::to_string(i) + "}\n";
+    write("Big", renamed);
+    write("Nested", "objects:\n" + std::string(200u << 10, '['));
+    write("Small", "objects:\n  - name: A\n");
+    use(dir / "content");
+    ASSERT_TRUE(world.loadSceneNow("Small")) << logged();
+    EXPECT_EQ(source->fileParses(), 1);
+    EXPECT_EQ(source->sceneNames(), (std::vector<std::string>{"Nested", "Renamed", "Small"}));
+
+    ASSERT_TRUE(world.loadSceneNow("Renamed")) << logged();
+    EXPECT_NE(objectAt(world, "O0"), nullptr);
+    EXPECT_FALSE(world.loadSceneNow("Nested"));
+    EXPECT_TRUE(hasLine(log, "content/scenes/Nested.scene.yaml:2: ", "nested too deep (limit 128 levels)")) << logged();
+}
+
+// Scenes and templates are content like images: a link that leads out of the content folder is
+// not followed, one that stays inside is.
+TEST_F(SceneTempContent, LinksOutOfTheContentFolderAreRefused) {
+    const fs::path content = dir / "content";
+    fs::create_directories(content / "templates");
+    fs::create_directories(content / "shared");
+    fs::create_directories(dir / "outside");
+    const std::string scene = "objects:\n  - name: A\n";
+    std::ofstream(dir / "outside" / "Far.scene.yaml") << scene;
+    std::ofstream(dir / "outside" / "Far.template.yaml") << "name: Far\n";
+    std::ofstream(content / "shared" / "Near.scene.yaml") << scene;
+    std::ofstream(content / "shared" / "Near.template.yaml") << "name: Near\n";
+    fs::create_symlink(dir / "outside" / "Far.scene.yaml", content / "scenes" / "Far.scene.yaml");
+    fs::create_symlink(dir / "outside" / "Far.template.yaml", content / "templates" / "Far.template.yaml");
+    fs::create_symlink("../shared/Near.scene.yaml", content / "scenes" / "Near.scene.yaml");
+    fs::create_symlink("../shared/Near.template.yaml", content / "templates" / "Near.template.yaml");
+    write("UsesFar", "objects:\n  - use: Far\n");
+    write("UsesNear", "objects:\n  - use: Near\n");
+    use(content);
+
+    struct Case {
+        const char* scene;
+        bool loads;
+        const char* file;  // refused, when the scene is not loaded
+    } cases[] = {
+        {"Near", true, ""},
+        {"UsesNear", true, ""},
+        {"Far", false, "content/scenes/Far.scene.yaml: "},
+        {"UsesFar", false, "content/templates/Far.template.yaml: "},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        EXPECT_EQ(world.loadSceneNow(c.scene), c.loads) << c.scene << "\n" << logged();
+        if (!c.loads) {
+            EXPECT_TRUE(hasLine(log, c.file, "refused: it leads to " + fs::canonical(dir / "outside").string())) << logged();
+        }
+    }
+}
+
 // ---- the checker ----
 
 struct Expected {
@@ -482,9 +627,11 @@ struct Expected {
     int line;
     const char* objectPath;
     const char* message;  // a part of the message
+    bool warning = false;
 };
 
 const Expected kBrokenProblems[] = {
+    {"content/Images/狗.svg", 0, "", "no level, bank or scene shows this picture", true},
     {"content/scenes/CycleA.scene.yaml", 2, "", "scene cycle: CycleB -> CycleA -> CycleB"},
     {"content/scenes/CycleB.scene.yaml", 2, "", "scene cycle: CycleA -> CycleB -> CycleA"},
     {"content/scenes/Faces.scene.yaml", 8, "F2", "override of 'Nose': no object 'Nose'"},
@@ -511,7 +658,7 @@ const Expected kBrokenProblems[] = {
 
 bool matches(const Problem& p, const Expected& e) {
     return p.file == e.file && p.line == e.line && p.objectPath == e.objectPath &&
-           p.message.find(e.message) != std::string::npos;
+           p.message.find(e.message) != std::string::npos && p.warning == e.warning;
 }
 
 std::string listed(const std::vector<Problem>& problems) {
@@ -553,8 +700,11 @@ TEST(SceneCheck, RunCheckPrintsProblemsAndASummaryAndFails) {
               1)
         << out.str();
     std::set<std::string> files;
-    for (const Expected& e : kBrokenProblems) files.insert(e.file);
-    EXPECT_EQ(lines.back(), std::to_string(std::size(kBrokenProblems)) + " problems in " + std::to_string(files.size()) + " files");
+    size_t errors = 0;
+    for (const Expected& e : kBrokenProblems)
+        if (!e.warning) files.insert(e.file), ++errors;
+    EXPECT_EQ(lines.back(), std::to_string(errors) + " problems in " + std::to_string(files.size()) + " files, " +
+                                std::to_string(std::size(kBrokenProblems) - errors) + " warning");
     EXPECT_EQ(lines.size(), std::size(kBrokenProblems) + 1);
 }
 

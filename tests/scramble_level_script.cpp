@@ -31,8 +31,11 @@ const std::filesystem::path kScripts = std::filesystem::path(ZIYOU_TEST_DATA) / 
 class ScrambleLevelScript : public ::testing::Test {
 protected:
     void SetUp() override {
+        // One file per test: the runner may play the tests of this file side by side.
+        const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
         prefsFile = std::filesystem::temp_directory_path() /
-                    ("ziyou-scramble-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".db");
+                    ("ziyou-scramble-" + std::string(unit.current_test_info()->name()) + "-" +
+                     std::to_string(unit.random_seed()) + ".db");
         std::filesystem::remove(prefsFile);
         rt = std::make_unique<Runtime>();
         std::shared_ptr<Prefs> prefs(SqlitePrefs::open(prefsFile));
@@ -151,8 +154,9 @@ TEST_F(ScrambleLevelScript, EveryLevelCanBeWonAndOpensTheNext) {
         const char* scene;
         float best;  // questions per level × the levels the list fills, 100 points each
     };
-    const Level levels[] = {{"LX_GameWord", 800}, {"LX_GameWord2", 800}, {"LX_GameWord3", 900},
-                            {"LX_GameWord4", 1200}, {"LX_GameWord5", 900}};
+    const Level levels[] = {{"LX_GameWord", 800},  {"LX_GameWord2", 800}, {"LX_GameWord3", 900},
+                            {"LX_GameWord4", 1200}, {"LX_GameWord5", 900}, {"LX_GameWord6", 900},
+                            {"LX_GameWord7", 900}};
     for (const Level& level : levels) {
         SCOPED_TRACE(level.scene);
         ASSERT_TRUE(rt->world().loadSceneNow(level.scene));

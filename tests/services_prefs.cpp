@@ -1,22 +1,39 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cfloat>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <iostream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <ostream>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/backends/sqlite/SqlitePrefs.h"
 #include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Notices.h"
 #include "platform/services/Prefs.h"
+#include "tests/file_modes.h"
 
 namespace zy {
 namespace {
@@ -50,10 +67,10 @@ void writeAll(const fs::path& p, const std::string& bytes) {
 }
 
 // Runs one query on a separate raw connection and returns its first column of every row.
-std::vector<std::string> rawQuery(const fs::path& file, const std::string& sql) {
+std::vector<std::string> rawQuery(const fs::path& file, const std::string& sql, int flags = SQLITE_OPEN_READWRITE) {
     std::vector<std::string> rows;
     sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, flags, nullptr), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     while (sqlite3_step(stmt) == SQLITE_ROW) {
@@ -344,6 +361,452 @@ TEST_F(PrefsSqlite, AFolderInTheWayIsNotMovedAside) {
     EXPECT_EQ(log.count(LogLevel::Error), 1);
     EXPECT_TRUE(fs::is_directory(file));
     EXPECT_TRUE(asideFiles().empty());
+}
+
+
+// ---- Files that are not for opening -------------------------------------------------------------
+
+// Opening a FIFO for reading waits for a writer. The store is opened on a thread of its own, so that
+// a wait shows as a failure; the test then plays the writer to end it.
+TEST_F(PrefsSqlite, OnlyRegularFilesAreOpenedAndNothingWaitsForOne) {
+    auto makeStore = [&] {
+        auto prefs = SqlitePrefs::open(file);
+        ASSERT_NE(prefs, nullptr);
+        ASSERT_TRUE(prefs->setFloat("kept", 1));
+    };
+    auto fifo = [&](const std::string& suffix) {
+        fs::path p = file.string() + suffix;
+        EXPECT_EQ(mkfifo(p.c_str(), 0644), 0) << std::strerror(errno);
+        return p;
+    };
+    struct Case {
+        std::string name;
+        std::function<fs::path()> place;  // makes the odd file and returns its name
+        std::string kind;
+        bool withStore = false;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO as the file", [&] { return fifo(""); }, "a FIFO"},
+        {"a FIFO as the rollback journal", [&] { return fifo("-journal"); }, "a FIFO", true},
+        {"a FIFO as the write-ahead log", [&] { return fifo("-wal"); }, "a FIFO", true},
+        {"a socket as the file",
+         [&] {
+             int s = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             std::strncpy(addr.sun_path, file.c_str(), sizeof addr.sun_path - 1);
+             EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+             close(s);
+             return file;
+         },
+         "a socket"},
+        {"a link to a device",
+         [&] {
+             fs::create_symlink("/dev/zero", file);
+             return file;
+         },
+         "a character device"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(file.parent_path(), ec);
+        fs::create_directories(file.parent_path());
+        if (c.withStore) makeStore();
+        fs::path odd = c.place();
+        struct stat before {};
+        ASSERT_EQ(stat(odd.c_str(), &before), 0);
+        log.clear();
+
+        auto opening = std::async(std::launch::async, [&] { return SqlitePrefs::open(file) != nullptr; });
+        if (opening.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+            ADD_FAILURE() << "opening the store waits on " << odd;
+            int w = ::open(odd.c_str(), O_WRONLY | O_NONBLOCK);
+            if (w >= 0) close(w);
+        }
+        EXPECT_FALSE(opening.get());
+        EXPECT_EQ(log.count(LogLevel::Error), 1);
+        EXPECT_TRUE(log.contains(odd.string() + " is " + c.kind + ", not a regular file"));
+        struct stat after {};
+        ASSERT_EQ(stat(odd.c_str(), &after), 0) << "left where it was";
+        EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+        EXPECT_TRUE(asideFiles().empty());
+    }
+}
+
+TEST_F(PrefsSqlite, ALinkToARegularFileIsFollowed) {
+    fs::create_directories(file.parent_path());
+    fs::path real = file.parent_path() / "real.sqlite3";
+    {
+        auto prefs = SqlitePrefs::open(real);
+        ASSERT_NE(prefs, nullptr);
+        ASSERT_TRUE(prefs->setFloat("kept", 2));
+    }
+    fs::create_symlink(real, file);
+    auto prefs = SqlitePrefs::open(file);
+    ASSERT_NE(prefs, nullptr);
+    EXPECT_EQ(prefs->getFloat("kept", 0), 2);
+    EXPECT_FALSE(prefs->readOnly());
+}
+
+// ---- A store that cannot be written -------------------------------------------------------------
+
+// Sets the modes of everything in a folder, and the folder's own, until it is destroyed.
+struct Modes {
+    fs::path folder;
+    void set(fs::perms files, fs::perms self) {
+        for (auto& e : fs::directory_iterator(folder)) fs::permissions(e.path(), files);
+        fs::permissions(folder, self);
+    }
+    ~Modes() {
+        std::error_code ec;
+        fs::permissions(folder, fs::perms(0755), ec);
+        for (auto& e : fs::directory_iterator(folder, ec)) fs::permissions(e.path(), fs::perms(0644), ec);
+    }
+};
+
+std::map<std::string, std::string> contentsOf(const fs::path& folder) {
+    std::map<std::string, std::string> out;
+    for (auto& e : fs::directory_iterator(folder)) out[e.path().filename().string()] = readAll(e.path());
+    return out;
+}
+
+// As the game leaves its store when killed: the last records only in the write-ahead log.
+void writeAndCrash(const fs::path& file, const std::string& key, float value) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        auto prefs = SqlitePrefs::open(file);
+        _exit(prefs && prefs->setFloat(key, value) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(PrefsSqlite, AReadOnlyStoreShowsItsRecordsKeepsChangesForTheSessionAndSaysSoOnce) {
+    struct Case {
+        std::string name;
+        bool crashed;  // the last record is only in the log
+        fs::perms files, folder;
+    };
+    // Characters that an SQLite URI would read as escapes, a query or a fragment.
+    file = dir.path / "玩家 100%?#1" / "prefs.sqlite3";
+    const std::vector<Case> cases = {
+        {"the file is read-only", false, fs::perms(0444), fs::perms(0755)},
+        {"the folder is read-only", false, fs::perms(0644), fs::perms(0555)},
+        {"a crash left its log and everything is read-only", true, fs::perms(0444), fs::perms(0555)},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(file.parent_path(), ec);
+        fs::create_directories(file.parent_path());
+        {
+            auto prefs = SqlitePrefs::open(file);
+            ASSERT_NE(prefs, nullptr);
+            ASSERT_TRUE(prefs->setFloat("LX_Game1HighScore", 1850));
+            ASSERT_TRUE(prefs->setFloat("SoundVolume", 0.5f));
+        }
+        if (c.crashed) {
+            writeAndCrash(file, "LX_Game2HighScore", 900);
+            ASSERT_TRUE(fs::exists(file.string() + "-wal"));
+        }
+        Modes modes{file.parent_path()};
+        modes.set(c.files, c.folder);
+        const auto before = contentsOf(file.parent_path());
+        log.clear();
+        {
+            FileModesHold hold;
+            if (FileModesHold::writable(c.folder == fs::perms(0555) ? file.parent_path() : file))
+                GTEST_SKIP() << "file modes do not bind this process (root that cannot lower its capabilities)";
+            auto prefs = SqlitePrefs::open(file);
+            ASSERT_NE(prefs, nullptr);
+            EXPECT_TRUE(prefs->readOnly());
+            EXPECT_EQ(log.count(LogLevel::Error), 0);
+            EXPECT_EQ(log.count(LogLevel::Warning), 1);
+            EXPECT_TRUE(log.contains(file.string() + " cannot be written"));
+            EXPECT_EQ(prefs->getFloat("LX_Game1HighScore", 0), 1850);
+            EXPECT_EQ(prefs->getFloat("SoundVolume", 0), 0.5f);
+            EXPECT_EQ(prefs->getFloat("LX_Game2HighScore", 0), c.crashed ? 900 : 0);
+            EXPECT_FALSE(prefs->hasKey("absent"));
+
+            std::vector<std::string> told;
+            prefs->onCannotSave([&](const std::string& why) { told.push_back(why); });
+            ASSERT_EQ(told.size(), 1u) << "a reason found at open reaches a handler set later";
+            EXPECT_NE(told[0].find(file.string()), std::string::npos) << told[0];
+
+            EXPECT_FALSE(prefs->setFloat("LX_Game1HighScore", 1990));
+            EXPECT_FALSE(prefs->setFloat("LX_Game3HighScore", 40));
+            EXPECT_FALSE(prefs->deleteKey("SoundVolume"));
+            EXPECT_TRUE(prefs->deleteKey("absent"));
+            EXPECT_EQ(prefs->getFloat("LX_Game1HighScore", 0), 1990);
+            EXPECT_EQ(prefs->getFloat("LX_Game3HighScore", 0), 40);
+            EXPECT_FALSE(prefs->hasKey("SoundVolume"));
+            EXPECT_EQ(prefs->getFloat("SoundVolume", -1), -1);
+            EXPECT_FALSE(prefs->setFloat("SoundVolume", std::nanf("")));
+            EXPECT_EQ(told.size(), 1u);
+        }
+        // SQLite may leave its shared-memory index and an empty log beside a file it only read.
+        for (auto& [name, bytes] : contentsOf(file.parent_path())) {
+            SCOPED_TRACE(name);
+            if (before.count(name)) EXPECT_TRUE(before.at(name) == bytes) << "changed";
+            else if (name == file.filename().string() + "-wal") EXPECT_EQ(bytes.size(), 0u);
+            else EXPECT_EQ(name, file.filename().string() + "-shm");
+        }
+    }
+}
+
+// ---- Saves that fail ----------------------------------------------------------------------------
+
+// Lets no file of this process grow beyond `bytes` while it lives, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, old_);
+    }
+
+private:
+    rlimit saved_{};
+    sighandler_t old_ = SIG_DFL;
+};
+
+TEST_F(PrefsSqlite, AFailedSaveIsLoggedToldOnceAndKeptForTheSession) {
+    struct Case {
+        std::string name;
+        std::function<std::unique_ptr<FileSizeLimit>()> fault;
+        bool saveAfterwards;  // the store works again once the fault is gone
+    };
+    const std::vector<Case> cases = {
+        {"another program dropped the table",
+         [&] {
+             rawQuery(file, "DROP TABLE prefs");
+             return nullptr;
+         },
+         false},
+        {"the disk is full",
+         [&] {
+             std::error_code ec;
+             auto size = std::max(fs::file_size(file), fs::file_size(file.string() + "-wal", ec));
+             return std::make_unique<FileSizeLimit>(static_cast<rlim_t>(size));
+         },
+         true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        fs::remove_all(file.parent_path(), ec);
+        auto prefs = SqlitePrefs::open(file);
+        ASSERT_NE(prefs, nullptr);
+        std::vector<std::string> told;
+        prefs->onCannotSave([&](const std::string& why) { told.push_back(why); });
+        ASSERT_TRUE(prefs->setFloat("kept", 1));
+        ASSERT_TRUE(prefs->setFloat("LX_Game1HighScore", 100));
+        EXPECT_TRUE(told.empty());
+        log.clear();
+
+        auto fault = c.fault();
+        EXPECT_FALSE(prefs->setFloat("LX_Game1HighScore", 1500));
+        EXPECT_FALSE(prefs->setFloat("LX_Game2HighScore", 700));
+        EXPECT_FALSE(prefs->deleteKey("kept"));
+        EXPECT_EQ(prefs->getFloat("LX_Game1HighScore", 0), 1500);
+        EXPECT_EQ(prefs->getFloat("LX_Game2HighScore", 0), 700);
+        EXPECT_FALSE(prefs->hasKey("kept"));
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_NE(told[0].find("LX_Game1HighScore"), std::string::npos) << told[0];
+        EXPECT_EQ(log.count(LogLevel::Error), 3) << "each refused change is logged";
+        EXPECT_TRUE(log.contains("kept for this session only"));
+        fault.reset();
+
+        EXPECT_EQ(prefs->setFloat("LX_Game2HighScore", 800), c.saveAfterwards);
+        EXPECT_EQ(prefs->getFloat("LX_Game2HighScore", 0), 800);
+        EXPECT_EQ(told.size(), 1u);
+        prefs.reset();
+        EXPECT_EQ(rawQuery(file, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+        if (c.saveAfterwards) {
+            auto reopened = SqlitePrefs::open(file);
+            ASSERT_NE(reopened, nullptr);
+            EXPECT_EQ(reopened->getFloat("LX_Game2HighScore", 0), 800);
+            EXPECT_EQ(reopened->getFloat("LX_Game1HighScore", 0), 100) << "the refused value never reached the file";
+            EXPECT_EQ(reopened->getFloat("kept", 0), 1);
+        }
+    }
+}
+
+
+// ---- Killed while writing -----------------------------------------------------------------------
+
+constexpr int kKillKeys = 16;
+
+std::string killKey(long sequence) { return "record " + std::to_string(sequence % kKillKeys); }
+
+// The writer: stores 0, 1, 2, ... from `first` on, each under one of a few keys, and reports each
+// number over the pipe only once setFloat has returned. It never stops by itself.
+[[noreturn]] void writeUntilKilled(const fs::path& file, long first, int acks) {
+    auto prefs = SqlitePrefs::open(file);
+    if (!prefs) _exit(3);
+    for (long n = first;; ++n) {
+        if (!prefs->setFloat(killKey(n), static_cast<float>(n))) _exit(4);
+        std::string line = std::to_string(n) + "\n";
+        // One short write: it reaches the pipe whole or not at all.
+        if (write(acks, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(5);
+    }
+}
+
+std::vector<long> readAcks(int fd) {
+    std::string text;
+    char buf[4096];
+    for (ssize_t got; (got = read(fd, buf, sizeof buf)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        text.append(buf, static_cast<size_t>(got));
+    }
+    std::vector<long> acks;
+    std::istringstream in(text);
+    for (long n; in >> n;) acks.push_back(n);
+    return acks;
+}
+
+// What a fresh start of the game finds: every record, by key.
+std::map<std::string, std::string> storedRecords(const fs::path& file) {
+    std::map<std::string, std::string> out;
+    sqlite3* db = nullptr;
+    // Read-only: the log stays for the next writer, which recovers it, and may be killed doing so.
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            out[reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))] =
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+}
+
+// A write is acknowledged once setFloat returns; a SIGKILL at any moment after that, in the middle
+// of later writes or of the recovery at the next open, must not lose it.
+TEST_F(PrefsSqlite, NoAcknowledgedWriteIsLostWhenTheWriterIsKilledAtRandomMoments) {
+    constexpr int kKills = 200;
+    const uint64_t seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937_64 chance(seed);
+    std::uniform_int_distribution<int> delayMicros(0, 30000);
+    {
+        auto prefs = SqlitePrefs::open(file);  // the folder, and a store the first writer opens
+        ASSERT_NE(prefs, nullptr);
+    }
+
+    std::vector<long> acknowledged(kKillKeys, -1);  // the last acknowledged number of each key
+    std::vector<std::set<long>> unacknowledged(kKillKeys);  // written perhaps, when killed
+    long next = 0, acksInAll = 0, losses = 0;
+    int killsWhileWriting = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(pipeFds[0]);
+            writeUntilKilled(file, next, pipeFds[1]);
+        }
+        close(pipeFds[1]);
+        usleep(static_cast<useconds_t>(delayMicros(chance)));
+        ASSERT_EQ(::kill(pid, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        std::vector<long> acks = readAcks(pipeFds[0]);
+        close(pipeFds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "kill " << kill << ": the writer stopped by itself, status " << status;
+
+        for (long n : acks) acknowledged[n % kKillKeys] = n;
+        long inFlight = acks.empty() ? next : acks.back() + 1;
+        unacknowledged[inFlight % kKillKeys].insert(inFlight);
+        acksInAll += static_cast<long>(acks.size());
+        killsWhileWriting += acks.empty() ? 0 : 1;
+        next = inFlight + 1;
+
+        ASSERT_EQ(rawQuery(file, "PRAGMA integrity_check", SQLITE_OPEN_READONLY), std::vector<std::string>{"ok"})
+            << "kill " << kill;
+        auto stored = storedRecords(file);
+        for (int k = 0; k < kKillKeys; ++k) {
+            auto it = stored.find(killKey(k));
+            long expected = acknowledged[k];
+            if (it == stored.end()) {
+                if (expected >= 0) ++losses;
+                EXPECT_LT(expected, 0) << "kill " << kill << ": " << killKey(k) << " is gone";
+                continue;
+            }
+            long found = std::lround(std::stod(it->second));
+            bool fine = found == expected || (found > expected && unacknowledged[k].count(found));
+            if (!fine && found < expected) ++losses;
+            EXPECT_TRUE(fine) << "kill " << kill << ": " << killKey(k) << " holds " << found << ", acknowledged "
+                              << expected;
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_EQ(losses, 0);
+    // Without writes between the kills, nothing would have been tried.
+    EXPECT_GT(killsWhileWriting, kKills / 2);
+    std::cout << kKills << " kills (" << killsWhileWriting << " while writing), " << acksInAll
+              << " writes acknowledged, " << losses << " lost\n";
+    RecordProperty("kills", kKills);
+    RecordProperty("acknowledged", static_cast<int>(acksInAll));
+    RecordProperty("lost", static_cast<int>(losses));
+}
+
+
+// ---- Telling the player -------------------------------------------------------------------------
+
+TEST(PrefsCannotSave, OnlyTheFirstReasonReachesTheHandlerOnceWheneverItIsSet) {
+    for (bool handlerFirst : {true, false}) {
+        SCOPED_TRACE(handlerFirst ? "handler set first" : "handler set afterwards");
+        MemoryPrefs prefs;
+        std::vector<std::string> told;
+        auto handler = [&](const std::string& why) { told.push_back(why); };
+        if (handlerFirst) prefs.onCannotSave(handler);
+        EXPECT_TRUE(prefs.cannotSaveReason().empty());
+        prefs.cannotSave("the disk is full");
+        prefs.cannotSave("the table is gone");
+        if (!handlerFirst) {
+            EXPECT_TRUE(told.empty());
+            prefs.onCannotSave(handler);
+        }
+        EXPECT_EQ(told, std::vector<std::string>{"the disk is full"});
+        EXPECT_EQ(prefs.cannotSaveReason(), "the disk is full");
+        prefs.cannotSave("once more");
+        EXPECT_EQ(told.size(), 1u);
+    }
+}
+
+TEST(ProgressNotice, ThePlayerIsToldOnceWhenTheStoreFailsAndTheLogSaysWhat) {
+    TempDir dir;
+    fs::path file = dir.path / "prefs.sqlite3";
+    LogCapture log;
+    Runtime rt;
+    std::shared_ptr<Prefs> prefs(SqlitePrefs::open(file));
+    ASSERT_NE(prefs, nullptr);
+    rt.setService<Prefs>(prefs);
+    noticeWhenProgressIsNotSaved(rt);
+    auto* notices = dynamic_cast<RecordingNotices*>(&rt.use<Notices>());
+    ASSERT_NE(notices, nullptr);
+    ASSERT_TRUE(prefs->setFloat("SoundVolume", 1));
+    EXPECT_TRUE(notices->shown.empty());
+
+    rawQuery(file, "DROP TABLE prefs");
+    EXPECT_FALSE(prefs->setFloat("LX_Game1HighScore", 1900));
+    EXPECT_FALSE(prefs->setFloat("SoundVolume", 0));
+    EXPECT_EQ(notices->shown, std::vector<std::string>{kProgressNotSavedNotice});
+    EXPECT_TRUE(log.contains(std::string("notice for the player: ") + kProgressNotSavedNotice));
+    EXPECT_TRUE(log.contains("Cannot store preference 'LX_Game1HighScore'"));
 }
 
 }  // namespace

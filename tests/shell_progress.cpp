@@ -39,16 +39,25 @@ TEST_F(ShellProgress, TheHighestPassedLevelOpensTheButtonsUpToTheNextOne) {
         {"LevelScript", {{"LX_Game3HighScore", 2500}, {"LX_Game7HighScore", 1799}}, {2, 3, 4}},
         {"LevelScript", {{"LX_Game9HighScore", 1800}}, {2, 3, 4, 5, 6, 7, 8, 9, 10}},
         {"LevelScript", {{"LX_Game9HighScore", 1800}}, {2, 3, 4, 6, 7, 8, 9, 10}, {5}},
-        {"LevelScript", {{"LX_GameHighScore", 5000}, {"LX_Game10HighScore", 5000}}, {}},
+        {"LevelScript", {{"LX_Game10HighScore", 1800}}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {"LevelScript", {{"LX_Game11HighScore", 1800}}, {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"LevelScript", {{"LX_GameHighScore", 5000}, {"LX_Game12HighScore", 5000}}, {}},
         {"LevelScriptS", {{"LX_GameTextTextHighScore", 2000}}, {2}},
         {"LevelScriptS", {{"LX_GameTextText1HighScore", 2000}}, {}},
         {"LevelScriptS", {{"LX_GameTextText2HighScore", 1999.99f}}, {}},
         {"LevelScriptS", {{"LX_GameTextText4HighScore", 2000}}, {2, 3, 4, 5}},
+        {"LevelScriptS", {{"LX_GameTextText8HighScore", 2000}}, {2, 3, 4, 5, 6, 7, 8, 9}},
+        {"LevelScriptS", {{"LX_GameTextText9HighScore", 9000}}, {}},
         {"LevelScriptT", {{"LX_GameWordHighScore", 600}}, {2}},
         {"LevelScriptT", {{"LX_GameWord1HighScore", 600}}, {}},
         {"LevelScriptT", {{"LX_GameWord3HighScore", 600}, {"LX_GameWordHighScore", 0}}, {2, 3, 4}},
-        {"LevelScriptT", {{"LX_GameWord5HighScore", 601}}, {2, 3, 4, 5, 6}},
+        // The short sentences (LX_GameWord5) come before the idioms (LX_GameWord4), each keeping its
+        // record, so a player who passed either keeps every level that was open.
+        {"LevelScriptT", {{"LX_GameWord5HighScore", 601}}, {2, 3, 4, 5}},
+        {"LevelScriptT", {{"LX_GameWord4HighScore", 600}}, {2, 3, 4, 5, 6}},
         {"LevelScriptT", {{"LX_GameWord4HighScore", 599.9f}}, {}},
+        {"LevelScriptT", {{"LX_GameWord6HighScore", 600}}, {2, 3, 4, 5, 6, 7}},
+        {"LevelScriptT", {{"LX_GameWord7HighScore", 5000}}, {}},
     };
     for (const Case& c : cases) {
         std::string trace = c.type;
@@ -60,7 +69,7 @@ TEST_F(ShellProgress, TheHighestPassedLevelOpensTheButtonsUpToTheNextOne) {
 
         std::map<int, Button*> buttons;
         rt.world().buildScene("LX_Levels", [&](World& w) {
-            for (int i = 1; i <= 11; ++i) {
+            for (int i = 1; i <= 13; ++i) {
                 if (c.missing.count(i)) continue;
                 auto* b = w.create("Button" + std::to_string(i))->add<Button>();
                 b->interactable = i == 1;

@@ -51,9 +51,9 @@ TEST(UiGridLayout, PlacesActiveChildrenInRowsFromTheTop) {
         std::vector<SceneObject*> kids;
         rt.world().buildScene("T", [&](World& w) {
             GridLayout* grid = makeGrid(w, gridObject);
-            grid->constraint = c.constraint;
+            grid->constraint = enumFromName<GridLayout::Constraint>(c.constraint).value();
             grid->constraintCount = c.count;
-            grid->childAlign = c.childAlign;
+            grid->childAlign = enumFromName<GridLayout::Corner>(c.childAlign).value();
             for (int i = 0; i < c.children; ++i) kids.push_back(w.create("Cell" + std::to_string(i), gridObject));
             if (c.inactiveChild >= 0) kids[c.inactiveChild]->setActive(false);
         });
@@ -82,7 +82,7 @@ TEST(UiGridLayout, FollowsChildrenThatChangeBeforeTheNextDraw) {
     std::vector<SceneObject*> kids;
     rt.world().buildScene("T", [&](World& w) {
         GridLayout* grid = makeGrid(w, gridObject);
-        grid->constraint = "columns";
+        grid->constraint = GridLayout::Constraint::Columns;
         grid->constraintCount = 3;
         for (int i = 0; i < 3; ++i) kids.push_back(w.create("Cell" + std::to_string(i), gridObject));
         kids[0]->setActive(false);
@@ -105,7 +105,7 @@ TEST(UiGridLayout, LeavesAChildsOwnMoveAloneUntilTheCellsOrTheGridChange) {
     std::vector<SceneObject*> kids;
     rt.world().buildScene("T", [&](World& w) {
         grid = makeGrid(w, gridObject);
-        grid->constraint = "columns";
+        grid->constraint = GridLayout::Constraint::Columns;
         grid->constraintCount = 3;
         for (int i = 0; i < 2; ++i) kids.push_back(w.create("Cell" + std::to_string(i), gridObject));
     });

@@ -17,6 +17,25 @@ int hexDigit(char c) {
 
 }  // namespace
 
+namespace detail {
+
+std::string wordList(std::span<const std::string_view> words) {
+    std::string s;
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) s += i + 1 == words.size() ? " or " : ", ";
+        s += words[i];
+    }
+    return s;
+}
+
+std::string unknownWord(std::string_view what, std::string_view word, std::span<const std::string_view> words) {
+    std::string s = "unknown " + std::string(what) + " '" + std::string(word) + "'";
+    std::string hint = didYouMean(word, words);
+    return s + (hint.empty() ? " (expected " + wordList(words) + ")" : hint);
+}
+
+}  // namespace detail
+
 bool FieldCodec<Color>::decode(const Value& v, DecodeContext& ctx, Color& out) {
     if (v.kind == Value::Kind::String) {
         const std::string& s = v.text;

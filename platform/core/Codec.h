@@ -1,8 +1,11 @@
 #pragma once
 #include <cmath>
+#include <concepts>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -12,6 +15,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Math.h"
+#include "platform/core/NearName.h"
 #include "platform/core/Ref.h"
 #include "platform/core/Value.h"
 
@@ -144,6 +148,89 @@ struct FieldCodec<std::string> {
         if (!detail::expect(v, Value::Kind::String, ctx, "a string")) return false;
         out = v.text;
         return true;
+    }
+};
+
+// Choice fields: an enum with a name table, written in scene files as one of its words.
+//
+//   template <> struct EnumNames<HAlign> {
+//       static constexpr std::string_view what = "alignment";   // "unknown alignment 'lefft'"
+//       static constexpr EnumName<HAlign> names[] = {{HAlign::Left, "left"}, {HAlign::Center, "center"}, ...};
+//   };
+//
+// A value may have more than one word; its first is the one shown. Declare the table next to the
+// enum, so every file that decodes the field sees it.
+template <class E>
+struct EnumName {
+    E value;
+    std::string_view name;
+};
+template <class E>
+struct EnumNames;
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires {
+    { EnumNames<E>::what } -> std::convertible_to<std::string_view>;
+    { EnumNames<E>::names[0].name } -> std::convertible_to<std::string_view>;
+};
+
+template <NamedEnum E>
+std::optional<E> enumFromName(std::string_view word) {
+    for (const auto& n : EnumNames<E>::names)
+        if (n.name == word) return n.value;
+    return std::nullopt;
+}
+
+// The value's first word; empty for a value outside the table.
+template <NamedEnum E>
+std::string_view enumName(E value) {
+    for (const auto& n : EnumNames<E>::names)
+        if (n.value == value) return n.name;
+    return {};
+}
+
+// Every word, in table order.
+template <NamedEnum E>
+std::vector<std::string_view> enumWords() {
+    std::vector<std::string_view> out;
+    for (const auto& n : EnumNames<E>::names) out.push_back(n.name);
+    return out;
+}
+
+namespace detail {
+// "left, center or right"
+std::string wordList(std::span<const std::string_view> words);
+std::string unknownWord(std::string_view what, std::string_view word, std::span<const std::string_view> words);
+}  // namespace detail
+
+// "unknown alignment 'lefft' (did you mean 'left'?)", or with the accepted words when none is near.
+template <NamedEnum E>
+std::string unknownEnumWord(std::string_view word) {
+    return detail::unknownWord(EnumNames<E>::what, word, enumWords<E>());
+}
+
+template <NamedEnum E>
+struct FieldCodec<E> {
+    static std::string kind() {
+        return std::string(EnumNames<E>::what) + " (" + detail::wordList(enumWords<E>()) + ")";
+    }
+    static std::vector<std::string> choices() {
+        std::vector<std::string> out;
+        for (std::string_view w : enumWords<E>()) out.emplace_back(w);
+        return out;
+    }
+    static bool decode(const Value& v, DecodeContext& ctx, E& out) {
+        // A bool or number keeps its text: `align: 1` is an unknown word, not a value of the wrong kind.
+        if (v.kind != Value::Kind::String && v.kind != Value::Kind::Bool && v.kind != Value::Kind::Number) {
+            ctx.error(v.line, "expected the " + std::string(EnumNames<E>::what) + " as one word (" +
+                                  detail::wordList(enumWords<E>()) + "), found " + Value::kindName(v.kind));
+            return false;
+        }
+        if (auto e = enumFromName<E>(v.text)) {
+            out = *e;
+            return true;
+        }
+        ctx.error(v.line, unknownEnumWord<E>(v.text));
+        return false;
     }
 };
 

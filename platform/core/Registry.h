@@ -21,6 +21,7 @@ class Component;
 struct FieldInfo {
     std::string name;
     std::string kind;  // for messages: "number", "list of string", ...
+    std::vector<std::string> choices;  // the words a choice field accepts; empty for other fields
     std::function<bool(Component&, const Value&, DecodeContext&)> decode;
     std::function<void(Component& dst, const Component& src)> copy;
     std::function<void(Component&, const ObjectRemap&)> remap;
@@ -142,6 +143,7 @@ auto field(std::string name, M B::*member) {
         FieldInfo f;
         f.name = name;
         f.kind = FieldCodec<M>::kind();
+        if constexpr (requires { FieldCodec<M>::choices(); }) f.choices = FieldCodec<M>::choices();
         f.decode = [member](Component& c, const Value& v, DecodeContext& ctx) {
             return FieldCodec<M>::decode(v, ctx, static_cast<C&>(c).*member);
         };

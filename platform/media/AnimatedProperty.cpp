@@ -9,21 +9,6 @@
 namespace zy {
 namespace {
 
-struct Named {
-    std::string_view name;
-    AnimatedProperty property;
-};
-
-constexpr Named kNames[] = {
-    {"position.x", AnimatedProperty::PositionX}, {"position.y", AnimatedProperty::PositionY},
-    {"position.z", AnimatedProperty::PositionZ}, {"scale.x", AnimatedProperty::ScaleX},
-    {"scale.y", AnimatedProperty::ScaleY},       {"scale.z", AnimatedProperty::ScaleZ},
-    {"rotation.z", AnimatedProperty::RotationZ}, {"color.r", AnimatedProperty::ColorR},
-    {"color.g", AnimatedProperty::ColorG},       {"color.b", AnimatedProperty::ColorB},
-    {"color.a", AnimatedProperty::ColorA},       {"alpha", AnimatedProperty::ColorA},
-    {"fill", AnimatedProperty::Fill},
-};
-
 float* channel(Color& c, AnimatedProperty p) {
     switch (p) {
         case AnimatedProperty::ColorR: return &c.r;
@@ -50,17 +35,6 @@ int forEachColour(const SceneObject& o, Fn&& fn) {
 }
 
 }  // namespace
-
-AnimatedProperty animatedPropertyOf(std::string_view name) {
-    for (auto& n : kNames)
-        if (n.name == name) return n.property;
-    return AnimatedProperty::Unknown;
-}
-
-const char* animatedPropertyNames() {
-    return "position.x, position.y, position.z, scale.x, scale.y, scale.z, rotation.z, color.r, color.g, "
-           "color.b, color.a, alpha or fill";
-}
 
 SceneObject* curveTarget(SceneObject& root, std::string_view path) {
     return path.empty() ? &root : root.findChild(path);

@@ -1,6 +1,8 @@
 #pragma once
 #include <string_view>
 
+#include "platform/core/Codec.h"
+
 namespace zy {
 
 class SceneObject;
@@ -15,10 +17,23 @@ enum class AnimatedProperty {
     Unknown,
 };
 
-// "alpha" is color.a.
-AnimatedProperty animatedPropertyOf(std::string_view name);
-// The accepted names, for messages.
-const char* animatedPropertyNames();
+template <>
+struct EnumNames<AnimatedProperty> {
+    using P = AnimatedProperty;
+    static constexpr std::string_view what = "property";
+    static constexpr EnumName<P> names[] = {
+        {P::PositionX, "position.x"}, {P::PositionY, "position.y"}, {P::PositionZ, "position.z"},
+        {P::ScaleX, "scale.x"},       {P::ScaleY, "scale.y"},       {P::ScaleZ, "scale.z"},
+        {P::RotationZ, "rotation.z"}, {P::ColorR, "color.r"},       {P::ColorG, "color.g"},
+        {P::ColorB, "color.b"},       {P::ColorA, "color.a"},       {P::ColorA, "alpha"},
+        {P::Fill, "fill"},
+    };
+};
+
+// Unknown for a name outside the table.
+inline AnimatedProperty animatedPropertyOf(std::string_view name) {
+    return enumFromName<AnimatedProperty>(name).value_or(AnimatedProperty::Unknown);
+}
 
 // The curve's target: the object itself for "", else a child path below it; null when absent.
 SceneObject* curveTarget(SceneObject& root, std::string_view path);

@@ -1,5 +1,6 @@
 #include "platform/media/AnimationClip.h"
 
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
@@ -23,6 +24,9 @@ struct ParseError {
 
 int lineOf(const YAML::Node& n) { return n.Mark().line + 1; }
 
+// The library's own guard against deep nesting (its DepthGuard in the document parser).
+constexpr int kMaxDepth = 500;
+
 std::string scalarText(const YAML::Node& n) { return n.IsScalar() ? n.Scalar() : std::string(); }
 
 std::optional<float> number(const YAML::Node& n) {
@@ -32,9 +36,17 @@ std::optional<float> number(const YAML::Node& n) {
     return static_cast<float>(d);
 }
 
-std::optional<ParseError> readKeys(const YAML::Node& node, std::vector<Keyframe>& keys) {
+// Keys of all curves of one clip together: far more than any motion needs, few enough to keep a
+// broken or hostile file from taking the memory of the game.
+constexpr size_t kMaxKeys = 10000;
+
+std::optional<ParseError> readKeys(const YAML::Node& node, std::vector<Keyframe>& keys, size_t& clipKeys) {
     if (!node.IsSequence() || node.size() == 0)
         return ParseError{lineOf(node), "keys must be a list of [time, value] pairs with at least one key"};
+    clipKeys += node.size();
+    if (clipKeys > kMaxKeys)
+        return ParseError{lineOf(node), "more than 10,000 keys in the clip (limit 10,000)"};
+    keys.reserve(node.size());
     std::string previous;
     for (const YAML::Node& k : node) {
         if (!k.IsSequence() || k.size() != 2) return ParseError{lineOf(k), "a key must be a pair [time, value]"};
@@ -51,7 +63,7 @@ std::optional<ParseError> readKeys(const YAML::Node& node, std::vector<Keyframe>
     return std::nullopt;
 }
 
-std::optional<ParseError> readCurve(const YAML::Node& node, Curve& curve) {
+std::optional<ParseError> readCurve(const YAML::Node& node, Curve& curve, size_t& clipKeys) {
     if (!node.IsMap()) return ParseError{lineOf(node), "a curve must be a map with property and keys"};
     bool hasProperty = false, hasKeys = false, hasPath = false;
     for (const auto& entry : node) {
@@ -69,9 +81,8 @@ std::optional<ParseError> readCurve(const YAML::Node& node, Curve& curve) {
         } else if (key == "property") {
             curve.property = scalarText(value);
             if (animatedPropertyOf(curve.property) == AnimatedProperty::Unknown)
-                return ParseError{lineOf(value), "unknown property '" + curve.property + "' (expected " +
-                                                     animatedPropertyNames() + ")"};
-        } else if (auto e = readKeys(value, curve.keys)) {
+                return ParseError{lineOf(value), unknownEnumWord<AnimatedProperty>(curve.property)};
+        } else if (auto e = readKeys(value, curve.keys, clipKeys)) {
             return e;
         }
     }
@@ -84,6 +95,7 @@ std::optional<ParseError> readClip(const YAML::Node& root, AnimationClip& clip) 
     if (!root.IsMap()) return ParseError{root.IsDefined() && !root.IsNull() ? lineOf(root) : 1,
                                          "an animation clip must be a map of length, wrap and curves"};
     bool hasLength = false, hasWrap = false, hasCurves = false;
+    size_t keys = 0;
     for (const auto& entry : root) {
         const YAML::Node& name = entry.first;
         const YAML::Node& value = entry.second;
@@ -98,16 +110,18 @@ std::optional<ParseError> readClip(const YAML::Node& root, AnimationClip& clip) 
                 return ParseError{lineOf(value), "length must be a number of seconds, found '" + scalarText(value) + "'"};
             clip.length = *len;
         } else if (key == "wrap") {
-            clip.wrap = scalarText(value);
-            if (clip.wrap != "once" && clip.wrap != "loop" && clip.wrap != "pingpong" && clip.wrap != "clamp")
-                return ParseError{lineOf(value), "wrap must be once, loop, pingpong or clamp, found '" +
-                                                     (value.IsScalar() ? clip.wrap : std::string("a list or map")) + "'"};
+            if (!value.IsScalar())
+                return ParseError{lineOf(value), "wrap must be one word (" + detail::wordList(enumWords<AnimationClip::Wrap>()) +
+                                                     "), found " + (value.IsNull() ? "nothing" : "a list or map")};
+            auto wrap = enumFromName<AnimationClip::Wrap>(value.Scalar());
+            if (!wrap) return ParseError{lineOf(value), unknownEnumWord<AnimationClip::Wrap>(value.Scalar())};
+            clip.wrap = *wrap;
         } else {
             if (value.IsNull()) continue;
             if (!value.IsSequence()) return ParseError{lineOf(value), "curves must be a list"};
             for (const YAML::Node& c : value) {
                 Curve curve;
-                if (auto e = readCurve(c, curve)) return e;
+                if (auto e = readCurve(c, curve, keys)) return e;
                 clip.curves.push_back(std::move(curve));
             }
         }
@@ -126,8 +140,13 @@ std::shared_ptr<AnimationClip> AnimationClip::parse(std::string_view yamlText, s
     try {
         YAML::Node root = YAML::Load(std::string(yamlText));
         problem = readClip(root, *clip);
+    } catch (const YAML::DeepRecursion& e) {
+        problem = ParseError{e.mark.line + 1, "nested too deep (limit " + std::to_string(kMaxDepth) + " levels)"};
     } catch (const YAML::Exception& e) {
         problem = ParseError{e.mark.line + 1, e.msg};
+    } catch (const std::exception& e) {
+        // Out of memory or the like: this clip is lost, the game goes on.
+        problem = ParseError{1, std::string("cannot be read: ") + e.what()};
     }
     if (!problem) return clip;
     std::string text = "line " + std::to_string(problem->line) + ": " + problem->message;
@@ -140,11 +159,11 @@ std::shared_ptr<AnimationClip> AnimationClip::parse(std::string_view yamlText, s
 
 float AnimationClip::wrapTime(float t) const {
     if (!(length > 0)) return 0;
-    if (wrap == "loop") {
+    if (wrap == Wrap::Loop) {
         float r = std::fmod(t, length);
         return r < 0 ? r + length : r;
     }
-    if (wrap == "pingpong") {
+    if (wrap == Wrap::PingPong) {
         float period = 2 * length;
         float r = std::fmod(t, period);
         if (r < 0) r += period;

@@ -41,9 +41,11 @@ struct Curve {
 };
 
 struct AnimationClip {
+    enum class Wrap { Once, Loop, PingPong, Clamp };
+
     std::string name;
     float length = 0;
-    std::string wrap = "once";
+    Wrap wrap = Wrap::Once;
     std::vector<Curve> curves;
 
     // Null on a problem, with *error = "line N: message" (logged instead when error is null).
@@ -53,7 +55,7 @@ struct AnimationClip {
     float evaluate(const Curve& curve, float t) const;
     // t seconds after the start, mapped into [0, length] by the wrap mode.
     float wrapTime(float t) const;
-    bool endsAtLength() const { return wrap == "once"; }
+    bool endsAtLength() const { return wrap == Wrap::Once; }
     // Poses target (and the children the curves name) as at t seconds after the start.
     void apply(SceneObject& target, float t) const;
 };
@@ -61,6 +63,13 @@ struct AnimationClip {
 // The clip at name under the content root ("Animations/PairCorrect"), read once and kept by
 // resources. Null on a problem, described in *error (logged instead when error is null).
 std::shared_ptr<AnimationClip> loadAnimation(Resources& resources, std::string_view name, std::string* error = nullptr);
+
+template <>
+struct EnumNames<AnimationClip::Wrap> {
+    using W = AnimationClip::Wrap;
+    static constexpr std::string_view what = "wrap mode";
+    static constexpr EnumName<W> names[] = {{W::Once, "once"}, {W::Loop, "loop"}, {W::PingPong, "pingpong"}, {W::Clamp, "clamp"}};
+};
 
 // A designer field holding a clip by name ("Animations/PairCorrect").
 template <>

@@ -8,6 +8,22 @@ namespace zy {
 
 std::shared_ptr<Prefs> Prefs::makeDefault() { return std::make_shared<MemoryPrefs>(); }
 
+void Prefs::onCannotSave(std::function<void(const std::string& reason)> handler) {
+    cannotSaveHandler_ = std::move(handler);
+    tell();
+}
+
+void Prefs::cannotSave(const std::string& reason) {
+    if (cannotSaveReason_.empty()) cannotSaveReason_ = reason.empty() ? "unknown reason" : reason;
+    tell();
+}
+
+void Prefs::tell() {
+    if (told_ || cannotSaveReason_.empty() || !cannotSaveHandler_) return;
+    told_ = true;
+    cannotSaveHandler_(cannotSaveReason_);
+}
+
 float MemoryPrefs::getFloat(std::string_view key, float defaultValue) const {
     auto it = values_.find(key);
     return it == values_.end() ? defaultValue : it->second;

@@ -16,10 +16,26 @@ public:
     virtual ~Prefs() = default;
     virtual float getFloat(std::string_view key, float defaultValue) const = 0;
     virtual bool hasKey(std::string_view key) const = 0;
-    // False, after logging an error, when the value could not be stored.
+    // False when the value was refused (NaN, logged as an error) or will not outlast this session
+    // (logged, and reported through cannotSave); a store that cannot save still keeps the value for
+    // the rest of the session.
     virtual bool setFloat(std::string_view key, float value) = 0;
-    // Deleting an absent key succeeds; false, after logging an error, only when the store failed.
+    // Deleting an absent key succeeds; false as for setFloat when the deletion will not last.
     virtual bool deleteKey(std::string_view key) = 0;
+
+    // A store whose values will not outlast this session (a read-only file, a full disk, no file at
+    // all) says so once: the first reason goes to the handler, at once or as soon as one is set.
+    void onCannotSave(std::function<void(const std::string& reason)> handler);
+    void cannotSave(const std::string& reason);
+    // Empty while everything stored has been saved.
+    const std::string& cannotSaveReason() const { return cannotSaveReason_; }
+
+private:
+    void tell();
+
+    std::function<void(const std::string&)> cannotSaveHandler_;
+    std::string cannotSaveReason_;
+    bool told_ = false;
 };
 
 // Keeps everything in memory: for tests and as the fallback when no file store can be opened.

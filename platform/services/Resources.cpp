@@ -21,6 +21,8 @@ namespace fs = std::filesystem;
 constexpr std::string_view kSpriteExtensions[] = {".png", ".svg"};
 constexpr std::string_view kSoundExtensions[] = {".wav", ".ogg"};
 constexpr std::string_view kAnimationExtensions[] = {".anim.yaml"};
+// Clips are a few hundred bytes; their parser builds a whole node tree in memory first.
+constexpr std::uintmax_t kMaxParsedFileBytes = 256u << 10;
 
 bool endsWithNoCase(std::string_view s, std::string_view suffix) {
     if (s.size() < suffix.size()) return false;
@@ -34,11 +36,12 @@ std::string_view matchingExtension(std::string_view name, std::span<const std::s
     return {};
 }
 
-// A name as it can be shown in a message.
+// A name as it can be shown in a message; a runaway one only by its start.
 std::string shown(std::string_view name) {
+    constexpr size_t kShown = 80;
     std::string s;
-    for (char c : name) s += c == '\0' ? std::string("\\0") : std::string(1, c);
-    return s;
+    for (char c : name.substr(0, kShown)) s += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return name.size() > kShown ? s + "..." : s;
 }
 
 // The file's name without the extension its loader knows it by ("PairCorrect" for PairCorrect.anim.yaml).
@@ -70,11 +73,24 @@ private:
     uint64_t size_ = 0;
 };
 
-bool readText(const fs::path& file, std::string& out) {
+// At most limit + 1 bytes, so a file that grows while it is read still shows as too large.
+bool readText(const fs::path& file, std::string& out, std::uintmax_t limit) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    out.resize(static_cast<size_t>(limit) + 1);
+    in.read(out.data(), static_cast<std::streamsize>(out.size()));
+    out.resize(static_cast<size_t>(in.gcount()));
     return !in.bad();
+}
+
+std::string withCommas(std::uintmax_t n) {
+    std::string s = std::to_string(n);
+    for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<size_t>(i), ",");
+    return s;
+}
+
+std::string tooLarge(std::uintmax_t bytes, std::uintmax_t limit) {
+    return "too large (" + withCommas(bytes) + " bytes, limit " + withCommas(limit >> 10) + " KB)";
 }
 
 }  // namespace
@@ -111,10 +127,15 @@ std::optional<fs::path> Resources::locate(std::string_view name, std::span<const
         candidates.emplace_back(name);
     else
         for (auto e : extensions) candidates.push_back(std::string(name) + std::string(e));
+    if (std::string tooLong = resourceNameLengthProblem(name); !tooLong.empty()) {
+        err = std::string(noun) + " '" + shown(name) + "' refused: " + tooLong;
+        return std::nullopt;
+    }
     for (auto& c : candidates) {
-        std::optional<fs::path> p = resolveResource(root_, c);
+        std::string why;
+        std::optional<fs::path> p = resolveResource(root_, c, &why);
         if (!p) {
-            err = std::string(noun) + " '" + shown(name) + "' refused: it leads outside " + root_.string();
+            err = std::string(noun) + " '" + shown(name) + "' refused: " + why;
             return std::nullopt;
         }
         std::error_code ec;
@@ -138,7 +159,17 @@ std::shared_ptr<T> Resources::fetch(Cache<T>& cache, std::string_view name, std:
         if (auto it = cache.byPath.find(key); it != cache.byPath.end()) {
             made = it->second;
         } else {
-            made = load(absolute, stemOf(absolute, extensions), err);
+            // Whatever a reader throws (a header claiming a huge size, a parser out of memory) stays
+            // with this file.
+            try {
+                made = load(absolute, stemOf(absolute, extensions), err);
+            } catch (const std::exception& e) {
+                made = nullptr;
+                err = std::string(noun) + " '" + shown(name) + "': " + absolute.string() + " cannot be read: " + e.what();
+            } catch (...) {
+                made = nullptr;
+                err = std::string(noun) + " '" + shown(name) + "': " + absolute.string() + " cannot be read";
+            }
             if (made) cache.byPath.emplace(key, made);
         }
     }
@@ -201,14 +232,26 @@ std::shared_ptr<void> Resources::parsed(std::string_view kind, std::string_view 
     const std::string noun(kind);
     return fetch(it->second, name, extensions, noun.c_str(), error,
                  [&](const fs::path& file, std::string stem, std::string& err) -> std::shared_ptr<void> {
+                     std::error_code ec;
+                     std::uintmax_t size = fs::file_size(file, ec);
+                     if (!ec && size > kMaxParsedFileBytes) {
+                         err = file.string() + ": " + tooLarge(size, kMaxParsedFileBytes);
+                         return nullptr;
+                     }
                      std::string text;
-                     if (!readText(file, text)) {
+                     if (!readText(file, text, kMaxParsedFileBytes)) {
                          err = noun + " '" + shown(name) + "': " + file.string() + " cannot be read";
+                         return nullptr;
+                     }
+                     if (text.size() > kMaxParsedFileBytes) {
+                         err = file.string() + ": " + tooLarge(text.size(), kMaxParsedFileBytes);
                          return nullptr;
                      }
                      std::string problem;
                      auto made = parse(text, std::move(stem), problem);
-                     if (!made) err = file.string() + ", " + problem;
+                     // Named from the content root, as designers write it: the same line on every machine.
+                     fs::path rel = file.lexically_relative(root_);
+                     if (!made) err = (rel.empty() || *rel.begin() == ".." ? file : rel).generic_string() + ", " + problem;
                      return made;
                  });
 }

@@ -7,21 +7,10 @@
 #include "platform/core/Log.h"
 #include "platform/core/Registry.h"
 #include "platform/core/SceneObject.h"
-#include "platform/ui/Choice.h"
 
 namespace zy {
-namespace {
-constexpr std::string_view kConstraint[] = {"flexible", "columns", "rows"};
-enum { kFlexible, kColumns, kRows };
-constexpr std::string_view kAlign[] = {"upper-left",    "upper-center", "upper-right",
-                                       "middle-left",   "middle-center", "middle-right",
-                                       "lower-left",    "lower-center", "lower-right"};
-}  // namespace
-
 void GridLayout::wake() {
-    checkChoice(*this, "constraint", constraint, kConstraint);
-    checkChoice(*this, "childAlign", childAlign, kAlign);
-    if (constraint != "flexible" && constraintCount < 1)
+    if (constraint != Constraint::Flexible && constraintCount < 1)
         Log::error("GridLayout of '" + object().path() + "': constraintCount must be at least 1; using 1");
 }
 
@@ -75,9 +64,9 @@ void GridLayout::layoutNow() {
     float stepX = cellSize.x + spacing.x, stepY = cellSize.y + spacing.y;
     int count = std::max(1, constraintCount);
     int columns;
-    switch (choiceIndex(constraint, kConstraint)) {
-        case kColumns: columns = count; break;
-        case kRows: columns = (n + count - 1) / count; break;
+    switch (constraint) {
+        case Constraint::Columns: columns = count; break;
+        case Constraint::Rows: columns = (n + count - 1) / count; break;
         default:
             columns = stepX > 0 ? static_cast<int>(std::floor((innerW + spacing.x) / stepX + 1e-4f)) : n;
             break;
@@ -87,7 +76,7 @@ void GridLayout::layoutNow() {
 
     float blockW = columns * cellSize.x + (columns - 1) * spacing.x;
     float blockH = rows * cellSize.y + (rows - 1) * spacing.y;
-    int align = choiceIndex(childAlign, kAlign);
+    int align = static_cast<int>(childAlign);
     float startX = paddingLeft + (innerW - blockW) * 0.5f * static_cast<float>(align % 3);
     float startY = paddingTop + (innerH - blockH) * 0.5f * static_cast<float>(align / 3);
 

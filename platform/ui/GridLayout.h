@@ -1,7 +1,8 @@
 #pragma once
-#include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/core/Codec.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 
@@ -14,11 +15,15 @@ public:
     Vec2 cellSize{100, 100};
     Vec2 spacing{0, 0};
     float paddingLeft = 0, paddingRight = 0, paddingTop = 0, paddingBottom = 0;
-    // flexible: as many columns as fit the width; columns / rows: exactly constraintCount of them.
-    std::string constraint = "flexible";
+    // Flexible: as many columns as fit the width; Columns / Rows: exactly constraintCount of them.
+    enum class Constraint { Flexible, Columns, Rows };
+    // Where the block of cells sits inside the padding: row by row from the upper left, so that
+    // the value's index is row * 3 + column.
+    enum class Corner { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+    Constraint constraint = Constraint::Flexible;
     int constraintCount = 2;
-    // upper|middle|lower - left|center|right: where the block of cells sits inside the padding.
-    std::string childAlign = "upper-left";
+    Corner childAlign = Corner::UpperLeft;
 
     void layoutNow();
 
@@ -32,7 +37,8 @@ private:
     struct Shape {
         Vec2 size, cellSize, spacing;
         float padding[4] = {0, 0, 0, 0};
-        std::string constraint, childAlign;
+        Constraint constraint = Constraint::Flexible;
+        Corner childAlign = Corner::UpperLeft;
         int constraintCount = 0;
     };
     Shape shape() const;
@@ -41,6 +47,23 @@ private:
     bool reportedNoRect_ = false;
     std::vector<SceneObject*> cells_, laidOut_;  // reused: no allocation per frame
     Shape laidOutShape_;
+};
+
+template <>
+struct EnumNames<GridLayout::Constraint> {
+    using C = GridLayout::Constraint;
+    static constexpr std::string_view what = "constraint";
+    static constexpr EnumName<C> names[] = {{C::Flexible, "flexible"}, {C::Columns, "columns"}, {C::Rows, "rows"}};
+};
+
+template <>
+struct EnumNames<GridLayout::Corner> {
+    using C = GridLayout::Corner;
+    static constexpr std::string_view what = "child alignment";
+    static constexpr EnumName<C> names[] = {
+        {C::UpperLeft, "upper-left"},   {C::UpperCenter, "upper-center"},   {C::UpperRight, "upper-right"},
+        {C::MiddleLeft, "middle-left"}, {C::MiddleCenter, "middle-center"}, {C::MiddleRight, "middle-right"},
+        {C::LowerLeft, "lower-left"},   {C::LowerCenter, "lower-center"},   {C::LowerRight, "lower-right"}};
 };
 
 }  // namespace zy

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "platform/core/Registry.h"
-#include "platform/ui/Choice.h"
 #include "platform/ui/Selectable.h"
 
 namespace zy {
@@ -14,8 +13,6 @@ struct ImageAccess {
 };
 
 namespace {
-constexpr std::string_view kFill[] = {"none", "horizontal", "vertical", "radial"};
-
 float clamp01(float v) { return std::isnan(v) ? 0 : std::clamp(v, 0.0f, 1.0f); }
 
 Color multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
@@ -25,15 +22,11 @@ Color multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a 
 float Image::fillAmount() const { return clamp01(fillAmount_); }
 void Image::setFillAmount(float amount) { fillAmount_ = clamp01(amount); }
 
-Image::Fill Image::fill() const { return static_cast<Fill>(choiceIndex(fillMethod, kFill)); }
-
 Color Image::drawColor() const {
     Color c = multiply(color, materialColor);
     if (auto* s = object().get<Selectable>()) c = multiply(c, s->currentTint());
     return c;
 }
-
-void Image::wake() { checkChoice(*this, "fillMethod", fillMethod, kFill); }
 
 ZY_REGISTER(Image, field("sprite", &Image::sprite), field("color", &Image::color),
             field("materialColor", &Image::materialColor), field("fillMethod", &Image::fillMethod),

@@ -1,7 +1,9 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "platform/core/Codec.h"
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/services/Assets.h"
@@ -20,7 +22,7 @@ public:
     std::shared_ptr<Sprite> sprite;
     Color color{1, 1, 1, 1};
     Color materialColor{1, 1, 1, 1};
-    std::string fillMethod = "none";  // none|horizontal|vertical|radial
+    Fill fillMethod = Fill::None;
     // horizontal: 0 left, 1 right; vertical: 0 bottom, 1 top; radial: 0 bottom, 1 right, 2 top, 3 left.
     int fillOrigin = 0;
     bool fillClockwise = true;
@@ -30,16 +32,22 @@ public:
     // Always within 0..1.
     float fillAmount() const;
     void setFillAmount(float amount);
-    Fill fill() const;
 
     // color × materialColor × the tint of a control on the same object, for drawing.
     Color drawColor() const;
 
-    void wake() override;
-
 private:
     friend struct ImageAccess;
     float fillAmount_ = 1;
+};
+
+template <>
+struct EnumNames<Image::Fill> {
+    static constexpr std::string_view what = "fill method";
+    static constexpr EnumName<Image::Fill> names[] = {{Image::Fill::None, "none"},
+                                                      {Image::Fill::Horizontal, "horizontal"},
+                                                      {Image::Fill::Vertical, "vertical"},
+                                                      {Image::Fill::Radial, "radial"}};
 };
 
 }  // namespace zy

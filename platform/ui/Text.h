@@ -3,6 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/ui/Align.h"
 
 namespace zy {
 
@@ -12,17 +13,15 @@ public:
     std::string text;
     Color color{0, 0, 0, 1};
     float fontSize = 36;
-    std::string align = "center";  // left|center|right
-    std::string valign = "middle";  // top|middle|bottom
+    HAlign align = HAlign::Center;
+    VAlign valign = VAlign::Middle;
     bool wrap = true;
     bool bold = false;
     bool raycastTarget = false;
 
     // Where the text sits in its rect: 0 = left / bottom edge, 1 = right / top edge (y grows upwards).
-    float alignX() const;
-    float alignY() const;
-
-    void wake() override;
+    float alignX() const { return alignFraction(align); }
+    float alignY() const { return alignFraction(valign); }
 };
 
 }  // namespace zy

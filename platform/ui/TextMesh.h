@@ -3,6 +3,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/ui/Align.h"
 
 namespace zy {
 
@@ -12,12 +13,10 @@ public:
     std::string text;
     Color color{1, 1, 1, 1};
     float fontSize = 36;
-    std::string align = "center";  // left|center|right
+    HAlign align = HAlign::Center;
 
     // Share of the text's width left of the object's position: 0 for left, 0.5 centre, 1 right.
-    float anchorX() const;
-
-    void wake() override;
+    float anchorX() const { return alignFraction(align); }
 };
 
 }  // namespace zy

@@ -4,6 +4,7 @@
 
 #include "platform/backends/desktop/DesktopApp.h"
 #include "platform/backends/desktop/DesktopInput.h"
+#include "platform/backends/desktop/DesktopNotices.h"
 #include "platform/backends/desktop/DesktopRenderer.h"
 #include "platform/backends/desktop/DesktopShare.h"
 #include "platform/backends/desktop/EspeakSpeech.h"
@@ -16,6 +17,8 @@
 namespace zy {
 namespace {
 constexpr float kFixedFrame = 1.0f / 60.0f;
+// Long enough to read a short line while a scene is still coming up.
+constexpr float kNoticeSeconds = 6;
 
 Uint32 subsystems(bool headless) { return SDL_INIT_VIDEO | (headless ? 0 : SDL_INIT_GAMECONTROLLER); }
 }  // namespace
@@ -103,6 +106,11 @@ void DesktopFrontEnd::installServices() {
         if (DesktopFrontEnd* f = *self; f && f->renderer_) f->renderer_->showNotice(text);
     };
     rt_->setService<Share>(share_);
+    auto notices = std::make_shared<DesktopNotices>();
+    notices->toast = [self](const std::string& text) {
+        if (DesktopFrontEnd* f = *self; f && f->renderer_) f->renderer_->showToast(text, kNoticeSeconds);
+    };
+    rt_->setService<Notices>(notices);
     rt_->setService<App>(std::make_shared<DesktopApp>(*rt_));
 
     if (!options_.noAds) {
@@ -163,7 +171,10 @@ void DesktopFrontEnd::afterFrame() {
         }
     }
     // After the captures: a notice is not part of the picture it announces.
-    if (renderer_ && drawEachFrame_) renderer_->drawNotice();
+    if (renderer_ && drawEachFrame_) {
+        renderer_->drawNotice();
+        renderer_->drawToast();
+    }
     if (speech_) speech_->update();
 }
 

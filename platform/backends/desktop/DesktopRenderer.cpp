@@ -358,7 +358,7 @@ void DesktopRenderer::drawImage(const Image& img, const Transform& t) {
         tex = picture(sp, whole.dst.w, whole.dst.h);
         if (!tex) return;
     }
-    Image::Fill fill = img.fill();
+    Image::Fill fill = img.fillMethod;
     float a = img.fillAmount();
     if (fill != Image::Fill::None && a <= 0) return;
     if (fill == Image::Fill::Radial && a < 1) return drawRadial(t, r, tex, c, a, img.fillOrigin, img.fillClockwise);
@@ -519,6 +519,31 @@ void DesktopRenderer::drawNotice() {
     Rect r{30, 130, box_.reference.x - 60, 170};
     fillReference(r, {0, 0, 0, 0.82f});
     textIn(notice_, {r.x + 20, r.y + 10, r.w - 40, r.h - 20}, 26, 0.5f, 0.5f, false, {1, 1, 1, 1});
+}
+
+namespace {
+constexpr float kToastBottom = 112, kToastHeight = 56, kToastTextSize = 26, kToastPadding = 28;
+}  // namespace
+
+void DesktopRenderer::showToast(std::string text, float seconds) {
+    toast_ = std::move(text);
+    toastUntil_ = SDL_GetTicks64() + static_cast<uint64_t>(std::max(0.0f, seconds) * 1000);
+}
+
+Rect DesktopRenderer::toastRect() {
+    if (toast_.empty() || SDL_GetTicks64() >= toastUntil_) return {};
+    int px = static_cast<int>(std::lround(kToastTextSize * box_.scale));
+    const Texture* tex = text(toast_, px, 0, false, 0.5f);
+    if (!tex || box_.scale <= 0) return {};
+    float w = std::min(static_cast<float>(tex->w) / box_.scale + 2 * kToastPadding, box_.reference.x - 40);
+    return {(box_.reference.x - w) / 2, kToastBottom, w, kToastHeight};
+}
+
+void DesktopRenderer::drawToast() {
+    Rect r = toastRect();
+    if (!(r.w > 0)) return;
+    fillReference(r, {0.08f, 0.09f, 0.1f, 0.8f});
+    textIn(toast_, r, kToastTextSize, 0.5f, 0.5f, false, {1, 1, 1, 1});
 }
 
 bool DesktopRenderer::writePng(const std::filesystem::path& file) {

@@ -56,6 +56,12 @@ public:
     // A line of text shown over everything for a while (real time), drawn by drawNotice().
     void showNotice(std::string text, float seconds = 4);
     void drawNotice();
+    // A short line in a slim box low on the screen, clear of a bottom banner, for a while (real
+    // time); drawn by drawToast(). Needs the text face: without one nothing is drawn.
+    void showToast(std::string text, float seconds);
+    void drawToast();
+    // Where the toast is drawn now, in reference pixels; empty when none shows.
+    Rect toastRect();
     // The output as drawn so far, as a PNG; creates the folder. False after logging.
     bool writePng(const std::filesystem::path& file);
 
@@ -114,6 +120,8 @@ private:
     Stats stats_;
     std::string notice_;
     uint64_t noticeUntil_ = 0;
+    std::string toast_;
+    uint64_t toastUntil_ = 0;
     bool ttfStarted_ = false;
 };
 

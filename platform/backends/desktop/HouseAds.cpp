@@ -2,7 +2,7 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
+#include <system_error>
 
 #include "platform/backends/scene/YamlValue.h"
 #include "platform/core/Log.h"
@@ -71,7 +71,7 @@ std::optional<HouseAdsSettings> HouseAdsSettings::parse(std::string_view yaml, c
     Value root;
     std::vector<scenefile::SyntaxProblem> syntax;
     if (!scenefile::parseYaml(yaml, root, syntax)) {
-        for (auto& p : syntax) Log::error(fileName + ":" + std::to_string(p.line) + ": " + p.message);
+        for (auto& p : syntax) Log::error(fileName + (p.line > 0 ? ":" + std::to_string(p.line) : "") + ": " + p.message);
         return std::nullopt;
     }
     Reader in{fileName};
@@ -119,14 +119,26 @@ std::optional<HouseAdsSettings> HouseAdsSettings::parse(std::string_view yaml, c
 }
 
 std::optional<HouseAdsSettings> HouseAdsSettings::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        Log::error("house ads: cannot read " + file.string());
+    std::error_code ec;
+    if (std::uintmax_t size = std::filesystem::file_size(file, ec); !ec && size > scenefile::kMaxYamlFileBytes) {
+        Log::error(file.string() + ": " + scenefile::tooLargeMessage(size));
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), file.string());
+    // The game runs on without ads whatever this file holds.
+    try {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) {
+            Log::error("house ads: cannot read " + file.string());
+            return std::nullopt;
+        }
+        std::string text(scenefile::kMaxYamlFileBytes + 1, '\0');
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<size_t>(in.gcount()));
+        return parse(text, file.string());
+    } catch (const std::exception& e) {
+        Log::error("house ads: cannot read " + file.string() + ": " + e.what());
+        return std::nullopt;
+    }
 }
 
 double HouseAds::realSeconds() {

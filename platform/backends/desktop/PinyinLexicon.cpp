@@ -1,5 +1,7 @@
 #include "platform/backends/desktop/PinyinLexicon.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -62,6 +64,7 @@ void PinyinLexicon::parse(std::string_view text, std::vector<Problem>& problems)
         }
         std::string normalised;
         bool ok = !reading.empty();
+        if (reading == "*") reading = {};  // read by the engine itself: no syllables to check
         std::istringstream syllables{std::string(reading)};
         for (std::string syl; syllables >> syl;) {
             if (!isSyllable(syl)) {
@@ -83,14 +86,22 @@ void PinyinLexicon::parse(std::string_view text, std::vector<Problem>& problems)
 }
 
 bool PinyinLexicon::loadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    std::vector<Problem> problems;
-    parse(text.str(), problems);
-    for (auto& p : problems) Log::warning(file.string() + ":" + std::to_string(p.line) + ": " + p.message);
-    return true;
+    // Speech goes on without the lexicon whatever this file holds.
+    try {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return false;
+        std::stringstream text;
+        text << in.rdbuf();
+        std::vector<Problem> problems;
+        parse(text.str(), problems);
+        for (auto& p : problems) Log::warning(file.string() + ":" + std::to_string(p.line) + ": " + p.message);
+        return true;
+    } catch (const std::exception& e) {
+        entries_.clear();
+        longest_ = 0;
+        Log::error(file.string() + ": cannot be read, speech goes on without it: " + e.what());
+        return false;
+    }
 }
 
 const std::string* PinyinLexicon::find(std::string_view word) const {
@@ -98,29 +109,57 @@ const std::string* PinyinLexicon::find(std::string_view word) const {
     return it == entries_.end() ? nullptr : &it->second;
 }
 
+std::vector<PinyinLexicon::Match> PinyinLexicon::segment(std::string_view text) const {
+    std::vector<Match> out;
+    if (entries_.empty() || text.empty()) return out;
+    std::vector<size_t> at;  // where each character starts, then the end
+    for (size_t i = 0; i < text.size(); i += std::min(utf8Length(static_cast<unsigned char>(text[i])), text.size() - i))
+        at.push_back(i);
+    const size_t n = at.size();
+    at.push_back(text.size());
+    // From the end backwards: the fewest pieces the rest of the text is cut into, and the first piece
+    // of that cutting. A longest match taken greedily would cut 好學生 into 好學 and 生.
+    std::vector<size_t> pieces(n + 1, 0), next(n, 0);
+    std::vector<const std::string*> reading(n, nullptr);
+    for (size_t k = n; k-- > 0;) {
+        pieces[k] = SIZE_MAX;
+        const auto beyond = std::upper_bound(at.begin() + static_cast<std::ptrdiff_t>(k) + 1, at.end(), at[k] + longest_);
+        const size_t last = std::max(k + 1, static_cast<size_t>(beyond - at.begin()) - 1);
+        for (size_t j = last; j > k; --j) {
+            const std::string* hit = find(text.substr(at[k], at[j] - at[k]));
+            if (!hit && j > k + 1) continue;
+            if (1 + pieces[j] < pieces[k]) pieces[k] = 1 + pieces[j], next[k] = j, reading[k] = hit;
+        }
+    }
+    for (size_t k = 0; k < n; k = next[k])
+        if (reading[k]) out.push_back({at[k], at[next[k]] - at[k], reading[k]});
+    return out;
+}
+
 std::string PinyinLexicon::apply(std::string_view text) const {
-    if (entries_.empty()) return std::string(text);
+    std::vector<Match> words = segment(text);
+    if (words.empty()) return std::string(text);
     std::string out;
     bool lastWasPinyin = false;
-    for (size_t i = 0; i < text.size();) {
-        const std::string* hit = nullptr;
-        size_t hitLen = 0;
-        for (size_t len = std::min(longest_, text.size() - i); len > 0 && !hit; --len) {
-            if (const std::string* p = find(text.substr(i, len))) hit = p, hitLen = len;
-        }
-        if (hit) {
-            if (!out.empty() && out.back() != ' ') out += ' ';
-            out += *hit;
-            lastWasPinyin = true;
-            i += hitLen;
+    auto plain = [&](std::string_view s) {
+        if (s.empty()) return;
+        if (lastWasPinyin && s.front() != ' ') out += ' ';
+        lastWasPinyin = false;
+        out.append(s);
+    };
+    size_t i = 0;
+    for (const Match& m : words) {
+        plain(text.substr(i, m.offset - i));
+        i = m.offset + m.size;
+        if (m.reading->empty()) {
+            plain(text.substr(m.offset, m.size));
             continue;
         }
-        size_t n = std::min(utf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
-        if (lastWasPinyin && text[i] != ' ') out += ' ';
-        lastWasPinyin = false;
-        out.append(text.substr(i, n));
-        i += n;
+        if (!out.empty() && out.back() != ' ') out += ' ';
+        out += *m.reading;
+        lastWasPinyin = true;
     }
+    plain(text.substr(i));
     return out;
 }
 

@@ -9,7 +9,8 @@ namespace zy {
 
 // Words the speech engine reads wrongly (mostly characters with several readings), with the pinyin
 // to say instead. The file has one entry a line, `詞 = ci2` (syllables with tone digits 1-5, 5 the
-// neutral tone, ü written as v or ü), '#' starting a comment; blank lines are fine.
+// neutral tone, ü written as v or ü), '#' starting a comment; blank lines are fine. `詞 = *` lists a
+// word the engine reads right by itself, so that no shorter entry splits it (好學生 against 好學).
 class PinyinLexicon {
 public:
     struct Problem {
@@ -23,10 +24,21 @@ public:
     // Logs every problem as "FILE:LINE: message"; a missing file is just an empty lexicon.
     bool loadFile(const std::filesystem::path& file);
 
-    // The text with every listed word replaced by its pinyin, leftmost and longest match first;
-    // the pinyin is set off by spaces so that it reads as separate syllables.
+    // A listed word where the text has it: `reading` is its pinyin, empty for a `*` word, and
+    // valid while the lexicon is not parsed into again.
+    struct Match {
+        size_t offset = 0, size = 0;  // bytes
+        const std::string* reading = nullptr;
+    };
+    // The listed words of the text in order: the text is cut into as few pieces as it can be, each
+    // a listed word or one character, and of equal cuttings the one whose earlier pieces are longer.
+    std::vector<Match> segment(std::string_view text) const;
+
+    // The text with the pinyin of every listed word of its segmentation in place of the word; the
+    // pinyin is set off by spaces so that it reads as separate syllables.
     std::string apply(std::string_view text) const;
 
+    // The word's pinyin, empty for a `*` word; null when it is not listed.
     const std::string* find(std::string_view word) const;
     size_t size() const { return entries_.size(); }
 

@@ -45,17 +45,29 @@ std::vector<Problem> check(const fs::path& contentRoot, int& scenes) {
     index.refresh(cache);
     Resources resources(cache.contentRoot());
 
+    // One file that breaks the loader costs its own check only.
+    auto guarded = [&](const std::string& shown, auto&& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            problems.add({shown, 0, "", std::string("cannot be checked: ") + e.what()});
+        }
+    };
     for (const fs::path& file : filesEndingIn(cache.contentRoot() / "templates", ".template.yaml")) {
-        ScenePlan plan;
-        Expander expander(cache, index, problems);
-        if (expander.templateAlone(file, plan)) buildScratch(plan, resources, problems);
+        guarded(cache.display(file), [&] {
+            ScenePlan plan;
+            Expander expander(cache, index, problems);
+            if (expander.templateAlone(file, plan)) buildScratch(plan, resources, problems);
+        });
     }
     for (const Problem& p : index.problems()) problems.add(p);
     for (const SceneEntry& entry : index.entries()) {
         ++scenes;
-        ScenePlan plan;
-        Expander expander(cache, index, problems);
-        if (expander.scene(entry, plan)) buildScratch(plan, resources, problems);
+        guarded(entry.display, [&] {
+            ScenePlan plan;
+            Expander expander(cache, index, problems);
+            if (expander.scene(entry, plan)) buildScratch(plan, resources, problems);
+        });
     }
 
     std::vector<Problem> out = problems.list();
@@ -74,16 +86,25 @@ std::vector<Problem> check(const fs::path& contentRoot, int& scenes) {
     return out;
 }
 
+// What escapes the guarded steps (the folder listing itself) still ends as a problem.
+std::vector<Problem> checkOrReport(const fs::path& contentRoot, int& scenes) {
+    try {
+        return check(contentRoot, scenes);
+    } catch (const std::exception& e) {
+        return {{contentRoot.generic_string(), 0, "", std::string("cannot be checked: ") + e.what()}};
+    }
+}
+
 }  // namespace
 
 std::vector<Problem> checkContent(const fs::path& contentRoot) {
     int scenes = 0;
-    return check(contentRoot, scenes);
+    return checkOrReport(contentRoot, scenes);
 }
 
 int runCheck(const fs::path& contentRoot, std::ostream& out) {
     int scenes = 0;
-    std::vector<Problem> problems = check(contentRoot, scenes);
+    std::vector<Problem> problems = checkOrReport(contentRoot, scenes);
     for (const Problem& p : problems) out << formatProblem(p) << '\n';
     size_t warnings = 0;
     std::set<std::string> files;

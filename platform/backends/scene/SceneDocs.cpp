@@ -1,9 +1,9 @@
 #include "platform/backends/scene/SceneDocs.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <cctype>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "platform/backends/scene/YamlValue.h"
@@ -46,22 +46,6 @@ std::vector<std::string> split(std::string_view path) {
     return out;
 }
 
-size_t editDistance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        size_t diag = row[0];
-        row[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j) {
-            size_t up = row[j];
-            bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) == std::tolower(static_cast<unsigned char>(b[j - 1]));
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + (same ? 0 : 1)});
-            diag = up;
-        }
-    }
-    return row[b.size()];
-}
-
 const std::vector<std::string> kObjectKeys = {"name", "tag", "active", "position", "scale", "rotation", "rect",
                                               "components", "children", "use", "overrides"};
 const std::vector<std::string> kRectKeys = {"anchor", "anchorMin", "anchorMax", "pivot", "position", "size",
@@ -95,26 +79,6 @@ void drop(std::vector<std::pair<std::string, Entry>>& list, std::initializer_lis
 
 }  // namespace
 
-std::string nearest(const std::string& word, const std::vector<std::string>& candidates) {
-    return nearest(word, candidates, word.size() <= 3 ? 1 : word.size() <= 6 ? 2 : 3);
-}
-
-std::string nearest(const std::string& word, const std::vector<std::string>& candidates, size_t maxDistance) {
-    std::string best;
-    size_t bestDistance = maxDistance;
-    for (auto& c : candidates) {
-        if (c == word) continue;
-        size_t d = editDistance(word, c);
-        if (d <= bestDistance && (best.empty() || d < editDistance(word, best))) best = c;
-    }
-    return best;
-}
-
-std::string suggestion(const std::string& word, const std::vector<std::string>& candidates) {
-    std::string best = nearest(word, candidates);
-    return best.empty() ? "" : " (did you mean '" + best + "'?)";
-}
-
 std::string SourceFile::lineText(int line) const {
     if (line <= 0) return {};
     size_t start = 0;
@@ -128,6 +92,21 @@ std::string SourceFile::lineText(int line) const {
 }
 
 // ---- files ----
+
+namespace {
+
+bool readAtMost(std::ifstream& in, std::string& out, size_t limit, std::uintmax_t expected) {
+    out.clear();
+    if (expected < limit) out.reserve(static_cast<size_t>(expected) + 1);
+    char buf[1 << 16];
+    while (out.size() < limit && in) {
+        in.read(buf, static_cast<std::streamsize>(std::min(sizeof buf, limit - out.size())));
+        out.append(buf, static_cast<size_t>(in.gcount()));
+    }
+    return !in.bad();
+}
+
+}  // namespace
 
 FileCache::FileCache(const fs::path& contentRoot) {
     std::error_code ec;
@@ -143,6 +122,14 @@ std::string FileCache::display(const fs::path& file) const {
     return (shownRoot_ / rel).generic_string();
 }
 
+FileCache::Stamp FileCache::stamp(const fs::path& file) {
+    struct stat st {};
+    // One call for time and size: every load of every scene looks at every scene file.
+    if (::stat(file.c_str(), &st) != 0) return Stamp{};
+    return Stamp{static_cast<long long>(st.st_mtim.tv_sec), static_cast<long long>(st.st_mtim.tv_nsec),
+                 static_cast<std::uintmax_t>(st.st_size)};
+}
+
 std::shared_ptr<const SourceFile> FileCache::load(const fs::path& file) {
     if (!provided_.empty()) {
         if (auto it = provided_.find(file.lexically_normal()); it != provided_.end()) return it->second;
@@ -152,31 +139,20 @@ std::shared_ptr<const SourceFile> FileCache::load(const fs::path& file) {
         missing->problems.push_back({missing->display, 0, "", "cannot open the file"});
         return missing;
     }
-    std::error_code ec;
-    fs::file_time_type time = fs::last_write_time(file, ec);
-    if (ec) time = {};
-    std::uintmax_t size = fs::file_size(file, ec);
-    if (ec) size = static_cast<std::uintmax_t>(-1);
+    return load(file, stamp(file));
+}
+
+std::shared_ptr<const SourceFile> FileCache::load(const fs::path& file, const Stamp& now) {
     auto it = slots_.find(file);
-    if (it != slots_.end() && it->second.time == time && it->second.size == size) return it->second.file;
+    if (it != slots_.end() && it->second.stamp == now) return it->second.file;
+    const std::uintmax_t size = now.size;
 
     auto f = std::make_shared<SourceFile>();
     f->path = file;
     f->display = display(file);
     ++parses_;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        f->problems.push_back({f->display, 0, "", "cannot open the file"});
-    } else {
-        std::ostringstream ss;
-        ss << in.rdbuf();
-        f->text = ss.str();
-        std::vector<SyntaxProblem> syntax;
-        f->ok = parseYaml(f->text, f->root, syntax);
-        for (auto& s : syntax) f->problems.push_back({f->display, s.line, "", s.message});
-        if (!f->ok && syntax.empty()) f->problems.push_back({f->display, 0, "", "cannot read the file"});
-    }
-    slots_[file] = Slot{time, size, f};
+    read(*f, size);
+    slots_[file] = Slot{now, f};
     return f;
 }
 
@@ -210,6 +186,105 @@ bool FileCache::exists(const fs::path& file) const {
     return fs::is_regular_file(file, ec);
 }
 
+namespace {
+
+// `name` of the map under `scene` in root, if there is one.
+std::pair<std::string, int> nameIn(const Value& root) {
+    if (root.kind == Value::Kind::Map)
+        if (const Value* s = root.get("scene"); s && s->kind == Value::Kind::Map)
+            if (const Value* n = s->get("name");
+                n && (n->kind == Value::Kind::String || n->kind == Value::Kind::Number) && !n->text.empty())
+                return {n->text, n->line};
+    return {};
+}
+
+// The lines of the top-level `scene:` block of a file written as a block map: from a line that starts
+// with it to the next line that starts with anything but a space, a tab or a comment. Empty when
+// there is none or it is longer than limit.
+std::string_view sceneBlock(std::string_view text, size_t limit, int& firstLine) {
+    size_t at = 0;
+    firstLine = 1;
+    while (at < text.size() && text.compare(at, 6, "scene:") != 0) {
+        size_t nl = text.find('\n', at);
+        if (nl == std::string_view::npos) return {};
+        at = nl + 1;
+        ++firstLine;
+    }
+    if (at >= text.size()) return {};
+    size_t end = text.find('\n', at);
+    while (end != std::string_view::npos && end + 1 < text.size()) {
+        char c = text[end + 1];
+        if (c != ' ' && c != '\t' && c != '#' && c != '\n' && c != '\r') break;
+        end = text.find('\n', end + 1);
+        if (end != std::string_view::npos && end - at > limit) return {};
+    }
+    std::string_view block = text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
+    return block.size() > limit ? std::string_view() : block;
+}
+
+}  // namespace
+
+std::pair<std::string, int> FileCache::declaredName(const fs::path& file) {
+    if (!provided_.empty()) {
+        auto f = load(file);
+        return f->ok ? nameIn(f->root) : std::pair<std::string, int>();
+    }
+    const Stamp now = stamp(file);
+    const std::uintmax_t size = now.size;
+    // A small file is read whole, as its scene will be; a big one only as far as its settings, so a
+    // hostile file beside the scenes costs another scene's load next to nothing.
+    if (size <= kWholeForName) {
+        auto f = load(file, now);
+        return f->ok ? nameIn(f->root) : std::pair<std::string, int>();
+    }
+    auto it = names_.find(file);
+    if (it != names_.end() && it->second.stamp == now) return it->second.name;
+    std::pair<std::string, int> found;
+    std::string why;
+    if (size != static_cast<std::uintmax_t>(-1) && size <= kMaxYamlFileBytes && insideRoot(root_, file, &why)) {
+        std::ifstream in(file, std::ios::binary);
+        std::string text;
+        int firstLine = 1;
+        if (in && readAtMost(in, text, kMaxYamlFileBytes, size))
+            if (std::string_view block = sceneBlock(text, kWholeForName, firstLine); !block.empty()) {
+                Value root;
+                std::vector<SyntaxProblem> ignored;
+                if (parseYaml(block, root, ignored)) {
+                    found = nameIn(root);
+                    found.second += firstLine - 1;
+                }
+            }
+    }
+    names_[file] = NameSlot{now, found};
+    return found;
+}
+
+void FileCache::read(SourceFile& f, std::uintmax_t size) const {
+    auto problem = [&](int line, std::string message) { f.problems.push_back({f.display, line, "", std::move(message)}); };
+    std::string why;
+    // A link may lead anywhere; only what lies under the content root is content.
+    if (!insideRoot(root_, f.path, &why)) return problem(0, "refused: " + why);
+    if (size != static_cast<std::uintmax_t>(-1) && size > kMaxYamlFileBytes) return problem(0, tooLargeMessage(size));
+    try {
+        std::ifstream in(f.path, std::ios::binary);
+        if (!in) return problem(0, "cannot open the file");
+        // Never more than one byte over the limit, should the file grow after its size was taken.
+        if (!readAtMost(in, f.text, kMaxYamlFileBytes + 1, size)) return problem(0, "cannot read the file");
+        if (f.text.size() > kMaxYamlFileBytes) {
+            f.text.clear();
+            return problem(0, "too large (it grew past the limit of 8 MB while it was read)");
+        }
+        std::vector<SyntaxProblem> syntax;
+        f.ok = parseYaml(f.text, f.root, syntax);
+        for (auto& s : syntax) problem(s.line, s.message);
+        if (!f.ok && syntax.empty()) problem(0, "cannot read the file");
+    } catch (const std::exception& e) {
+        f.ok = false;
+        f.text.clear();
+        problem(0, std::string("cannot read the file: ") + e.what());
+    }
+}
+
 std::string sceneStem(const fs::path& file) {
     std::string n = file.filename().string();
     return endsWith(n, kSceneSuffix) ? n.substr(0, n.size() - kSceneSuffix.size()) : file.stem().string();
@@ -241,12 +316,7 @@ void SceneIndex::refresh(FileCache& cache) {
     fs::path dir = cache.contentRoot() / "scenes";
     for (const fs::path& p : cache.list(dir, kSceneSuffix)) {
         SceneEntry e{sceneStem(p), p, cache.display(p), 0};
-        auto f = cache.load(p);
-        if (f->ok && f->root.kind == Value::Kind::Map)
-            if (const Value* s = f->root.get("scene"); s && s->kind == Value::Kind::Map)
-                if (const Value* n = s->get("name");
-                    n && (n->kind == Value::Kind::String || n->kind == Value::Kind::Number) && !n->text.empty())
-                    e.name = n->text, e.nameLine = n->line;
+        if (auto [name, line] = cache.declaredName(p); !name.empty()) e.name = std::move(name), e.nameLine = line;
         entries_.push_back(std::move(e));
     }
     for (const char* other : {".yaml", ".yml"})
@@ -295,8 +365,14 @@ void Expander::report(const SourceFile& f, int line, const std::string& path, st
     problems_.add({f.display, line, path, std::move(message)});
 }
 
+std::shared_ptr<const SourceFile> Expander::file(const fs::path& path) {
+    auto [it, added] = files_.try_emplace(path.lexically_normal().string());
+    if (added) it->second = cache_.load(path);
+    return it->second;
+}
+
 std::shared_ptr<const SourceFile> Expander::open(const fs::path& path, ScenePlan& out) {
-    auto f = cache_.load(path);
+    auto f = file(path);
     out.files.push_back(f);
     for (auto& p : f->problems) problems_.add(p);
     return f->ok ? f : nullptr;
@@ -343,7 +419,7 @@ bool Expander::sceneFile(const SourceFile& f, ScenePlan& out) {
         else if (key == "objects") objects = &v;
         else if (key == "overrides") over = &v;
         else report(f, v.line, "", "unknown key '" + key + "' (a scene file has 'scene', 'objects' and 'overrides')" +
-                                       suggestion(key, {"scene", "objects", "overrides"}));
+                                       didYouMean(key, {"scene", "objects", "overrides"}));
     }
     const Value* extends = nullptr;
     if (settings && !settings->isNull()) {
@@ -357,7 +433,7 @@ bool Expander::sceneFile(const SourceFile& f, ScenePlan& out) {
                 } else if (key == "extends") {
                     extends = &v;
                 } else {
-                    report(f, v.line, "", "unknown scene setting '" + key + "' (name, extends)" + suggestion(key, {"name", "extends"}));
+                    report(f, v.line, "", "unknown scene setting '" + key + "' (name, extends)" + didYouMean(key, {"name", "extends"}));
                 }
             }
         }
@@ -380,7 +456,7 @@ bool Expander::sceneFile(const SourceFile& f, ScenePlan& out) {
         } else {
             std::vector<std::string> names;
             for (auto& e : index_.entries()) names.push_back(e.name);
-            report(f, extends->line, "", "no scene named '" + extends->text + "'" + suggestion(extends->text, names));
+            report(f, extends->line, "", "no scene named '" + extends->text + "'" + didYouMean(extends->text, names));
         }
     }
     if (over && !over->isNull()) {
@@ -416,6 +492,7 @@ std::optional<ObjectPlan> Expander::object(const Value& m, const SourceFile& f, 
     if (use) plan = expandUse(*use, f, parentPath, id, name, out);
     bool copied = plan.has_value();
     if (!copied) {
+        ++objects_;
         // After a failed 'use:' a stand-in keeps paths through this object working, so one bad
         // template makes one problem.
         plan.emplace();
@@ -444,15 +521,52 @@ std::optional<ObjectPlan> Expander::object(const Value& m, const SourceFile& f, 
     return plan;
 }
 
-std::optional<ObjectPlan> Expander::expandUse(const Value& use, const SourceFile& f, const std::string& parentPath,
-                                                int id, const std::string& forcedName, ScenePlan& out) {
+std::string Expander::templateName(const Value& use) const {
     std::string name = use.kind == Value::Kind::String ? use.text : "";
     if (name.rfind("templates/", 0) == 0) name = name.substr(10);
-    if (name.empty() || !isSafeResourceName(name)) {
+    return name.empty() || !isSafeResourceName(name) ? std::string() : name;
+}
+
+fs::path Expander::templateFile(const std::string& name) const {
+    return cache_.contentRoot() / "templates" / (name + kTemplateSuffix);
+}
+
+long Expander::objectCount(const Value& m) {
+    if (m.kind != Value::Kind::Map) return 0;
+    long n = 1;
+    const Value* use = m.get("use");
+    if (use) {
+        std::string name = templateName(*use);
+        if (!name.empty()) n = templateCount(templateFile(name).lexically_normal().string());
+    }
+    auto addChildren = [&](const Value* children) {
+        if (children && children->kind == Value::Kind::List)
+            for (const Value& c : children->items) n = std::min(n + objectCount(c), kMaxObjects + 1);
+    };
+    addChildren(m.get("children"));
+    // Overrides may add children to the template's objects.
+    if (const Value* o = m.get("overrides"); use && o && o->kind == Value::Kind::Map)
+        for (auto& [path, changes] : o->entries) addChildren(changes.get("children"));
+    return n;
+}
+
+long Expander::templateCount(const std::string& key) {
+    if (auto it = counted_.find(key); it != counted_.end()) return it->second;
+    // A cycle is reported where it is expanded; here it only must not recurse.
+    counted_[key] = 1;
+    long n = 1;
+    if (auto tf = file(key); tf->ok && tf->root.kind == Value::Kind::Map) n = std::max(1L, objectCount(tf->root));
+    return counted_[key] = n;
+}
+
+std::optional<ObjectPlan> Expander::expandUse(const Value& use, const SourceFile& f, const std::string& parentPath,
+                                                int id, const std::string& forcedName, ScenePlan& out) {
+    std::string name = templateName(use);
+    if (name.empty()) {
         report(f, use.line, parentPath, "'use' names a template under content/templates, such as 'Card'");
         return std::nullopt;
     }
-    fs::path file = cache_.contentRoot() / "templates" / (name + kTemplateSuffix);
+    fs::path file = templateFile(name);
     std::string key = file.lexically_normal().string();
     if (std::find(templateChain_.begin(), templateChain_.end(), key) != templateChain_.end()) {
         std::string chain;
@@ -466,7 +580,7 @@ std::optional<ObjectPlan> Expander::expandUse(const Value& use, const SourceFile
         for (auto& p : cache_.list(dir, kTemplateSuffix))
             known.push_back((p.lexically_relative(dir).parent_path() / templateStem(p)).generic_string());
         report(f, use.line, parentPath, "no template '" + name + "' (content/templates/" + name + kTemplateSuffix + ")" +
-                                            suggestion(name, known));
+                                            didYouMean(name, known));
         return std::nullopt;
     }
     auto tf = open(file, out);
@@ -476,6 +590,12 @@ std::optional<ObjectPlan> Expander::expandUse(const Value& use, const SourceFile
     }
     if (tf->root.kind != Value::Kind::Map) {
         report(*tf, tf->root.line, "", "a template file holds one object: a map with name, components, children, ...");
+        return std::nullopt;
+    }
+    // Templates that use each other many times over multiply: the whole count is known before
+    // anything is copied.
+    if (objects_ + templateCount(key) > kMaxObjects) {
+        report(f, use.line, parentPath, "template expansion exceeds 50,000 objects");
         return std::nullopt;
     }
     int rootId = id ? id : nextId_++;
@@ -525,7 +645,7 @@ void Expander::merge(ObjectPlan& plan, const Value& m, const SourceFile& f, int 
             if (mode == Mode::Override)
                 report(f, v.line, path, "'" + key + "' only goes where an object is declared, not in an override");
         } else {
-            std::string hint = suggestion(key, kObjectKeys);
+            std::string hint = didYouMean(key, kObjectKeys);
             if (hint.empty() && Registry::find(key)) hint = " (components go under 'components:')";
             report(f, v.line, path, "unknown key '" + key + "' on an object" + hint);
         }
@@ -541,7 +661,7 @@ void Expander::mergeRect(ObjectPlan& plan, const Value& m, const SourceFile& f, 
     }
     for (auto& [key, v] : m.entries) {
         if (std::find(kRectKeys.begin(), kRectKeys.end(), key) == kRectKeys.end()) {
-            report(f, v.line, path, "unknown key '" + key + "' in rect" + suggestion(key, kRectKeys));
+            report(f, v.line, path, "unknown key '" + key + "' in rect" + didYouMean(key, kRectKeys));
             continue;
         }
         // A later file's shorthand must beat an earlier file's exact values, which apply after it.
@@ -563,7 +683,7 @@ void Expander::mergeComponents(ObjectPlan& plan, const Value& m, const SourceFil
         std::string typeName = key.substr(0, key.find('#'));
         const TypeInfo* type = Registry::find(typeName);
         if (!type) {
-            report(f, fields.line, path, "unknown component type '" + typeName + "'" + suggestion(typeName, typeNames()));
+            report(f, fields.line, path, "unknown component type '" + typeName + "'" + didYouMean(typeName, typeNames()));
             continue;
         }
         if (!fields.isNull() && fields.kind != Value::Kind::Map) {
@@ -582,7 +702,7 @@ void Expander::mergeComponents(ObjectPlan& plan, const Value& m, const SourceFil
             } else if (type->field(name)) {
                 put(it->fields, name, std::move(e));
             } else {
-                report(f, v.line, path, "unknown field '" + name + "' on " + typeName + suggestion(name, fieldNames(*type)));
+                report(f, v.line, path, "unknown field '" + name + "' on " + typeName + didYouMean(name, fieldNames(*type)));
             }
         }
     }
@@ -609,7 +729,7 @@ void Expander::overrides(std::vector<ObjectPlan>& level, const std::string& leve
                 for (auto& o : *at) names.push_back(o.name);
                 std::string where = rel.empty() ? "" : " in '" + rel + "'";
                 report(f, changes.line, levelPath,
-                       count == 0 ? "override of '" + path + "': no object '" + seg + "'" + where + suggestion(seg, names)
+                       count == 0 ? "override of '" + path + "': no object '" + seg + "'" + where + didYouMean(seg, names)
                                   : "override of '" + path + "': " + std::to_string(count) + " objects are named '" +
                                         seg + "'" + where);
                 hit = nullptr;

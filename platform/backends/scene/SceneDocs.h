@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/backends/scene/Problem.h"
+#include "platform/core/NearName.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Value.h"
 
@@ -34,6 +35,8 @@ public:
     explicit FileCache(const std::filesystem::path& contentRoot);
     const std::filesystem::path& contentRoot() const { return root_; }
     std::shared_ptr<const SourceFile> load(const std::filesystem::path& file);
+    // The name a scene file gives itself under `scene: name:` with its line; empty when none.
+    std::pair<std::string, int> declaredName(const std::filesystem::path& file);
     std::string display(const std::filesystem::path& file) const;
     int parses() const { return parses_; }
     // Serves text as the file at path (under the content root): scenes built from memory, as the
@@ -46,13 +49,28 @@ public:
     bool exists(const std::filesystem::path& file) const;
 
 private:
+    // When a file was last written and its size; a file that cannot be looked at has size -1.
+    struct Stamp {
+        long long seconds = 0, nanoseconds = 0;
+        std::uintmax_t size = static_cast<std::uintmax_t>(-1);
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp stamp(const std::filesystem::path& file);
+    std::shared_ptr<const SourceFile> load(const std::filesystem::path& file, const Stamp& now);
+    void read(SourceFile& f, std::uintmax_t size) const;
     struct Slot {
-        std::filesystem::file_time_type time;
-        std::uintmax_t size = 0;
+        Stamp stamp;
         std::shared_ptr<const SourceFile> file;
+    };
+    // Up to this size a file is parsed whole to find its scene name.
+    static constexpr std::uintmax_t kWholeForName = 64u << 10;
+    struct NameSlot {
+        Stamp stamp;
+        std::pair<std::string, int> name;
     };
     std::filesystem::path root_, shownRoot_;
     std::map<std::filesystem::path, Slot> slots_;
+    std::map<std::filesystem::path, NameSlot> names_;
     std::map<std::filesystem::path, std::shared_ptr<const SourceFile>> provided_;
     int parses_ = 0;
 };
@@ -134,6 +152,9 @@ struct ScenePlan {
     bool templateAlone = false;  // a template checked by itself: paths to the scene root cannot resolve
 };
 
+// Objects one scene may expand to, its templates' copies included.
+constexpr long kMaxObjects = 50000;
+
 class Expander {
 public:
     Expander(FileCache& cache, const SceneIndex& index, Problems& problems) : cache_(cache), index_(index), problems_(problems) {}
@@ -143,6 +164,8 @@ public:
 
 private:
     enum class Mode { Declare, Override };
+    // Each file is looked at once per expansion, however often it is used.
+    std::shared_ptr<const SourceFile> file(const std::filesystem::path& path);
     std::shared_ptr<const SourceFile> open(const std::filesystem::path& path, ScenePlan& out);
     bool sceneFile(const SourceFile& f, ScenePlan& out);
     std::optional<ObjectPlan> object(const Value& m, const SourceFile& f, int base, const std::string& parentPath,
@@ -156,20 +179,21 @@ private:
     void overrides(std::vector<ObjectPlan>& level, const std::string& levelPath, const Value& m, const SourceFile& f,
                    int base, ScenePlan& out);
     void report(const SourceFile& f, int line, const std::string& path, std::string message);
+    // The template named by a 'use:' value, empty when the value names none that may be used.
+    std::string templateName(const Value& use) const;
+    std::filesystem::path templateFile(const std::string& name) const;
+    // Objects that expanding m, or the template file at key, makes (at most kMaxObjects + 1).
+    long objectCount(const Value& m);
+    long templateCount(const std::string& key);
 
     FileCache& cache_;
     const SceneIndex& index_;
     Problems& problems_;
     std::vector<std::string> sceneChain_, templateChain_;  // for cycles: what is being expanded now
     int nextId_ = 1;
+    long objects_ = 0;                   // made so far for this scene
+    std::map<std::string, long> counted_;  // objectCount of template files by key
+    std::map<std::string, std::shared_ptr<const SourceFile>> files_;
 };
-
-// The candidate nearest to word within a few edits (never word itself), else empty.
-std::string nearest(const std::string& word, const std::vector<std::string>& candidates);
-// The same with a limit of its own: a warning about an optional object must not fire on a merely
-// similar name ("WinnerIcon" is not a misspelt "TimerIcon").
-std::string nearest(const std::string& word, const std::vector<std::string>& candidates, size_t maxDistance);
-// "did you mean 'color'?" for a near miss among candidates, else empty.
-std::string suggestion(const std::string& word, const std::vector<std::string>& candidates);
 
 }  // namespace zy::scenefile

@@ -46,6 +46,13 @@ std::vector<std::string> presetList(bool pointsOnly) {
     return out;
 }
 
+// As for choice fields: the near word when there is one, else every word.
+std::string unknownPreset(const char* what, const std::string& word, bool pointsOnly) {
+    std::string hint = didYouMean(word, presetList(pointsOnly));
+    return "unknown " + std::string(what) + " '" + word + "'" +
+           (hint.empty() ? " (" + presetNames(pointsOnly) + ", or [x, y])" : hint);
+}
+
 const char* kHashHint = " (after a space, '#' starts a comment: write colours in quotes, \"#ffffff\")";
 
 class Builder final : public DecodeContext {
@@ -126,7 +133,7 @@ public:
                 std::vector<std::string> names;
                 for (SceneObject* o : level) names.push_back(o->name());
                 std::string where = before.empty() || before == "/" ? "" : " in '" + before + "'";
-                error(ref.line, count == 0 ? "reference '" + text + "': no object '" + seg + "'" + where + suggestion(seg, names)
+                error(ref.line, count == 0 ? "reference '" + text + "': no object '" + seg + "'" + where + didYouMean(seg, names)
                                            : "reference '" + text + "': " + std::to_string(count) + " objects named '" +
                                                  seg + "'" + where);
                 return nullptr;
@@ -270,8 +277,7 @@ private:
                         t.setSizeDelta(d);
                     }
                 } else {
-                    error(e->value.line, "unknown anchor '" + e->value.text + "' (" + presetNames(false) + ", or [x, y])" +
-                                             suggestion(e->value.text, presetList(false)));
+                    error(e->value.line, unknownPreset("anchor", e->value.text, false));
                 }
             } else if (FieldCodec<Vec2>::decode(e->value, *this, point)) {
                 t.setAnchors(point, point);
@@ -288,8 +294,7 @@ private:
                 if (const Preset* p = preset(e->value.text, true))
                     t.setPivot(p->min);
                 else
-                    error(e->value.line, "unknown pivot '" + e->value.text + "' (" + presetNames(true) + ", or [x, y])" +
-                                             suggestion(e->value.text, presetList(true)));
+                    error(e->value.line, unknownPreset("pivot", e->value.text, true));
             } else if (v = t.pivot(), FieldCodec<Vec2>::decode(e->value, *this, v)) {
                 t.setPivot(v);
             }
@@ -324,7 +329,7 @@ private:
                 else if (side == "right") max.x = -n;
                 else if (side == "top") max.y = -n;
                 else error(amount.line, "unknown side '" + side + "' (left, right, top, bottom)" +
-                                            suggestion(side, {"left", "right", "top", "bottom"}));
+                                            didYouMean(side, {"left", "right", "top", "bottom"}));
             }
         } else {
             error(v.line, "expected one inset for every side (a number) or {left, right, top, bottom}");
@@ -451,8 +456,8 @@ void Builder::checkLookups(Problems& out) {
                 std::vector<std::string> names;
                 for (SceneObject* o : r.level) names.push_back(o->name());
                 // Optional objects only warn on a near-certain typo; a required one may suggest more freely.
-                const std::string near = l.required ? nearest(segments[r.depth], names)
-                                                    : nearest(segments[r.depth], names, segments[r.depth].size() <= 3 ? 1 : 2);
+                const std::string near = l.required ? nearestName(segments[r.depth], names)
+                                                    : nearestName(segments[r.depth], names, segments[r.depth].size() <= 3 ? 1 : 2);
                 SceneObject* nearObject = nullptr;
                 for (SceneObject* o : r.level)
                     if (!near.empty() && o->name() == near) {
@@ -535,20 +540,40 @@ void SceneFileSource::provide(const std::filesystem::path& file, std::string tex
 }
 
 bool SceneFileSource::has(const std::string& name) const {
-    state_->index.refresh(state_->cache);
-    return state_->index.find(name) != nullptr;
+    try {
+        state_->index.refresh(state_->cache);
+        return state_->index.find(name) != nullptr;
+    } catch (const std::exception& e) {
+        Log::error("the scenes in " + state_->cache.display(contentRoot() / "scenes") + " cannot be listed: " + e.what());
+        return false;
+    }
 }
 
 std::vector<std::string> SceneFileSource::sceneNames() const {
-    state_->index.refresh(state_->cache);
     std::vector<std::string> out;
-    for (auto& e : state_->index.entries()) out.push_back(e.name);
+    try {
+        state_->index.refresh(state_->cache);
+        for (auto& e : state_->index.entries()) out.push_back(e.name);
+    } catch (const std::exception& e) {
+        Log::error("the scenes in " + state_->cache.display(contentRoot() / "scenes") + " cannot be listed: " + e.what());
+    }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 
 bool SceneFileSource::build(const std::string& name, World& world) {
+    // Whatever escapes the loader (memory, above all) costs this scene only: the world drops what
+    // was built and the player stays where they are.
+    try {
+        return buildScene(name, world);
+    } catch (const std::exception& e) {
+        Log::error("scene '" + name + "' cannot be loaded: " + e.what());
+        return false;
+    }
+}
+
+bool SceneFileSource::buildScene(const std::string& name, World& world) {
     State& st = *state_;
     st.index.refresh(st.cache);
     const scenefile::SceneEntry* entry = st.index.find(name);

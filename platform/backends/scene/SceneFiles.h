@@ -35,6 +35,7 @@ public:
     void provide(const std::filesystem::path& file, std::string text);
 
 private:
+    bool buildScene(const std::string& name, World& world);
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -1,12 +1,15 @@
 #include "platform/backends/sqlite/SqlitePrefs.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -17,33 +20,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Outcome { Ok, Unusable, Failed };
+// CannotWrite: the file may still be read, read-only.
+enum class Outcome { Ok, Unusable, CannotWrite, Failed };
 
 struct Attempt {
     Outcome outcome = Outcome::Ok;
     std::string why;
 };
 
-// Corruption and a foreign schema mean the file can never work as it is; anything else (locked,
-// full disk, no permission) may pass, so that file is left alone.
-Outcome classify(int rc, bool schemaStep) {
+// Corruption and a foreign schema mean the file can never work as it is; a refused write (no
+// permission, a read-only folder) leaves reading; anything else (locked, full disk) may pass, so
+// that file is left alone.
+Outcome classify(int rc, bool schemaStep, bool writing) {
     int primary = rc & 0xff;
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) return Outcome::Unusable;
+    if (writing && (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM))
+        return Outcome::CannotWrite;
     if (schemaStep && primary == SQLITE_ERROR) return Outcome::Unusable;
     return Outcome::Failed;
 }
 
-Attempt failure(sqlite3* db, int rc, bool schemaStep, std::string_view what) {
+Attempt failure(sqlite3* db, int rc, bool schemaStep, bool writing, std::string_view what) {
     std::string why = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-    return {classify(rc, schemaStep), why};
+    return {classify(rc, schemaStep, writing), why};
 }
 
 // Runs a statement that yields at most one interesting text row (pragmas) or none.
-Attempt runSingle(sqlite3* db, const char* sql, bool schemaStep, std::string* firstColumn) {
+Attempt runSingle(sqlite3* db, const char* sql, bool schemaStep, bool writing, std::string* firstColumn) {
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
     if (rc != SQLITE_OK) {
-        Attempt a = failure(db, rc, schemaStep, sql);
+        Attempt a = failure(db, rc, schemaStep, writing, sql);
         sqlite3_finalize(stmt);
         return a;
     }
@@ -54,7 +61,7 @@ Attempt runSingle(sqlite3* db, const char* sql, bool schemaStep, std::string* fi
     }
     while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
     Attempt a;
-    if (rc != SQLITE_DONE) a = failure(db, rc, schemaStep, sql);
+    if (rc != SQLITE_DONE) a = failure(db, rc, schemaStep, writing, sql);
     sqlite3_finalize(stmt);
     return a;
 }
@@ -68,21 +75,46 @@ std::string stampNow() {
     return buf;
 }
 
-// Judged before SQLite touches the file: on closing, it deletes a -wal it could not use, and that
-// should go aside with the rest. A missing or empty file is a new database.
-bool looksLikeSqlite(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return true;
-    char header[16] = {};
-    in.read(header, sizeof header);
-    if (in.gcount() == 0) return true;
-    return in.gcount() == sizeof header && std::memcmp(header, "SQLite format 3", sizeof header) == 0;
-}
-
 fs::path withSuffix(const fs::path& p, std::string_view suffix) {
     fs::path out = p;
     out += std::string(suffix);
     return out;
+}
+
+const char* kindOf(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+// Opening a FIFO waits for a writer, and SQLite opens its companions by name too, so nothing is
+// opened until all of them are regular files or absent. Symbolic links are followed.
+std::string irregularFile(const fs::path& file) {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+        fs::path p = withSuffix(file, suffix);
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            return p.string() + " is " + kindOf(st.st_mode) + ", not a regular file";
+    }
+    return {};
+}
+
+// Judged before SQLite touches the file: on closing, it deletes a -wal it could not use, and that
+// should go aside with the rest. A missing or empty file is a new database; one that cannot be read
+// here is left for SQLite to explain. Never blocks, whatever was put there since it was examined.
+bool looksLikeSqlite(const fs::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return true;
+    struct stat st {};
+    char header[16] = {};
+    ssize_t got = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+    if (got <= 0) return true;
+    return got == sizeof header && std::memcmp(header, "SQLite format 3", sizeof header) == 0;
 }
 
 // Returns the new name of the main file, or empty when it could not be moved.
@@ -109,6 +141,34 @@ fs::path moveAside(const fs::path& file, std::string& why) {
     return aside;
 }
 
+// A file name as an SQLite URI, every byte that could mean something there escaped.
+std::string fileUri(const fs::path& file) {
+    static const char* hex = "0123456789ABCDEF";
+    // An absolute path gets an empty authority, so that one starting with "//" names no host.
+    std::string uri = file.is_absolute() ? "file://" : "file:";
+    for (unsigned char c : file.string()) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+float storedFloat(double d) {
+    if (d > FLT_MAX) return INFINITY;
+    if (d < -FLT_MAX) return -INFINITY;
+    return static_cast<float>(d);
+}
+
+// An empty view may carry a null pointer, which SQLite would bind as NULL rather than "".
+void bindKey(sqlite3_stmt* stmt, std::string_view key) {
+    sqlite3_bind_text(stmt, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+}
+
 }  // namespace
 
 struct SqlitePrefsOpener {
@@ -117,18 +177,20 @@ struct SqlitePrefsOpener {
             return {Outcome::Unusable, "not an SQLite database"};
         int rc = sqlite3_open_v2(prefs.file_.c_str(), &prefs.db_,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-        if (rc != SQLITE_OK) return failure(prefs.db_, rc, false, "open");
+        if (rc != SQLITE_OK) return failure(prefs.db_, rc, false, true, "open");
         sqlite3_extended_result_codes(prefs.db_, 1);
         // Another running copy of the game may hold a write lock for a moment.
         sqlite3_busy_timeout(prefs.db_, 2000);
 
         std::string check;
-        Attempt a = runSingle(prefs.db_, "PRAGMA quick_check", false, &check);
+        Attempt a = runSingle(prefs.db_, "PRAGMA quick_check", false, true, &check);
         if (a.outcome != Outcome::Ok) return a;
         if (check != "ok") return {Outcome::Unusable, "quick_check: " + check};
+        // SQLite quietly opens a file it may not write read-only.
+        if (sqlite3_db_readonly(prefs.db_, "main") == 1) return {Outcome::CannotWrite, "the file is read-only"};
 
         a = runSingle(prefs.db_, "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value REAL NOT NULL)",
-                      true, nullptr);
+                      true, true, nullptr);
         if (a.outcome != Outcome::Ok) return a;
 
         struct {
@@ -142,15 +204,72 @@ struct SqlitePrefsOpener {
         };
         for (auto& s : statements) {
             rc = sqlite3_prepare_v3(prefs.db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
-            if (rc != SQLITE_OK) return failure(prefs.db_, rc, true, s.sql);
+            if (rc != SQLITE_OK) return failure(prefs.db_, rc, true, true, s.sql);
         }
         // Only now that the file is known to be ours may its journal mode change.
         std::string mode;
-        a = runSingle(prefs.db_, "PRAGMA journal_mode=WAL", false, &mode);
+        a = runSingle(prefs.db_, "PRAGMA journal_mode=WAL", false, true, &mode);
         if (a.outcome != Outcome::Ok) return a;
         if (mode != "wal")
             Log::warning("Preferences " + prefs.file_.string() + " use journal mode '" + mode + "' instead of WAL");
-        return runSingle(prefs.db_, "PRAGMA synchronous=FULL", false, nullptr);
+        return runSingle(prefs.db_, "PRAGMA synchronous=FULL", false, true, nullptr);
+    }
+
+    // Copies every record into the session, and closes the file again: nothing will be written.
+    static Attempt readAll(SqlitePrefs& prefs) {
+        sqlite3* db = nullptr;
+        Attempt a = openReadOnly(prefs.file_, false, db);
+        std::error_code ec;
+        // Reading a WAL database needs its shared-memory index, which a read-only folder cannot
+        // take. Without a -wal, nothing is missed by reading the file as it stands.
+        if (a.outcome == Outcome::CannotWrite && !fs::exists(withSuffix(prefs.file_, "-wal"), ec)) {
+            sqlite3_close_v2(db);
+            db = nullptr;
+            a = openReadOnly(prefs.file_, true, db);
+        }
+        if (a.outcome == Outcome::Ok) a = copyRecords(prefs, db);
+        sqlite3_close_v2(db);
+        return a;
+    }
+
+    static Attempt openReadOnly(const fs::path& file, bool immutable, sqlite3*& db) {
+        int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | (immutable ? SQLITE_OPEN_URI : 0);
+        std::string name = immutable ? fileUri(file) + "?immutable=1" : file.string();
+        int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+        if (rc != SQLITE_OK) return failure(db, rc, false, false, "open read-only");
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, 2000);
+        std::string check;
+        // Read-only, yet SQLite's refusal to set up the index comes as a write error.
+        Attempt a = runSingle(db, "PRAGMA quick_check", false, !immutable, &check);
+        if (a.outcome == Outcome::Ok && check != "ok") a = {Outcome::Unusable, "quick_check: " + check};
+        return a;
+    }
+
+    static Attempt copyRecords(SqlitePrefs& prefs, sqlite3* db) {
+        std::string found;
+        Attempt a = runSingle(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'prefs'", false,
+                              false, &found);
+        if (a.outcome != Outcome::Ok || found.empty()) return a;  // an empty file holds no records
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            a = failure(db, rc, true, false, "SELECT key, value FROM prefs");
+            sqlite3_finalize(stmt);
+            return a;
+        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const char* key = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            std::string k(key ? key : "", static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+            int type = sqlite3_column_type(stmt, 1);
+            if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
+                prefs.session_[k] = storedFloat(sqlite3_column_double(stmt, 1));
+            else
+                Log::warning("Preference '" + k + "' in " + prefs.file_.string() + " is not a number");
+        }
+        if (rc != SQLITE_DONE) a = failure(db, rc, false, false, "SELECT key, value FROM prefs");
+        sqlite3_finalize(stmt);
+        return a;
     }
 
     static void close(SqlitePrefs& prefs) {
@@ -173,6 +292,10 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::open(const std::filesystem::path& file
             Log::error("Cannot create the folder for preferences " + file.string() + ": " + ec.message());
             return nullptr;
         }
+        if (std::string why = irregularFile(file); !why.empty()) {
+            Log::error("Cannot open preferences " + file.string() + ": " + why);
+            return nullptr;
+        }
 
         Attempt a = SqlitePrefsOpener::attempt(*prefs);
         if (a.outcome == Outcome::Unusable) {
@@ -186,6 +309,22 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::open(const std::filesystem::path& file
             Log::warning("Preferences " + file.string() + " were unusable (" + a.why + "); moved them to " +
                          aside.string() + " and started afresh");
             a = SqlitePrefsOpener::attempt(*prefs);
+        }
+        if (a.outcome == Outcome::CannotWrite && !fs::exists(file, ec)) {
+            a.outcome = Outcome::Failed;
+        } else if (a.outcome == Outcome::CannotWrite) {
+            SqlitePrefsOpener::close(*prefs);
+            std::string notWritable = a.why;
+            a = SqlitePrefsOpener::readAll(*prefs);
+            if (a.outcome == Outcome::Ok) {
+                size_t n = prefs->session_.size();
+                Log::warning("Preferences " + file.string() + " cannot be written (" + notWritable + "); showing the " +
+                             std::to_string(n) + (n == 1 ? " stored record" : " stored records") +
+                             ", and nothing is saved this session");
+                prefs->cannotSave(file.string() + " cannot be written: " + notWritable);
+                return prefs;
+            }
+            a.why = notWritable + "; reading it read-only failed too: " + a.why;
         }
         if (a.outcome != Outcome::Ok) {
             Log::error("Cannot open preferences " + file.string() + ": " + a.why);
@@ -201,34 +340,28 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::open(const std::filesystem::path& file
 
 SqlitePrefs::~SqlitePrefs() { SqlitePrefsOpener::close(*this); }
 
-namespace {
-
-// An empty view may carry a null pointer, which SQLite would bind as NULL rather than "".
-void bindKey(sqlite3_stmt* stmt, std::string_view key) {
-    sqlite3_bind_text(stmt, 1, key.empty() ? "" : key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+void SqlitePrefs::keepForSession(std::string_view key, std::optional<float> value) {
+    auto it = session_.find(key);
+    if (it == session_.end())
+        session_.emplace(std::string(key), value);
+    else
+        it->second = value;
 }
-
-}  // namespace
 
 float SqlitePrefs::getFloat(std::string_view key, float defaultValue) const {
     std::lock_guard lock(mutex_);
+    if (auto it = session_.find(key); it != session_.end()) return it->second.value_or(defaultValue);
+    if (!db_) return defaultValue;
     sqlite3_reset(select_);
     bindKey(select_, key);
     int rc = sqlite3_step(select_);
     float result = defaultValue;
     if (rc == SQLITE_ROW) {
         int type = sqlite3_column_type(select_, 0);
-        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER) {
-            double d = sqlite3_column_double(select_, 0);
-            if (d > FLT_MAX)
-                result = INFINITY;
-            else if (d < -FLT_MAX)
-                result = -INFINITY;
-            else
-                result = static_cast<float>(d);
-        } else {
+        if (type == SQLITE_FLOAT || type == SQLITE_INTEGER)
+            result = storedFloat(sqlite3_column_double(select_, 0));
+        else
             Log::warning("Preference '" + std::string(key) + "' in " + file_.string() + " is not a number");
-        }
     } else if (rc != SQLITE_DONE) {
         Log::error("Cannot read preference '" + std::string(key) + "': " + sqlite3_errmsg(db_));
     }
@@ -238,6 +371,8 @@ float SqlitePrefs::getFloat(std::string_view key, float defaultValue) const {
 
 bool SqlitePrefs::hasKey(std::string_view key) const {
     std::lock_guard lock(mutex_);
+    if (auto it = session_.find(key); it != session_.end()) return it->second.has_value();
+    if (!db_) return false;
     sqlite3_reset(select_);
     bindKey(select_, key);
     int rc = sqlite3_step(select_);
@@ -252,24 +387,52 @@ bool SqlitePrefs::setFloat(std::string_view key, float value) {
         Log::error("Preference '" + std::string(key) + "' not stored: the value is NaN");
         return false;
     }
-    std::lock_guard lock(mutex_);
-    sqlite3_reset(upsert_);
-    bindKey(upsert_, key);
-    sqlite3_bind_double(upsert_, 2, value);
-    int rc = sqlite3_step(upsert_);
-    if (rc != SQLITE_DONE) Log::error("Cannot store preference '" + std::string(key) + "': " + sqlite3_errmsg(db_));
-    sqlite3_reset(upsert_);
-    return rc == SQLITE_DONE;
+    std::string refused;
+    {
+        std::lock_guard lock(mutex_);
+        if (db_) {
+            sqlite3_reset(upsert_);
+            bindKey(upsert_, key);
+            sqlite3_bind_double(upsert_, 2, value);
+            int rc = sqlite3_step(upsert_);
+            if (rc != SQLITE_DONE) refused = sqlite3_errmsg(db_);
+            sqlite3_reset(upsert_);
+            if (rc == SQLITE_DONE) {
+                if (auto it = session_.find(key); it != session_.end()) session_.erase(it);
+                return true;
+            }
+        }
+        keepForSession(key, value);
+    }
+    if (refused.empty()) return false;  // read-only: said once, at open
+    Log::error("Cannot store preference '" + std::string(key) + "' (" + refused + "); it is kept for this session only");
+    cannotSave("cannot store preference '" + std::string(key) + "' in " + file_.string() + ": " + refused);
+    return false;
 }
 
 bool SqlitePrefs::deleteKey(std::string_view key) {
-    std::lock_guard lock(mutex_);
-    sqlite3_reset(delete_);
-    bindKey(delete_, key);
-    int rc = sqlite3_step(delete_);
-    if (rc != SQLITE_DONE) Log::error("Cannot delete preference '" + std::string(key) + "': " + sqlite3_errmsg(db_));
-    sqlite3_reset(delete_);
-    return rc == SQLITE_DONE;
+    std::string refused;
+    {
+        std::lock_guard lock(mutex_);
+        if (db_) {
+            sqlite3_reset(delete_);
+            bindKey(delete_, key);
+            int rc = sqlite3_step(delete_);
+            if (rc != SQLITE_DONE) refused = sqlite3_errmsg(db_);
+            sqlite3_reset(delete_);
+            if (rc == SQLITE_DONE) {
+                if (auto it = session_.find(key); it != session_.end()) session_.erase(it);
+                return true;
+            }
+        } else if (auto it = session_.find(key); it == session_.end() || !it->second) {
+            return true;
+        }
+        keepForSession(key, std::nullopt);
+    }
+    if (refused.empty()) return false;
+    Log::error("Cannot delete preference '" + std::string(key) + "' (" + refused + "); it is gone for this session only");
+    cannotSave("cannot delete preference '" + std::string(key) + "' in " + file_.string() + ": " + refused);
+    return false;
 }
 
 }  // namespace zy

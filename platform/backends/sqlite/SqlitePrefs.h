@@ -1,7 +1,10 @@
 #pragma once
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/services/Prefs.h"
@@ -17,7 +20,10 @@ class SqlitePrefs : public Prefs {
 public:
     // Creates the parent directories and the file when missing. A file that is not a usable
     // preference database is moved aside to "<file>.corrupt-<timestamp>" (with its -wal and -shm)
-    // and a fresh one started. nullptr, after logging an error, when no store could be opened.
+    // and a fresh one started. Only regular files are opened: anything else there (a FIFO, a
+    // device, a folder), also in place of a -wal, -shm or -journal, is left alone. A file that reads
+    // but cannot be written opens read-only: its records show, and the store reports cannotSave.
+    // nullptr, after logging an error, when no store could be opened.
     static std::unique_ptr<SqlitePrefs> open(const std::filesystem::path& file);
     ~SqlitePrefs() override;
     SqlitePrefs(const SqlitePrefs&) = delete;
@@ -25,21 +31,29 @@ public:
 
     float getFloat(std::string_view key, float defaultValue) const override;
     bool hasKey(std::string_view key) const override;
+    // A write the file refuses (a full disk, a broken table) is logged, reported through
+    // cannotSave and kept for this session.
     bool setFloat(std::string_view key, float value) override;
     bool deleteKey(std::string_view key) override;
 
     const std::filesystem::path& file() const { return file_; }
+    // Opened read-only: the file's records as they were at open, with this session's changes.
+    bool readOnly() const { return db_ == nullptr; }
 
 private:
     friend struct SqlitePrefsOpener;
     SqlitePrefs() = default;
+    // Keeps a change the file did not take; nullopt for a deletion.
+    void keepForSession(std::string_view key, std::optional<float> value);
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
-    mutable std::mutex mutex_;  // the prepared statements are shared state
+    // What this session knows better than the file; read before it.
+    std::map<std::string, std::optional<float>, std::less<>> session_;
+    mutable std::mutex mutex_;  // the prepared statements and session_ are shared state
 };
 
 }  // namespace zy
