@@ -7,6 +7,7 @@ FUZZ_CXX ?= clang++-14
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 4
 FUZZ_FORKS ?= 1
+FUZZ_TARGETS ?=
 ARGS ?=
 
 .PHONY: deps build run test test-asan test-fuzz fuzz fuzz-build bench check clean
@@ -41,10 +42,10 @@ fuzz-build: deps
 	  -DZIYOU_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
-# Each target for FUZZ_SECONDS, FUZZ_JOBS at a time with FUZZ_FORKS workers each; prints executions
-# and findings per target.
+# Each target (or those in FUZZ_TARGETS) for FUZZ_SECONDS, FUZZ_JOBS at a time with FUZZ_FORKS workers
+# each; prints executions and findings per target.
 fuzz: fuzz-build
-	@FUZZ_FORKS=$(FUZZ_FORKS) scripts/fuzz.sh run $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS)
+	@FUZZ_FORKS=$(FUZZ_FORKS) FUZZ_TARGETS="$(FUZZ_TARGETS)" scripts/fuzz.sh run $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
 # Each target on its seeds and a few seconds more.
 test-fuzz: fuzz-build

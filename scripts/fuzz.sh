@@ -2,7 +2,8 @@
 # Runs the libFuzzer targets of a fuzz build (cmake -DZIYOU_FUZZ=ON).
 #
 #   scripts/fuzz.sh run  BUILD SECONDS [JOBS]   each target for SECONDS, JOBS at a time (niced), each
-#                                               with FUZZ_FORKS workers (1 unless set)
+#                                               with FUZZ_FORKS workers (1 unless set); FUZZ_TARGETS
+#                                               picks some of them
 #   scripts/fuzz.sh test BUILD [SECONDS]        each target on its seeds, then a few seconds (default 4)
 #
 # Seeds come from content/ (and tests/scripts), generated into BUILD/fuzz-seeds, plus the hand-made
@@ -22,12 +23,15 @@ esac
 content=$here/content
 seeds=$build/fuzz-seeds
 dicts=$build/fuzz-dicts
-targets=(scene clip ads lexicon script bank media)
+all_targets=(scene clip ads lexicon script bank media)
+targets=("${all_targets[@]}")
+# FUZZ_TARGETS="clip ads" runs only those.
+if [ -n "${FUZZ_TARGETS:-}" ]; then read -r -a targets <<<"$FUZZ_TARGETS"; fi
 
 # ---- seeds ----
 rm -rf "$seeds" "$dicts"
 mkdir -p "$dicts"
-for t in "${targets[@]}"; do mkdir -p "$seeds/$t"; done
+for t in "${all_targets[@]}"; do mkdir -p "$seeds/$t"; done
 
 # A scene with the scenes it extends and the templates it may use, one input (see fuzz/FuzzScene.cpp).
 scene_seed() {
