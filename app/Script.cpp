@@ -74,7 +74,8 @@ std::vector<std::pair<size_t, NumberKind>> numericArgs(const ScriptCommand& c) {
     if (v == "seconds") return {{0, K::Seconds}};
     if (v == "wait-active" && n == 2) return {{1, K::Seconds}};
     if (v == "expect-count") return {{1, K::Count}};
-    if (v == "tap" || v == "pointer" || ((v == "mouse-down" || v == "navigate") && n == 2)) return {{0, K::Real}, {1, K::Real}};
+    if (v == "tap" || v == "pointer" || ((v == "mouse-down" || v == "navigate") && n == 2))
+        return {{0, K::Real}, {1, K::Real}};
     if (v == "axis" || v == "set-pref" || v == "expect-fill") return {{1, K::Real}};
     if (v == "expect-pref") return {{n - 1, K::Real}};
     return {};

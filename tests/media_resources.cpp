@@ -176,6 +176,9 @@ TEST_F(MediaResources, SpriteSizesComeFromPngHeaderOrSvgAttributes) {
         {R"(width="200" viewBox="0 0 100 50")", 200, 100},
         {R"(height="30" viewBox="0 0 100 50")", 60, 30},
         {R"()", 0, 0},
+        // A side too large for an int is unknown, not a wrapped-round number.
+        {R"(width="3e9" height="12")", 0, 12},
+        {R"(height="1e300" viewBox="0 0 1 1e-300")", 0, 0},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         std::string name = "Images/s" + std::to_string(i);

@@ -332,6 +332,30 @@ TEST_F(SceneFiles, ExtendedScenesOverrideTheirBaseAndAddObjects) {
     EXPECT_EQ(names(world.roots()), (std::vector<std::string>{"Controller", "Canvas"}));
 }
 
+// Texts stand in for files, templates and base scenes included, and nothing else is read: a
+// template that was not given is missing even though the folder holds one by that name.
+TEST_F(SceneFiles, ScenesBuildFromTextsAloneAsFromFiles) {
+    use("load");
+    source->provide("scenes/Base.scene.yaml", "objects:\n  - name: Canvas\n    children:\n      - use: Tile\n");
+    source->provide("scenes/Top.scene.yaml",
+                    "scene: {name: Top, extends: Base}\nobjects:\n  - name: Controller\n"
+                    "    components: {SceneKinds: {count: 3, other: Canvas/Tile/Label}}\n");
+    source->provide("templates/Tile.template.yaml",
+                    "children:\n  - name: Label\n    components: {SceneKinds: {label: face}}\n");
+    EXPECT_EQ(source->sceneNames(), (std::vector<std::string>{"Base", "Top"}));
+    ASSERT_TRUE(world.loadSceneNow("Top")) << logged();
+    EXPECT_EQ(names(world.roots()), (std::vector<std::string>{"Canvas", "Controller"}));
+    EXPECT_EQ(kinds("Controller")->count, 3);
+    EXPECT_EQ(kinds("Controller")->other.get(), at("Canvas/Tile/Label"));
+    EXPECT_EQ(kinds("Canvas/Tile/Label")->label, "face");
+
+    source->provide("scenes/Other.scene.yaml", "objects:\n  - use: Card\n");
+    log.clear();
+    EXPECT_FALSE(world.loadSceneNow("Other"));
+    EXPECT_NE(logged().find("no template 'Card'"), std::string::npos) << logged();
+    EXPECT_FALSE(world.loadSceneNow("Board")) << "a scene only on disk";
+}
+
 TEST_F(SceneFiles, InterfaceComponentsLoadFromTheirRegisteredFields) {
     use("load");
     ASSERT_TRUE(world.loadSceneNow("Menu")) << logged();

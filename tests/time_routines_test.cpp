@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <version>
 
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
@@ -224,6 +225,11 @@ TEST_F(TimeRoutines, AwaitingAChildRoutineResumesTheParentWhenItEnds) {
 }
 
 TEST_F(TimeRoutines, AFailingRoutineEndsTheRoutinesAwaitingItAndTheLogNamesThem) {
+#ifdef __cpp_lib_source_location
+    const std::string kOwner = "Worker::";
+#else
+    const std::string kOwner = "'";  // without source_location the log knows only the bare function name
+#endif
     for (bool atOnce : {true, false}) {
         SCOPED_TRACE(atOnce ? "throws before its first wait" : "throws after a wait");
         worker->log.clear();
@@ -234,11 +240,11 @@ TEST_F(TimeRoutines, AFailingRoutineEndsTheRoutinesAwaitingItAndTheLogNamesThem)
         EXPECT_EQ(rt.scheduler().routineCount(*worker), 0u);
         ASSERT_EQ(log.count(LogLevel::Error), 3);
         EXPECT_NE(log.lines()[0].message.find("Worker on 'W': routine '"), std::string::npos) << log.lines()[0].message;
-        EXPECT_NE(log.lines()[0].message.find("Worker::failing' ended with an exception (boom)"), std::string::npos)
+        EXPECT_NE(log.lines()[0].message.find(kOwner + "failing' ended with an exception (boom)"), std::string::npos)
             << log.lines()[0].message;
-        EXPECT_NE(log.lines()[1].message.find("Worker::awaiting' is stopped: the routine it awaited, '"), std::string::npos)
+        EXPECT_NE(log.lines()[1].message.find(kOwner + "awaiting' is stopped: the routine it awaited, '"), std::string::npos)
             << log.lines()[1].message;
-        EXPECT_NE(log.lines()[2].message.find("Worker::outermost' is stopped"), std::string::npos) << log.lines()[2].message;
+        EXPECT_NE(log.lines()[2].message.find(kOwner + "outermost' is stopped"), std::string::npos) << log.lines()[2].message;
     }
 }
 

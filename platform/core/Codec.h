@@ -123,8 +123,8 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
         }
         // Beyond the field's type the conversion is undefined: refused, with the range it has.
         if (!detail::fits<T>(v.number)) {
-            ctx.error(v.line, "expected a " + kind() + " from " + detail::shown(std::numeric_limits<T>::lowest()) + " to " +
-                                  detail::shown(std::numeric_limits<T>::max()) + ", found " + v.text);
+            ctx.error(v.line, "expected a " + kind() + " from " + detail::shown(std::numeric_limits<T>::lowest()) +
+                                  " to " + detail::shown(std::numeric_limits<T>::max()) + ", found " + v.text);
             return false;
         }
         out = static_cast<T>(v.number);
@@ -319,7 +319,7 @@ struct FieldCodec<T> {
         for (auto& [key, value] : v.entries) {
             bool known = false;
             std::apply(
-                [&](auto&... f) {
+                [&, &key = key, &value = value](auto&... f) {
                     ((key == f.name ? (known = true, ok = decodeMember(value, ctx, out.*(f.member)) && ok) : false), ...);
                 },
                 fields);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <source_location>
 #include <utility>
+#include <version>
 
 #include "platform/time/Pending.h"
 
@@ -38,8 +39,13 @@ public:
         const char* childFunction = nullptr;
 
         // The default argument is evaluated inside the coroutine, so it names the routine's function.
+#ifdef __cpp_lib_source_location
         explicit promise_type(std::source_location where = std::source_location::current())
             : function(where.function_name()) {}
+#else
+        // Compilers without source_location (Clang 14 with libstdc++) give the bare function name.
+        explicit promise_type(const char* where = __builtin_FUNCTION()) : function(where) {}
+#endif
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }

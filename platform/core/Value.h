@@ -19,6 +19,9 @@ struct Value {
     std::vector<std::pair<std::string, Value>> entries;
     int line = 0;
 
+    // Defined after the class: Clang otherwise instantiates pair<string, Value> while Value is incomplete.
+    Value();
+
     static Value makeNull(int line = 0) { Value v; v.line = line; return v; }
     static Value makeBool(bool b, int line = 0) { Value v; v.kind = Kind::Bool; v.boolean = b; v.text = b ? "true" : "false"; v.line = line; return v; }
     static Value makeNumber(double n, int line = 0) { Value v; v.kind = Kind::Number; v.number = n; v.line = line; return v; }
@@ -44,5 +47,7 @@ struct Value {
         return "?";
     }
 };
+
+inline Value::Value() = default;
 
 }  // namespace zy

@@ -1,19 +1,16 @@
 #include "platform/services/Resources.h"
 
-#include <pugixml.hpp>
-
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/services/AssetHeaders.h"
 #include "platform/services/ResourcePath.h"
 
 namespace zy {
@@ -54,159 +51,27 @@ std::string stemOf(const fs::path& file, std::span<const std::string_view> exten
     return f.substr(0, f.size() - e.size());
 }
 
-uint32_t be32(const unsigned char* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
-}
-uint16_t le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const unsigned char* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint64_t le64(const unsigned char* p) { return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32; }
-
-bool readAt(std::ifstream& in, std::streamoff at, unsigned char* buf, size_t n) {
-    in.clear();
-    in.seekg(at);
-    in.read(reinterpret_cast<char*>(buf), static_cast<std::streamsize>(n));
-    return static_cast<size_t>(in.gcount()) == n;
-}
-
-bool pngSize(const fs::path& file, int& w, int& h) {
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::ifstream in(file, std::ios::binary);
-    unsigned char b[24];
-    if (!readAt(in, 0, b, sizeof b)) return false;
-    if (!std::equal(kSignature, kSignature + 8, b) || std::string_view(reinterpret_cast<char*>(b + 12), 4) != "IHDR")
-        return false;
-    uint32_t width = be32(b + 16), height = be32(b + 20);
-    if (width == 0 || height == 0 || width > 0x7fffffff || height > 0x7fffffff) return false;
-    w = static_cast<int>(width);
-    h = static_cast<int>(height);
-    return true;
-}
-
-// An absolute SVG length in pixels (96 per inch); nullopt for relative units or junk.
-std::optional<double> svgLength(std::string_view text) {
-    std::string s(text);
-    char* end = nullptr;
-    double v = std::strtod(s.c_str(), &end);
-    if (end == s.c_str() || !std::isfinite(v) || v <= 0) return std::nullopt;
-    std::string unit(end);
-    unit.erase(std::remove_if(unit.begin(), unit.end(), [](unsigned char c) { return std::isspace(c); }), unit.end());
-    static const std::pair<const char*, double> kUnits[] = {{"", 1},        {"px", 1},      {"in", 96},
-                                                           {"cm", 96 / 2.54}, {"mm", 96 / 25.4}, {"pt", 96.0 / 72},
-                                                           {"pc", 16}};
-    for (auto& [u, factor] : kUnits)
-        if (unit == u) return v * factor;
-    return std::nullopt;
-}
-
-bool svgSize(const fs::path& file, int& w, int& h) {
-    pugi::xml_document doc;
-    if (!doc.load_file(file.c_str())) return false;
-    pugi::xml_node svg = doc.document_element();
-    std::string_view tag = svg.name();
-    if (tag != "svg" && !(tag.size() > 4 && tag.substr(tag.size() - 4) == ":svg")) return false;
-    std::optional<double> width = svgLength(svg.attribute("width").value());
-    std::optional<double> height = svgLength(svg.attribute("height").value());
-    double box[4] = {0, 0, 0, 0};
-    bool hasBox = false;
-    if (const char* vb = svg.attribute("viewBox").value(); *vb) {
-        std::string s(vb);
-        std::replace(s.begin(), s.end(), ',', ' ');
-        std::istringstream in(s);
-        hasBox = static_cast<bool>(in >> box[0] >> box[1] >> box[2] >> box[3]) && box[2] > 0 && box[3] > 0;
+// Reads from an open file; the size is taken once.
+class FileBytes final : public ByteSource {
+public:
+    explicit FileBytes(const fs::path& file) : in_(file, std::ios::binary) {
+        std::error_code ec;
+        size_ = fs::file_size(file, ec);
+        if (ec || !in_) size_ = 0;
     }
-    // A missing side follows the view box's proportions.
-    if (hasBox) {
-        if (!width && height) width = *height * box[2] / box[3];
-        if (!height && width) height = *width * box[3] / box[2];
-        if (!width) width = box[2];
-        if (!height) height = box[3];
+    uint64_t size() const override { return size_; }
+    bool read(uint64_t offset, unsigned char* buf, size_t n) const override {
+        if (offset > size_ || n > size_ - offset) return false;
+        in_.clear();
+        in_.seekg(static_cast<std::streamoff>(offset));
+        in_.read(reinterpret_cast<char*>(buf), static_cast<std::streamsize>(n));
+        return static_cast<size_t>(in_.gcount()) == n;
     }
-    w = width ? static_cast<int>(std::lround(*width)) : 0;
-    h = height ? static_cast<int>(std::lround(*height)) : 0;
-    return true;
-}
 
-bool wavLength(const fs::path& file, float& seconds) {
-    std::ifstream in(file, std::ios::binary);
-    std::error_code ec;
-    auto fileSize = static_cast<std::streamoff>(fs::file_size(file, ec));
-    if (ec) return false;
-    unsigned char b[16];
-    if (!readAt(in, 0, b, 12) || std::string_view(reinterpret_cast<char*>(b), 4) != "RIFF" ||
-        std::string_view(reinterpret_cast<char*>(b + 8), 4) != "WAVE")
-        return false;
-    uint16_t format = 0;
-    uint32_t rate = 0, byteRate = 0, factSamples = 0;
-    bool haveFmt = false, haveFact = false;
-    std::streamoff at = 12;
-    while (at + 8 <= fileSize) {
-        if (!readAt(in, at, b, 8)) return false;
-        std::string_view id(reinterpret_cast<char*>(b), 4);
-        std::streamoff size = le32(b + 4);
-        std::streamoff body = at + 8;
-        if (id == "fmt ") {
-            if (size < 16 || !readAt(in, body, b, 16)) return false;
-            format = le16(b);
-            rate = le32(b + 4);
-            byteRate = le32(b + 8);
-            haveFmt = true;
-        } else if (id == "fact" && size >= 4) {
-            if (!readAt(in, body, b, 4)) return false;
-            factSamples = le32(b);
-            haveFact = true;
-        } else if (id == "data") {
-            if (!haveFmt) return false;
-            // Streamed recordings may not know their size; the file does.
-            std::streamoff bytes = std::min(size, fileSize - body);
-            bool pcmLike = format == 1 || format == 3 || format == 6 || format == 7 || format == 0xfffe;
-            if (haveFact && !pcmLike && rate > 0) {
-                seconds = static_cast<float>(double(factSamples) / rate);
-                return true;
-            }
-            if (byteRate == 0) return false;
-            seconds = static_cast<float>(double(bytes) / byteRate);
-            return true;
-        }
-        at = body + size + (size & 1);
-    }
-    return false;
-}
-
-// The first page must open an Ogg stream; the length is the last page's granule position in
-// samples of the codec's rate (Vorbis: its own, Opus: always 48 kHz less the pre-skip).
-bool oggLength(const fs::path& file, float& seconds) {
-    std::ifstream in(file, std::ios::binary);
-    unsigned char head[27 + 255 + 19];
-    std::error_code ec;
-    auto fileSize = static_cast<std::streamoff>(fs::file_size(file, ec));
-    if (ec || !readAt(in, 0, head, 27) || std::string_view(reinterpret_cast<char*>(head), 4) != "OggS") return false;
-    seconds = 0;
-    uint32_t serial = le32(head + 14);
-    size_t segments = head[26];
-    if (!readAt(in, 27, head + 27, segments + 19)) return true;
-    const unsigned char* packet = head + 27 + segments;
-    double rate = 0, skip = 0;
-    if (packet[0] == 1 && std::string_view(reinterpret_cast<const char*>(packet + 1), 6) == "vorbis") {
-        rate = le32(packet + 12);
-    } else if (std::string_view(reinterpret_cast<const char*>(packet), 8) == "OpusHead") {
-        rate = 48000;
-        skip = le16(packet + 10);
-    }
-    if (rate <= 0) return true;
-    // A page is at most 65307 bytes, so the last one starts within this tail.
-    std::streamoff tail = std::min<std::streamoff>(fileSize, 65536 + 27);
-    std::vector<unsigned char> buf(static_cast<size_t>(tail));
-    if (!readAt(in, fileSize - tail, buf.data(), buf.size())) return true;
-    for (size_t i = buf.size() >= 27 ? buf.size() - 27 + 1 : 0; i-- > 0;) {
-        if (buf[i] != 'O' || std::string_view(reinterpret_cast<char*>(&buf[i]), 4) != "OggS") continue;
-        if (buf[i + 4] != 0 || le32(&buf[i + 14]) != serial) continue;
-        uint64_t granule = le64(&buf[i + 6]);
-        if (granule == ~uint64_t(0)) continue;  // no packet ends on this page
-        seconds = static_cast<float>(std::max(0.0, (double(granule) - skip) / rate));
-        return true;
-    }
-    return true;
-}
+private:
+    mutable std::ifstream in_;
+    uint64_t size_ = 0;
+};
 
 // At most limit + 1 bytes, so a file that grows while it is read still shows as too large.
 bool readText(const fs::path& file, std::string& out, std::uintmax_t limit) {
@@ -326,7 +191,8 @@ std::shared_ptr<Sprite> Resources::sprite(std::string_view name, std::string* er
                      s->name = std::move(stem);
                      s->path = file.string();
                      bool svg = endsWithNoCase(s->path, ".svg");
-                     if (svg ? !svgSize(file, s->width, s->height) : !pngSize(file, s->width, s->height)) {
+                     FileBytes bytes(file);
+                     if (svg ? !svgSize(bytes, s->width, s->height) : !pngSize(bytes, s->width, s->height)) {
                          err = "sprite '" + shown(name) + "': " + s->path + " is not " + (svg ? "an SVG" : "a PNG") +
                                " image";
                          return nullptr;
@@ -342,7 +208,8 @@ std::shared_ptr<AudioClip> Resources::sound(std::string_view name, std::string* 
                      c->name = std::move(stem);
                      c->path = file.string();
                      bool ogg = endsWithNoCase(c->path, ".ogg");
-                     if (ogg ? !oggLength(file, c->length) : !wavLength(file, c->length)) {
+                     FileBytes bytes(file);
+                     if (ogg ? !oggLength(bytes, c->length) : !wavLength(bytes, c->length)) {
                          err = "sound '" + shown(name) + "': " + c->path + " is not " + (ogg ? "an Ogg" : "a WAV") +
                                " sound";
                          return nullptr;

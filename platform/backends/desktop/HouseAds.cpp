@@ -104,9 +104,11 @@ std::optional<HouseAdsSettings> HouseAdsSettings::parse(std::string_view yaml, c
         }
         HouseCreative c;
         std::string color, rating;
-        bool ok = in.text(item, "id", c.id) & in.text(item, "mode", c.mode) & in.text(item, "title", c.title) &
-                  in.text(item, "text", c.text) & in.text(item, "scene", c.scene) & in.text(item, "color", color) &
-                  in.text(item, "rating", c.rating);
+        // Every field is read, so one pass reports all that are missing.
+        bool ok = true;
+        for (auto [key, field] : {std::pair{"id", &c.id}, {"mode", &c.mode}, {"title", &c.title},
+                                  {"text", &c.text}, {"scene", &c.scene}, {"color", &color}, {"rating", &c.rating}})
+            ok = in.text(item, key, *field) && ok;
         if (!ok) continue;
         if (auto col = parseHexColor(color)) c.color = *col;
         else ok = (in.problem(item.get("color")->line, "colour '" + color + "' is not #rrggbb or #rrggbbaa"), false);

@@ -130,7 +130,17 @@ FileCache::Stamp FileCache::stamp(const fs::path& file) {
                  static_cast<std::uintmax_t>(st.st_size)};
 }
 
-std::shared_ptr<const SourceFile> FileCache::load(const fs::path& file) { return load(file, stamp(file)); }
+std::shared_ptr<const SourceFile> FileCache::load(const fs::path& file) {
+    if (!provided_.empty()) {
+        if (auto it = provided_.find(file.lexically_normal()); it != provided_.end()) return it->second;
+        auto missing = std::make_shared<SourceFile>();
+        missing->path = file;
+        missing->display = display(file);
+        missing->problems.push_back({missing->display, 0, "", "cannot open the file"});
+        return missing;
+    }
+    return load(file, stamp(file));
+}
 
 std::shared_ptr<const SourceFile> FileCache::load(const fs::path& file, const Stamp& now) {
     auto it = slots_.find(file);
@@ -144,6 +154,36 @@ std::shared_ptr<const SourceFile> FileCache::load(const fs::path& file, const St
     read(*f, size);
     slots_[file] = Slot{now, f};
     return f;
+}
+
+void FileCache::provide(const fs::path& file, std::string text) {
+    auto f = std::make_shared<SourceFile>();
+    f->path = (root_ / file).lexically_normal();
+    f->display = display(f->path);
+    f->text = std::move(text);
+    ++parses_;
+    std::vector<SyntaxProblem> syntax;
+    f->ok = parseYaml(f->text, f->root, syntax);
+    for (auto& s : syntax) f->problems.push_back({f->display, s.line, "", s.message});
+    if (!f->ok && syntax.empty()) f->problems.push_back({f->display, 0, "", "cannot read the file"});
+    provided_[f->path] = f;
+}
+
+std::vector<fs::path> FileCache::list(const fs::path& dir, const std::string& suffix) const {
+    if (provided_.empty()) return filesEndingIn(dir, suffix);
+    std::vector<fs::path> out;
+    for (auto& [path, f] : provided_) {
+        fs::path rel = path.lexically_relative(dir.lexically_normal());
+        bool under = !rel.empty() && *rel.begin() != "..";
+        if (under && endsWith(path.filename().string(), suffix)) out.push_back(path);
+    }
+    return out;
+}
+
+bool FileCache::exists(const fs::path& file) const {
+    if (!provided_.empty()) return provided_.count(file.lexically_normal()) > 0;
+    std::error_code ec;
+    return fs::is_regular_file(file, ec);
 }
 
 namespace {
@@ -185,6 +225,10 @@ std::string_view sceneBlock(std::string_view text, size_t limit, int& firstLine)
 }  // namespace
 
 std::pair<std::string, int> FileCache::declaredName(const fs::path& file) {
+    if (!provided_.empty()) {
+        auto f = load(file);
+        return f->ok ? nameIn(f->root) : std::pair<std::string, int>();
+    }
     const Stamp now = stamp(file);
     const std::uintmax_t size = now.size;
     // A small file is read whole, as its scene will be; a big one only as far as its settings, so a
@@ -270,13 +314,13 @@ void SceneIndex::refresh(FileCache& cache) {
     entries_.clear();
     misnamed_.clear();
     fs::path dir = cache.contentRoot() / "scenes";
-    for (const fs::path& p : filesEndingIn(dir, kSceneSuffix)) {
+    for (const fs::path& p : cache.list(dir, kSceneSuffix)) {
         SceneEntry e{sceneStem(p), p, cache.display(p), 0};
         if (auto [name, line] = cache.declaredName(p); !name.empty()) e.name = std::move(name), e.nameLine = line;
         entries_.push_back(std::move(e));
     }
     for (const char* other : {".yaml", ".yml"})
-        for (const fs::path& p : filesEndingIn(dir, other))
+        for (const fs::path& p : cache.list(dir, other))
             if (!endsWith(p.filename().string(), kSceneSuffix))
                 misnamed_.push_back({cache.display(p), 0, "",
                                      "not loaded: scene files are named <Name>.scene.yaml"});
@@ -530,11 +574,10 @@ std::optional<ObjectPlan> Expander::expandUse(const Value& use, const SourceFile
         report(f, use.line, parentPath, "template cycle: " + chain + name);
         return std::nullopt;
     }
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) {
+    if (!cache_.exists(file)) {
         std::vector<std::string> known;
         fs::path dir = cache_.contentRoot() / "templates";
-        for (auto& p : filesEndingIn(dir, kTemplateSuffix))
+        for (auto& p : cache_.list(dir, kTemplateSuffix))
             known.push_back((p.lexically_relative(dir).parent_path() / templateStem(p)).generic_string());
         report(f, use.line, parentPath, "no template '" + name + "' (content/templates/" + name + kTemplateSuffix + ")" +
                                             didYouMean(name, known));
@@ -647,7 +690,7 @@ void Expander::mergeComponents(ObjectPlan& plan, const Value& m, const SourceFil
             report(f, fields.line, path, "the fields of " + typeName + " are a map (field: value)");
             continue;
         }
-        auto it = std::find_if(plan.components.begin(), plan.components.end(), [&](auto& c) { return c.key == key; });
+        auto it = std::find_if(plan.components.begin(), plan.components.end(), [&key = key](auto& c) { return c.key == key; });
         if (it == plan.components.end()) {
             plan.components.push_back({key, type, &f, fields.line, std::nullopt, {}});
             it = plan.components.end() - 1;

@@ -39,6 +39,14 @@ public:
     std::pair<std::string, int> declaredName(const std::filesystem::path& file);
     std::string display(const std::filesystem::path& file) const;
     int parses() const { return parses_; }
+    // Serves text as the file at path (under the content root): scenes built from memory, as the
+    // fuzzer does. A cache given any text reads and lists nothing on disk.
+    void provide(const std::filesystem::path& file, std::string text);
+    // Files under dir whose names end in suffix, sorted: on disk, or those provided.
+    std::vector<std::filesystem::path> list(const std::filesystem::path& dir,
+                                            const std::string& suffix) const;
+    // A regular file on disk, or one provided.
+    bool exists(const std::filesystem::path& file) const;
 
 private:
     // When a file was last written and its size; a file that cannot be looked at has size -1.
@@ -63,6 +71,7 @@ private:
     std::filesystem::path root_, shownRoot_;
     std::map<std::filesystem::path, Slot> slots_;
     std::map<std::filesystem::path, NameSlot> names_;
+    std::map<std::filesystem::path, std::shared_ptr<const SourceFile>> provided_;
     int parses_ = 0;
 };
 

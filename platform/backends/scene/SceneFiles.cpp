@@ -535,6 +535,10 @@ const std::filesystem::path& SceneFileSource::contentRoot() const { return state
 
 int SceneFileSource::fileParses() const { return state_->cache.parses(); }
 
+void SceneFileSource::provide(const std::filesystem::path& file, std::string text) {
+    state_->cache.provide(file, std::move(text));
+}
+
 bool SceneFileSource::has(const std::string& name) const {
     try {
         state_->index.refresh(state_->cache);

@@ -30,6 +30,9 @@ public:
     const std::filesystem::path& contentRoot() const;
     // How often a file was read and parsed since construction.
     int fileParses() const;
+    // Serves text as the file at a path under the content root ("scenes/A.scene.yaml",
+    // "templates/B.template.yaml"); once given any, the source reads no scene or template from disk.
+    void provide(const std::filesystem::path& file, std::string text);
 
 private:
     bool buildScene(const std::string& name, World& world);

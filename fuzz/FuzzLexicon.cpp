@@ -1,0 +1,32 @@
+// The pronunciation lexicon (speech/lexicon.txt): parsed, then applied to the input's start and to
+// a sentence, and each of the input's lines looked up.
+#include <vector>
+
+#include "fuzz/FuzzCommon.h"
+#include "platform/backends/desktop/PinyinLexicon.h"
+
+using namespace zy;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::quiet();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view text = fuzz::bytes(data, size);
+    PinyinLexicon lexicon;
+    std::vector<PinyinLexicon::Problem> problems;
+    lexicon.parse(text, problems);
+    // Spoken texts are short; applying the lexicon to kilobytes would only measure that.
+    volatile size_t n = lexicon.apply(text.substr(0, 128)).size();
+    n = n + lexicon.apply("我們一起去銀行，還是去長城？").size();
+    (void)n;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = text.substr(at, end - at);
+        lexicon.find(line);
+        PinyinLexicon::isSyllable(line);
+        at = end + 1;
+    }
+    return 0;
+}
