@@ -141,12 +141,13 @@ printf '%-8s %13s %9s %8s  %s\n' target executions exec/s corpus findings
 for t in "${targets[@]}"; do
   log=$logs/$t.log
   n=$(executions "$log")
-  corpus=$(ls -A "$build/fuzz-corpus/$t" 2>/dev/null | wc -l)
-  [ "$mode" = test ] && corpus=-
+  corpus=-
+  # A test keeps no corpus (and a clean tree has none).
+  if [ "$mode" = run ]; then corpus=$(find "$build/fuzz-corpus/$t" -type f | wc -l); fi
   kinds=""
   for k in crash leak timeout oom slow-unit; do
     c=$(find "$findings/$t" -name "$k-*" | wc -l)
-    [ "$c" -gt 0 ] && kinds+="$c $k, "
+    if [ "$c" -gt 0 ]; then kinds+="$c $k, "; fi
   done
   status=$(cat "$logs/$t.status")
   if [ -n "$kinds" ] || [ "$n" = 0 ] || { [ "$status" != 0 ] && [ "$mode" = test ]; }; then
