@@ -87,7 +87,7 @@ void DuoGameController::SelectObject(SceneObject* card) {
                 playState(*card, "PairWrong");
             }
             playSound(soundWrong);
-            timeLeft -= 3;
+            if (penalisesMistakes(pace)) timeLeft -= 3;
         }
     }
     firstOfPair = true;

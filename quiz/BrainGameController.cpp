@@ -58,7 +58,8 @@ void BrainGameController::startUp() {
     for (const Ref<SceneObject>* panel : {&gameOverCanvas, &victoryCanvas, &largerImageCanvas, &xmlLoadErrorCanvas})
         setShown(*panel, false);
 
-    highScore = rt.use<Prefs>().getFloat(world().activeSceneName() + "HighScore", 0);
+    pace = storedPlayPace(rt.use<Prefs>());
+    highScore = rt.use<Prefs>().getFloat(highScoreKey(world().activeSceneName(), pace), 0);
 
     defaultQuestionsPerGroup = questionsPerGroup;
     SetNumberOfPlayers(static_cast<float>(numberOfPlayers));
@@ -234,7 +235,7 @@ void BrainGameController::frameUpdate() {
     if (in.axisRaw("Mouse X") != 0 || in.axisRaw("Mouse Y") != 0 || in.mouseButtonDown(0) || in.touchCount() > 0)
         keyboardControls = false;
 
-    if (timeLeft > 0 && timerRunning) timeLeft -= dt;
+    if (timeLeft > 0 && timerRunning) timeLeft -= dt * clockRate(pace);
     UpdateTime();
 }
 
@@ -269,6 +270,7 @@ ZY_REGISTER(BrainGameController,
             field("xmlLoadErrorCanvas", &BrainGameController::xmlLoadErrorCanvas),
             field("bonusObject", &BrainGameController::bonusObject),
             field("startCanvas", &BrainGameController::startCanvas),
+            field("shareNotice", &BrainGameController::shareNotice),
             field("gameOverCanvas", &BrainGameController::gameOverCanvas),
             field("victoryCanvas", &BrainGameController::victoryCanvas),
             field("largerImageCanvas", &BrainGameController::largerImageCanvas),

@@ -15,6 +15,7 @@
 #include "quiz/bank/Answer.h"
 #include "quiz/bank/Player.h"
 #include "quiz/bank/Question.h"
+#include "shell/PlayPace.h"
 
 namespace zy {
 
@@ -171,6 +172,10 @@ public:
 
     // The ad handle, for tests and diagnostics; 0 before start-up.
     int interstitialId() const { return interstitial; }
+    // Read with the record at start-up.
+    PlayPace pace = PlayPace::Normal;
+    // Says where a shared picture went (optional).
+    Ref<SceneObject> shareNotice;
 
 private:
     // Whether the bank text loaded; a failed load leaves the start-game routine where it is.
@@ -182,6 +187,9 @@ private:
     // The question being asked, or null when currentQuestion names none.
     const Question* currentQuestionRecord() const;
     void showInterstitialOrLoad(bool allowShow);
+    // An advertisement decided on before an ending shows with the ending's panel, never before it.
+    void showDueInterstitial();
+    bool interstitialDue_ = false;
     void storeHighScore(float score);
     void rankPlayers(SceneObject& panel, SceneObject& list);
     void playSound(const std::shared_ptr<AudioClip>& clip);

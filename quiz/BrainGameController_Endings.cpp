@@ -7,6 +7,7 @@
 #include "platform/services/Prefs.h"
 #include "platform/services/Share.h"
 #include "platform/ui/Text.h"
+#include "shell/ShareNotice.h"
 #include "quiz/BrainGameController.h"
 #include "quiz/BrainParts.h"
 
@@ -25,21 +26,30 @@ void BrainGameController::showInterstitialOrLoad(bool allowShow) {
     if (interstitial == 0) return;
     Ads& ads = runtime().use<Ads>();
     if (ads.isLoaded(interstitial)) {
-        if (allowShow) ads.showInterstitial(interstitial);
+        if (allowShow) interstitialDue_ = true;
     } else {
         ads.loadInterstitial(interstitial, request);
     }
 }
 
+void BrainGameController::showDueInterstitial() {
+    if (!interstitialDue_) return;
+    interstitialDue_ = false;
+    Ads& ads = runtime().use<Ads>();
+    if (ads.isLoaded(interstitial)) ads.showInterstitial(interstitial);
+}
+
 void BrainGameController::storeHighScore(float score) {
     if (score <= highScore) return;
     highScore = score;
-    runtime().use<Prefs>().setFloat(world().activeSceneName() + "HighScore", score);
+    runtime().use<Prefs>().setFloat(highScoreKey(world().activeSceneName(), pace), score);
 }
 
 Routine BrainGameController::GameOver(float delay) {
     isGameOver = true;
     co_await waitSeconds(delay);
+    // In the frame the panel shows: it is under the advertisement and seen when that closes.
+    showDueInterstitial();
     SceneObject* panel = gameOverCanvas.get();
     if (!panel) co_return;
 
@@ -56,6 +66,7 @@ Routine BrainGameController::GameOver(float delay) {
 Routine BrainGameController::Victory(float delay) {
     isGameOver = true;
     co_await waitSeconds(delay);
+    showDueInterstitial();
     SceneObject* panel = victoryCanvas.get();
     if (!panel) co_return;
 
@@ -137,6 +148,8 @@ Routine BrainGameController::CROneStepSharing() {
     Share& share = runtime().use<Share>();
     share.captureScreenshot("screenshot");
     share.share("screenshot", "", "");
+    // After the capture: the notice is not part of the picture it announces.
+    showShareNotice(shareNotice.get());
 }
 
 }  // namespace zy

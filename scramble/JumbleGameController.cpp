@@ -85,6 +85,26 @@ void JumbleGameController::startUp() {
     if (lettersUsable_) startRoutine(UpdateLevel());
 }
 
+bool JumbleGameController::clockRuns() const {
+    if (!timeRunning) return false;
+    const SceneObject* start = startCanvas.get();
+    return !(start && start->activeInHierarchy());
+}
+
+void JumbleGameController::pauseKey() {
+    if (SceneObject* start = startCanvas.get(); start && start->activeInHierarchy()) {
+        // As the panel's start button does.
+        Unpause();
+        start->setActive(false);
+        return;
+    }
+    if (wordSolved_) {
+        Pause(true);
+        return;
+    }
+    GameControllerCore::pauseKey();
+}
+
 float JumbleGameController::timeRanOut() {
     if (Text* hint = textHintObject.get()) hint->text = "Hint: " + completeWord;
     return 2.0f;
@@ -109,6 +129,7 @@ ZY_REGISTER(JumbleGameController,
             field("gameOverCanvas", &JumbleGameController::gameOverCanvas),
             field("victoryCanvas", &JumbleGameController::victoryCanvas),
             field("questionObject", &JumbleGameController::questionObject),
+            field("shareNotice", &JumbleGameController::shareNotice),
             field("mainMenuLevelName", &JumbleGameController::mainMenuLevelName),
             field("soundSelect", &JumbleGameController::soundSelect),
             field("soundCorrect", &JumbleGameController::soundCorrect),

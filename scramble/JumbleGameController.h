@@ -52,6 +52,8 @@ public:
     float hintBonusLossCount = 1;
     Ref<SceneObject> startCanvas;
     Ref<SceneObject> questionObject;
+    // Says where a shared picture went (optional).
+    Ref<SceneObject> shareNotice;
     std::shared_ptr<AudioClip> soundSelect;
     std::shared_ptr<AudioClip> soundCorrect;
     std::shared_ptr<AudioClip> soundSwap;
@@ -88,8 +90,11 @@ private:
     const std::shared_ptr<AudioClip>& timeUpSound() const override { return soundTimeUp; }
     const std::shared_ptr<AudioClip>& gameOverSound() const override { return soundGameOver; }
     const std::shared_ptr<AudioClip>& victorySound() const override { return soundVictory; }
-    // Counts down only while a question is in play.
-    bool clockRuns() const override { return timeRunning; }
+    // Counts down only while a question is in play and the start panel no longer covers it.
+    bool clockRuns() const override;
+    // On the start panel the key starts the game; on a solved word it opens the pause menu.
+    void pauseKey() override;
+    bool holdsPause() const override { return wordSolved_; }
     // Shows the answer and leaves it on screen a while before the game-over panel.
     float timeRanOut() override;
 
@@ -100,6 +105,9 @@ private:
     void setQuestionButtons(bool shown);
 
     bool lettersUsable_ = false;
+    // The solved word waits, paused, for the player's next step.
+    bool wordSolved_ = false;
+    int questionSerial_ = 0;
     // What the entry in play offers, so that a bought hint shows only what exists.
     bool entryHasTextHint_ = false;
     bool entryHasImageHint_ = false;

@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "shell/ShareNotice.h"
 #include "scramble/JumbleGameController.h"
 #include "scramble/JumbleParts.h"
 
@@ -37,6 +38,8 @@ void JumbleGameController::Pronounce() {
 }
 
 void JumbleGameController::NextQuestion() {
+    wordSolved_ = false;
+    ++questionSerial_;
     isPaused = false;
     runtime().clock().setTimeScale(1);
     setQuestionButtons(false);
@@ -80,6 +83,8 @@ Routine JumbleGameController::CROneStepSharing() {
     Share& share = runtime().use<Share>();
     share.captureScreenshot("screenshot");
     share.share("screenshot", "", "");
+    // After the capture: the notice is not part of the picture it announces.
+    showShareNotice(shareNotice.get());
 }
 
 }  // namespace zy

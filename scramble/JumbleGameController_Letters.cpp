@@ -93,9 +93,13 @@ Routine JumbleGameController::CheckWord() {
     hintBonusLossCount = 1;
     playSound(soundCorrect);
 
+    const int solved = questionSerial_;
     co_await waitSeconds(jumble::clipLengthOr(letterDefault.get(), "LetterCorrect", 0.5f));
+    // The player may have gone on already; the next word must not start paused.
+    if (solved != questionSerial_ || isGameOver) co_return;
 
     isPaused = true;
+    wordSolved_ = true;
     runtime().clock().setTimeScale(0);
 }
 

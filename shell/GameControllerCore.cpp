@@ -41,7 +41,9 @@ void GameControllerCore::startAdsAndHidePanels() {
 void GameControllerCore::showScore() { UpdateScore(); }
 
 void GameControllerCore::readHighScore() {
-    highScore = runtime().use<Prefs>().getFloat(world().activeSceneName() + "HighScore", 0);
+    Prefs& prefs = runtime().use<Prefs>();
+    pace = storedPlayPace(prefs);
+    highScore = prefs.getFloat(highScoreKey(world().activeSceneName(), pace), 0);
 }
 
 void GameControllerCore::hideCursor() { setShown(cursor, false); }
@@ -71,15 +73,17 @@ void GameControllerCore::frameUpdate() {
             if (SceneObject* selected = eventSystem->selected()) c->transform().setPosition(selected->transform().position());
     }
 
-    if (timeLeft > 0 && clockRuns()) timeLeft -= dt;
+    if (timeLeft > 0 && clockRuns()) timeLeft -= dt * clockRate(pace);
     UpdateTime();
 
-    if (in.buttonDown(pauseButton)) {
-        if (isPaused)
-            Unpause();
-        else
-            Pause(true);
-    }
+    if (in.buttonDown(pauseButton)) pauseKey();
+}
+
+void GameControllerCore::pauseKey() {
+    if (isPaused)
+        Unpause();
+    else
+        Pause(true);
 }
 
 void GameControllerCore::UpdateScore() {
@@ -111,8 +115,9 @@ void GameControllerCore::Pause(bool showMenu) {
 }
 
 void GameControllerCore::Unpause() {
-    isPaused = false;
-    runtime().clock().setTimeScale(1);
+    // A clock running behind a panel that hides the board would let the game run out unseen.
+    isPaused = holdsPause();
+    runtime().clock().setTimeScale(isPaused ? 0 : 1);
     setShown(pauseCanvas, false);
     object().setActive(true);
     if (eventSystem) eventSystem->select(buttonBeforePause.get());
@@ -139,7 +144,7 @@ void GameControllerCore::showInterstitialOrReload() {
 void GameControllerCore::storeHighScore() {
     if (score <= highScore) return;
     highScore = score;
-    runtime().use<Prefs>().setFloat(world().activeSceneName() + "HighScore", score);
+    runtime().use<Prefs>().setFloat(highScoreKey(world().activeSceneName(), pace), score);
 }
 
 Routine GameControllerCore::GameOver(float delay) {

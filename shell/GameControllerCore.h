@@ -8,6 +8,7 @@
 #include "platform/core/Routine.h"
 #include "platform/services/Ads.h"
 #include "platform/services/Assets.h"
+#include "shell/PlayPace.h"
 
 namespace zy {
 
@@ -46,6 +47,8 @@ public:
     bool isPaused = false;
     Ref<SceneObject> buttonBeforePause;
     int32_t index = 0;
+    // Read with the record at start-up: a pace chosen on the start menu holds for the whole game.
+    PlayPace pace = PlayPace::Normal;
     // The mode's own interstitial unit (content/ads/ads.yaml), set by the scene.
     std::string interstitialAdUnitId;
     // Labels of the two ending panels.
@@ -73,6 +76,12 @@ protected:
     virtual const std::shared_ptr<AudioClip>& victorySound() const = 0;
     // A mode may hold its clock, e.g. while no question is on the board.
     virtual bool clockRuns() const { return true; }
+    // The pause key while the game is not over: resumes a game paused without its menu, else opens
+    // the menu. A mode with panels of its own over the board decides otherwise.
+    virtual void pauseKey();
+    // True while the mode keeps the game paused whatever resumes it (a solved word waiting for the
+    // player): resuming from the pause menu then only closes the menu.
+    virtual bool holdsPause() const { return false; }
     // The mode's last word when the clock reaches zero; returns how long the game-over panel waits.
     virtual float timeRanOut() = 0;
 

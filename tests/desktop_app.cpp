@@ -90,6 +90,18 @@ TEST(DesktopOpener, ArgumentsNeverPassThroughAShell) {
     fs::remove_all(dir);
 }
 
+// A zombie keeps its /proc entry (state Z) until its parent waits for it; nothing else is spawned
+// here, so the child must go away by itself once it has finished.
+TEST(DesktopOpener, AFinishedChildIsReapedWithoutAnotherCall) {
+    const int pid = spawnChild("true", "x");
+    ASSERT_GT(pid, 0);
+    const fs::path proc = "/proc/" + std::to_string(pid);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fs::exists(proc) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(fs::exists(proc)) << "process " << pid << " is still there (a zombie)";
+}
+
 TEST(DesktopShare, ScreenshotIsWrittenAfterTheFrameAndThenShared) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     LogCapture quiet;
@@ -124,11 +136,14 @@ TEST(DesktopShare, ScreenshotIsWrittenAfterTheFrameAndThenShared) {
         o->transform().setSizeDelta({720, 1280});
         o->add<Image>()->color = {1, 0.5f, 0, 1};
     });
+    share->reveal("screenshot");
+    EXPECT_TRUE(opened.empty()) << "nothing to open before a picture is saved";
     share->captureScreenshot("screenshot");
     share->share("screenshot", "我得了一百分！", "字遊");
-    EXPECT_TRUE(opened.empty()) << "nothing to offer before the frame is drawn";
     rt.frame(1 / 60.f);
     ASSERT_TRUE(fs::exists(pictures / "screenshot.png"));
+    EXPECT_TRUE(opened.empty()) << "sharing keeps the picture and opens no viewer over the game";
+    share->reveal("screenshot");
     EXPECT_EQ(opened, (std::vector<std::string>{(pictures / "screenshot.png").string()}));
     front.shutdown();
     fs::remove_all(pictures);

@@ -16,6 +16,9 @@ public:
     // The whole screen as it looks once the current frame is drawn.
     virtual void captureScreenshot(const std::string& fileName) = 0;
     virtual void share(const std::string& fileName, const std::string& message, const std::string& subject) = 0;
+    // Opens a shared picture where the player can look at it (the desktop's viewer); nothing where
+    // the platform's share sheet already showed it.
+    virtual void reveal(const std::string& /*fileName*/) {}
     virtual void installedIn(Runtime&) {}
 };
 
@@ -33,6 +36,7 @@ public:
 
     void captureScreenshot(const std::string& fileName) override;
     void share(const std::string& fileName, const std::string& message, const std::string& subject) override;
+    void reveal(const std::string& fileName) override { calls.push_back("reveal " + fileName); }
     void installedIn(Runtime& runtime) override { runtime_ = &runtime; }
 
     std::vector<std::string> calls;

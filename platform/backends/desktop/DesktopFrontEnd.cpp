@@ -123,6 +123,12 @@ void DesktopFrontEnd::installServices() {
                 if (w.sceneSource() && w.sceneSource()->has(scene)) w.loadScene(scene);
                 else Log::warning("house ads: there is no scene '" + scene + "' to open");
             };
+            house->activeScene = [rt] { return rt->world().activeSceneName(); };
+            house->notify = [self = self_](const std::string& text, float seconds) {
+                if (DesktopFrontEnd* f = *self; f && f->renderer_) f->renderer_->showToast(text, seconds);
+            };
+            if (const SceneSource* scenes = rt_->world().sceneSource())
+                house->dropCreativesWithoutScene([scenes](const std::string& s) { return scenes->has(s); });
             houseAds_ = house.get();
             ads_ = house;
         } else {
@@ -176,6 +182,7 @@ void DesktopFrontEnd::afterFrame() {
         renderer_->drawToast();
     }
     if (speech_) speech_->update();
+    if (houseAds_) houseAds_->update();
 }
 
 int DesktopFrontEnd::runLoop() {

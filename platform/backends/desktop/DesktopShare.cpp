@@ -60,9 +60,19 @@ void DesktopShare::captureDone(const std::filesystem::path& file, bool ok) {
 }
 
 void DesktopShare::offer(const std::filesystem::path& file, const std::string& message) {
-    std::string text = (message.empty() ? std::string() : message + "\n") + "截圖已儲存：" + file.string();
-    if (notify) notify(text);
-    Log::info("sharing " + file.string());
+    // The picture is kept, not pushed at the player: a viewer over the game, or a raw path on
+    // screen, would take them out of play. The game says where it went and offers to open it.
+    if (notify && !message.empty()) notify(message);
+    Log::info("shared " + file.string());
+}
+
+void DesktopShare::reveal(const std::string& fileName) {
+    std::filesystem::path file = fileFor(fileName);
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) {
+        Log::warning("nothing to open: " + file.string() + " was never saved");
+        return;
+    }
     if (open && !open(file.string())) Log::info("no desktop opener to hand " + file.string() + " to");
 }
 

@@ -8,8 +8,8 @@
 
 namespace zy {
 
-// Screenshots land in the user's pictures folder as PNG files; sharing one shows where it went and
-// offers it to the desktop's opener. The capture itself is the front end's: it asks for the files
+// Screenshots land in the user's pictures folder as PNG files; the game tells the player so, and
+// reveal() hands one to the desktop's opener when the player asks. The capture itself is the front end's: it asks for the files
 // due once a frame is completely drawn, writes them and reports back.
 class DesktopShare : public Share {
 public:
@@ -17,6 +17,7 @@ public:
 
     void captureScreenshot(const std::string& fileName) override;
     void share(const std::string& fileName, const std::string& message, const std::string& subject) override;
+    void reveal(const std::string& fileName) override;
 
     // The file a name stands for: only its last path part is used, ".png" added when missing;
     // "screenshot" -> <folder>/screenshot.png.
@@ -26,7 +27,7 @@ public:
     void captureDone(const std::filesystem::path& file, bool ok);
 
     std::filesystem::path folder;
-    // Shows text on screen for a few seconds.
+    // Shows text on screen for a few seconds: the message a share came with, if any.
     std::function<void(const std::string& text)> notify;
     // Hands a file to the desktop; by default xdg-open when it is on PATH.
     std::function<bool(const std::string& file)> open;

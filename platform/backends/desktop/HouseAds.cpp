@@ -258,6 +258,27 @@ void HouseAds::closeOverlay() {
     if (onOverlay) onOverlay(false);
 }
 
+void HouseAds::update() {
+    if (pendingScene_.empty() || now_() < pendingAt_) return;
+    std::string scene;
+    scene.swap(pendingScene_);
+    // A player who left the result panel on their own has chosen where to go.
+    if (activeScene && activeScene() != pendingFrom_) {
+        Log::info("house ads: the player left " + pendingFrom_ + "; '" + scene + "' is not opened");
+        return;
+    }
+    if (openScene) openScene(scene);
+}
+
+void HouseAds::dropCreativesWithoutScene(const std::function<bool(const std::string& scene)>& exists) {
+    std::vector<HouseCreative> kept;
+    for (auto& c : settings_.creatives) {
+        if (exists(c.scene)) kept.push_back(std::move(c));
+        else Log::warning("house ads: '" + c.id + "' advertises the scene '" + c.scene + "', which does not exist; it is left out");
+    }
+    settings_.creatives.swap(kept);
+}
+
 std::vector<HouseAds::ShownBanner> HouseAds::shownBanners() const {
     std::vector<ShownBanner> out;
     for (auto& [id, s] : slots_) {
@@ -285,9 +306,11 @@ bool HouseAds::click(Vec2 p) {
         if (closeButton().contains(p)) {
             closeOverlay();
         } else if (overlayCard().contains(p)) {
-            std::string scene = overlay_->scene;
+            pendingScene_ = overlay_->scene;
+            pendingFrom_ = activeScene ? activeScene() : std::string();
+            pendingAt_ = now_() + kResultSeconds;
+            if (notify) notify("稍後前往「" + overlay_->title + "」", kResultSeconds);
             closeOverlay();
-            if (openScene) openScene(scene);
         }
         return true;
     }

@@ -64,8 +64,23 @@ public:
     void destroyInterstitial(int id) override;
     bool overlayShowing() const override { return overlay_.has_value(); }
 
-    // Called with a creative's scene when the player clicks it.
+    // Called with a creative's scene when the player clicks it (an interstitial's after a pause,
+    // see click()).
     std::function<void(const std::string& scene)> openScene;
+    // The scene the game shows now; an interstitial's go button opens its scene only while the
+    // player is still where the ad was clicked.
+    std::function<std::string()> activeScene;
+    // Shows the player a short line (where the go button leads).
+    std::function<void(const std::string& text, float seconds)> notify;
+    // Real seconds that the result under an interstitial stays on screen after its go button.
+    static constexpr float kResultSeconds = 3;
+    // Leaves out, with one logged line each, the creatives whose scene does not exist: an ad must
+    // never promise a mode that is not there. Before any ad loads.
+    void dropCreativesWithoutScene(const std::function<bool(const std::string& scene)>& exists);
+    // Opens the scene of a go button once its time has come; the front end calls it every frame.
+    void update();
+    // The scene a go button will open, empty when none.
+    const std::string& pendingScene() const { return pendingScene_; }
     // Called when the full-screen overlay comes and goes.
     std::function<void(bool showing)> onOverlay;
     // The screen, in reference pixels, that the ads are laid out on.
@@ -82,6 +97,8 @@ public:
     Rect overlayCard() const;
     Rect closeButton() const;
     // A click on an ad is the ad's: true when it was taken (every click while the overlay shows).
+    // An interstitial comes up over a result panel: its go button closes it, so the result is seen,
+    // and opens the advertised scene kResultSeconds later, unless the player has left by then.
     bool click(Vec2 point);
     void closeOverlay();
 
@@ -109,6 +126,8 @@ private:
     std::optional<HouseCreative> overlay_;
     Vec2 screen_{720, 1280};
     bool initialised_ = false;
+    std::string pendingScene_, pendingFrom_;
+    double pendingAt_ = 0;
 };
 
 // Ads switched off (--no-ads): nothing ever loads or shows.

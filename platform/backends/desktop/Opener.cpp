@@ -8,33 +8,16 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <vector>
+#include <thread>
 
 #include "platform/core/Log.h"
 
 extern char** environ;
 
 namespace zy {
-namespace {
+bool spawnDetached(const std::string& program, const std::string& argument) { return spawnChild(program, argument) > 0; }
 
-std::mutex g_childrenMutex;
-std::vector<pid_t> g_children;
-
-void reap() {
-    std::lock_guard<std::mutex> lock(g_childrenMutex);
-    std::vector<pid_t> running;
-    for (pid_t pid : g_children) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == 0) running.push_back(pid);
-    }
-    g_children.swap(running);
-}
-
-}  // namespace
-
-bool spawnDetached(const std::string& program, const std::string& argument) {
-    reap();
+int spawnChild(const std::string& program, const std::string& argument) {
     std::vector<char> prog(program.begin(), program.end()), arg(argument.begin(), argument.end());
     prog.push_back('\0');
     arg.push_back('\0');
@@ -43,11 +26,16 @@ bool spawnDetached(const std::string& program, const std::string& argument) {
     int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
     if (err != 0) {
         Log::warning("cannot start " + program + ": " + std::strerror(err));
-        return false;
+        return 0;
     }
-    std::lock_guard<std::mutex> lock(g_childrenMutex);
-    g_children.push_back(pid);
-    return true;
+    // Reaped the moment it ends, however long that takes and whatever the game does meanwhile: an
+    // opener must not linger as a zombie until some later call.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return static_cast<int>(pid);
 }
 
 bool programOnPath(const std::string& program) {

@@ -5,9 +5,11 @@
 namespace zy {
 
 // Starts `program` (looked up on PATH) with exactly one argument, without a shell, and does not
-// wait for it. False, after logging, when it cannot be started. Finished children are reaped at the
-// next call.
+// wait for it; the child is reaped as soon as it ends. False, after logging, when it cannot be
+// started.
 bool spawnDetached(const std::string& program, const std::string& argument);
+// The same, returning the child's process id (0 when it could not be started).
+int spawnChild(const std::string& program, const std::string& argument);
 
 // An executable of that name is on PATH.
 bool programOnPath(const std::string& program);
