@@ -184,12 +184,16 @@ TEST(DesktopHouseAds, OverlayTakesAllInputUntilItsCloseButton) {
     rt.frame(1 / 60.f);
     EXPECT_EQ(clicks, 1) << "the game gets its input back";
 
-    // Clicking the ad itself opens the mode it promotes.
+    // Clicking the ad itself opens the mode it promotes, once the result under it has been seen.
     ads.loadInterstitial(id, standardAdRequest());
     clock.now += 1;
     ads.showInterstitial(id);
     in.handle(click(centre, true));
     EXPECT_FALSE(ads.overlayShowing());
+    ads.update();
+    EXPECT_TRUE(opened.empty()) << "the result shows first";
+    clock.now += HouseAds::kResultSeconds;
+    ads.update();
     EXPECT_EQ(opened, (std::vector<std::string>{"Quiz"}));
     EXPECT_EQ(clicks, 1);
 
@@ -251,7 +255,66 @@ TEST(DesktopHouseAds, ShippedSettingsServeEveryModeInTraditionalChinese) {
             return false;
         };
         EXPECT_TRUE(han(c.title) && han(c.text));
-        EXPECT_FALSE(c.scene.empty());
+        EXPECT_TRUE(fs::exists(fs::path(ZIYOU_CONTENT_DIR) / "scenes" / (c.scene + ".scene.yaml")))
+            << "advertises a scene that is not there: " << c.scene;
+    }
+}
+
+TEST(DesktopHouseAds, AdsOfScenesThatAreNotThereAreLeftOutWithOneLineEach) {
+    LogCapture log;
+    FakeClock clock;
+    HouseAds ads(settings(), clock.source());
+    ads.dropCreativesWithoutScene([](const std::string& scene) { return scene == "Matching"; });
+    ASSERT_EQ(ads.settings().creatives.size(), 1u);
+    EXPECT_EQ(ads.settings().creatives[0].id, "everyone");
+    EXPECT_EQ(log.count(LogLevel::Warning), 2);
+    EXPECT_TRUE(log.contains("'teens' advertises the scene 'Quiz', which does not exist"));
+    // Only what is left is served, to every mode.
+    ads.init("test-app");
+    int id = ads.createInterstitial("unit-matching");
+    ads.loadInterstitial(id, standardAdRequest());
+    clock.now += 1;
+    ads.showInterstitial(id);
+    ASSERT_NE(ads.overlayCreative(), nullptr);
+    EXPECT_EQ(ads.overlayCreative()->scene, "Matching");
+}
+
+// The go button of an interstitial closes it over the result and opens its scene a while later,
+// unless the player has left the result by then.
+TEST(DesktopHouseAds, TheGoButtonLetsTheResultBeSeenAndYieldsToThePlayersOwnWay) {
+    LogCapture quiet;
+    for (bool playerLeaves : {false, true}) {
+        SCOPED_TRACE(playerLeaves ? "the player leaves first" : "the player stays");
+        FakeClock clock;
+        HouseAds ads(settings(), clock.source());
+        std::string scene = "LX_Game1";
+        std::vector<std::string> opened;
+        ads.openScene = [&](const std::string& s) { opened.push_back(s); };
+        ads.activeScene = [&] { return scene; };
+        std::vector<std::string> told;
+        ads.notify = [&](const std::string& text, float) { told.push_back(text); };
+        ads.init("test-app");
+        int id = ads.createInterstitial("unit-matching");
+        ads.loadInterstitial(id, standardAdRequest());
+        clock.now += 1;
+        ads.showInterstitial(id);
+        ASSERT_TRUE(ads.overlayShowing());
+        const std::string promoted = ads.overlayCreative()->scene;
+        const std::string title = ads.overlayCreative()->title;
+        EXPECT_TRUE(ads.click(ads.overlayCard().center()));
+        EXPECT_FALSE(ads.overlayShowing());
+        EXPECT_EQ(ads.pendingScene(), promoted);
+        EXPECT_EQ(told, (std::vector<std::string>{"稍後前往「" + title + "」"}));
+        clock.now += HouseAds::kResultSeconds - 0.5;
+        ads.update();
+        EXPECT_TRUE(opened.empty());
+        if (playerLeaves) scene = "LX_MenuMatching";
+        clock.now += 0.5;
+        ads.update();
+        EXPECT_EQ(opened, playerLeaves ? std::vector<std::string>{} : std::vector<std::string>{promoted});
+        EXPECT_TRUE(ads.pendingScene().empty());
+        ads.update();
+        EXPECT_EQ(opened.size(), playerLeaves ? 0u : 1u) << "opened once";
     }
 }
 

@@ -548,12 +548,13 @@ TEST_F(QuizPlay, TheLastLifeEndsTheGameWithAnAdvertisementOnlyAfterSixRightAnswe
         press(1);
         press(2);
         EXPECT_TRUE(ctl->isGameOver);
-        EXPECT_EQ(interstitial().shows, c.shows);
         EXPECT_EQ(interstitial().loads, c.loads);
         seconds(1.375f);
         EXPECT_FALSE(shown("Canvas/GameOver"));
+        EXPECT_EQ(interstitial().shows, 0) << "the advertisement waits for the panel it covers";
         frames(1);  // 1.5 s
         EXPECT_TRUE(shown("Canvas/GameOver"));
+        EXPECT_EQ(interstitial().shows, c.shows) << "shown in the frame its panel comes";
         EXPECT_EQ(textAt("Canvas/GameOver/ScoreTexts/TextScore"), "分數 " + formatNumber(100.0f * c.rightAnswers));
         seconds(2);
         EXPECT_FALSE(shown("Canvas/Victory"));

@@ -392,20 +392,70 @@ TEST_F(Scramble, MissingGridOrTemplateLogsOneErrorAndTheRestWorks) {
     }
 }
 
-TEST_F(Scramble, StartPanelHoldsTheGamePausedUntilThePauseKey) {
+// The clock never runs while the start panel hides the board: resumed by a binding it still waits,
+// and the pause key acts as the panel's start button.
+TEST_F(Scramble, StartPanelHoldsTheClockUntilTheGameStarts) {
     setup.startCanvas = true;
     start();
     EXPECT_TRUE(startPanel->activeSelf());
     EXPECT_TRUE(ctl->isPaused);
     frames(8);
     EXPECT_FLOAT_EQ(ctl->timeLeft, 60);
+    ctl->Unpause();
+    settle();
+    EXPECT_FLOAT_EQ(ctl->timeLeft, 60) << "no clock behind the start panel";
+    ctl->Pause(false);
     input().pressButton("Cancel");
     frames(1);
+    input().releaseButton("Cancel");
     EXPECT_FALSE(ctl->isPaused);
-    EXPECT_TRUE(startPanel->activeSelf());
+    EXPECT_FALSE(startPanel->activeSelf());
     EXPECT_FALSE(pause->activeSelf());
     settle();
     EXPECT_LT(ctl->timeLeft, 60);
+}
+
+// A solved word waits paused: the pause key opens the menu, and resuming from it leaves the word
+// waiting with its clock still, until the player goes on.
+TEST_F(Scramble, ASolvedWordKeepsItsClockStillThroughThePauseMenu) {
+    setup.entries = {{"你好", "", nullptr}, {"再見", "", nullptr}};
+    start();
+    settle();
+    const std::string first = ctl->currentWord;
+    solve(first == "你好" ? std::vector<std::string>{"你", "好"} : std::vector<std::string>{"再", "見"});
+    frames(static_cast<int>(kCorrect / kDt) + 1);
+    ASSERT_TRUE(paused());
+    const float left = ctl->timeLeft;
+    input().pressButton("Cancel");
+    frames(1);
+    input().releaseButton("Cancel");
+    EXPECT_TRUE(pause->activeSelf());
+    ctl->Unpause();
+    frames(60);
+    EXPECT_FALSE(pause->activeSelf());
+    EXPECT_TRUE(paused());
+    EXPECT_FLOAT_EQ(ctl->timeLeft, left);
+    ctl->NextQuestion();
+    frames(1);
+    settle();
+    EXPECT_FALSE(paused());
+    EXPECT_LT(ctl->timeLeft, left);
+    EXPECT_NE(ctl->currentWord, first);
+}
+
+// Going on before the solved word's pause comes must not leave the next word paused.
+TEST_F(Scramble, GoingOnAtOnceLeavesTheNextWordRunning) {
+    setup.entries = {{"你好", "", nullptr}, {"再見", "", nullptr}};
+    start();
+    settle();
+    const std::string first = ctl->currentWord;
+    solve(first == "你好" ? std::vector<std::string>{"你", "好"} : std::vector<std::string>{"再", "見"});
+    frames(1);
+    ctl->NextQuestion();
+    frames(static_cast<int>(kCorrect / kDt) + 1);
+    settle();
+    EXPECT_FALSE(paused());
+    EXPECT_FALSE(ctl->isPaused);
 }
 
 // ---- question set-up ----
@@ -632,7 +682,7 @@ TEST_F(Scramble, SolvedWordSpeaksScoresAndPausesUntilNextQuestion) {
     EXPECT_TRUE(paused());
     EXPECT_TRUE(ctl->isPaused);
 
-    // The timer stands still; the pause key resumes it without moving on.
+    // The timer stands still; the pause key opens the menu and leaves the word waiting.
     const float left = ctl->timeLeft;
     frames(8);
     EXPECT_FLOAT_EQ(ctl->timeLeft, left);
@@ -640,8 +690,10 @@ TEST_F(Scramble, SolvedWordSpeaksScoresAndPausesUntilNextQuestion) {
     EXPECT_FALSE(ctl->letterCurrent);
     input().pressButton("Cancel");
     frames(2);
-    EXPECT_FALSE(ctl->isPaused);
-    EXPECT_LT(ctl->timeLeft, left);
+    EXPECT_TRUE(ctl->isPaused);
+    EXPECT_TRUE(pause->activeSelf());
+    EXPECT_FLOAT_EQ(ctl->timeLeft, left);
+    ctl->Unpause();
     EXPECT_TRUE(question->findChild("ButtonNext")->activeSelf());
     EXPECT_EQ(ctl->wordsCount, 1);
 
@@ -827,16 +879,15 @@ TEST_F(Scramble, SceneWithoutTimerIconNeverEndsByTime) {
 }
 
 TEST_F(Scramble, HighScoreStoredOnlyWhenBeaten) {
-    setup.entries = {{"你好", "", nullptr}};
+    setup.entries = {{"你好", "", nullptr}, {"再見", "", nullptr}};
     setup.time = 3;
     auto playOnce = [&](bool solveIt) {
         rt.world().clear();
         start();
         settle();
         if (solveIt) {
-            solve({"你", "好"});
-            frames(static_cast<int>(kCorrect / kDt) + 1);
-            ctl->Unpause();
+            solve(ctl->currentWord == "你好" ? std::vector<std::string>{"你", "好"} : std::vector<std::string>{"再", "見"});
+            next();
         }
         while (!gameOver->activeSelf()) frames(1);
     };
@@ -871,13 +922,13 @@ TEST_F(Scramble, EndingsWithoutTheirPanelOrLabelStoreNothing) {
 
     rt.world().clear();
     setup.gameOverCanvas = false;
+    setup.entries = {{"你好", "", nullptr}, {"再見", "", nullptr}};
     setup.time = 3;
     start();
     settle();
-    solve({"你", "好"});
-    frames(static_cast<int>(kCorrect / kDt) + 1);
-    ctl->Unpause();
-    frames(60);
+    solve(ctl->currentWord == "你好" ? std::vector<std::string>{"你", "好"} : std::vector<std::string>{"再", "見"});
+    next();
+    frames(200);
     EXPECT_TRUE(ctl->isGameOver);
     EXPECT_EQ(prefs->writes, 0);
     EXPECT_EQ(plays("gameover"), 0);

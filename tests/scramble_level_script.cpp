@@ -14,6 +14,7 @@
 #include "platform/services/Ads.h"
 #include "platform/services/Random.h"
 #include "platform/services/Resources.h"
+#include "platform/services/Share.h"
 #include "platform/services/Speech.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Input.h"
@@ -88,6 +89,21 @@ protected:
         return "tap " + std::to_string(c.x) + " " + std::to_string(c.y) + "\n";
     }
 
+    // Taps the letters of the word in play into their order.
+    void solveCurrentWord() {
+        const std::string answer = controller()->currentWord;
+        std::vector<std::string> pieces;
+        for (size_t i = 0; i + 3 <= answer.size(); i += 3) pieces.push_back(answer.substr(i, 3));
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            std::vector<SceneObject*> ls = letters();
+            if (label(ls[i]) == pieces[i]) continue;
+            size_t j = i + 1;
+            while (j < ls.size() && label(ls[j]) != pieces[i]) ++j;
+            ASSERT_LT(j, ls.size());
+            run(tap(ls[i]) + tap(ls[j]) + "seconds 0.6\n", "swap");
+        }
+    }
+
     std::filesystem::path prefsFile;
     std::shared_ptr<RecordingSpeech> speech = std::make_shared<RecordingSpeech>();
     std::unique_ptr<Runtime> rt;
@@ -145,6 +161,55 @@ TEST_F(ScrambleLevelScript, SolvesTheFirstLevelBySwapsAndKeepsTheRecord) {
     auto reopened = SqlitePrefs::open(prefsFile);
     ASSERT_TRUE(reopened);
     EXPECT_FLOAT_EQ(reopened->getFloat("LX_GameWordHighScore", 0), 800);
+}
+
+// No clock runs while a panel covers the board, the pause key never leaves a panel over a running
+// game, a panel that comes while paused pops in on real time, and a shared picture is announced
+// with a way to open it.
+TEST_F(ScrambleLevelScript, PanelsOverTheBoardHoldTheClockAndTheKeysNeverLeaveOneOverARunningGame) {
+    ASSERT_TRUE(rt->world().loadSceneNow("LX_GameWord"));
+    // The start panel pops in although the game waits paused behind it.
+    SceneObject* box = rt->world().find("Canvas/StartPanel/Box");
+    ASSERT_NE(box, nullptr);
+    run("frames 6\n", "pop");
+    const float midway = box->transform().localScale().x;
+    EXPECT_GT(midway, 0.85f) << "the pop-in stands still";
+    EXPECT_NE(midway, 1.0f);
+    run("seconds 0.3\n", "pop");
+    EXPECT_FLOAT_EQ(box->transform().localScale().x, 1.0f);
+
+    runFile("scramble_panels.zys");
+    JumbleGameController* ctl = controller();
+    ASSERT_NE(ctl, nullptr);
+    run("seconds 2\n", "play");
+    EXPECT_LT(ctl->timeLeft, ctl->time) << "the game runs once started";
+
+    solveCurrentWord();
+    run("seconds 1\nexpect-active Canvas/QuestionPanel/ButtonNext true\n", "solved");
+    const float left = ctl->timeLeft;
+    // Escape on the solved word opens the pause menu; Enter resumes to the word still waiting.
+    run("press Cancel\nframes 1\nrelease Cancel\nframes 1\nexpect-active Canvas/PausePanel true\n"
+        "expect-selected Canvas/PausePanel/Buttons/Resume\npress Cancel\nframes 1\nrelease Cancel\nframes 1\n"
+        "expect-active Canvas/PausePanel true\npress Submit\nframes 1\nrelease Submit\nframes 1\n"
+        "expect-active Canvas/PausePanel false\nseconds 2\nexpect-active Canvas/QuestionPanel/ButtonNext true\n",
+        "pause");
+    EXPECT_FLOAT_EQ(ctl->timeLeft, left) << "no clock behind the solved word";
+
+    // Sharing: the notice says where the picture went, opens it on request, and goes by itself.
+    auto* share = dynamic_cast<RecordingShare*>(&rt->use<Share>());
+    ASSERT_NE(share, nullptr);
+    run("click Canvas/QuestionPanel/ButtonShare\nframes 1\nexpect-share screenshot\nexpect-active Canvas/ShareNotice true\n"
+        "expect-text Canvas/ShareNotice/Text \"已存到圖片資料夾\"\nclick Canvas/ShareNotice/Open\nframes 1\n"
+        "expect-active Canvas/ShareNotice false\n",
+        "share");
+    EXPECT_EQ(share->calls.back(), "reveal screenshot");
+    run("click Canvas/QuestionPanel/ButtonShare\nframes 1\nexpect-active Canvas/ShareNotice true\nseconds 4.2\n"
+        "expect-active Canvas/ShareNotice false\n",
+        "share");
+    EXPECT_EQ(std::count(share->calls.begin(), share->calls.end(), "reveal screenshot"), 1);
+
+    run("click Canvas/QuestionPanel/ButtonNext\nseconds 1\n", "next");
+    EXPECT_LT(ctl->timeLeft, left);
 }
 
 // Every level can be won by a player who solves each word, and its best game reaches the record that
