@@ -308,7 +308,12 @@ TEST(DesktopHouseAds, TheGoButtonLetsTheResultBeSeenAndYieldsToThePlayersOwnWay)
         clock.now += HouseAds::kResultSeconds - 0.5;
         ads.update();
         EXPECT_TRUE(opened.empty());
-        if (playerLeaves) scene = "LX_MenuMatching";
+        if (playerLeaves) {
+            // "Again": the same level loads anew, which the front end reports as no scene meanwhile.
+            scene = "";
+            ads.update();
+            scene = "LX_Game1";
+        }
         clock.now += 0.5;
         ads.update();
         EXPECT_EQ(opened, playerLeaves ? std::vector<std::string>{} : std::vector<std::string>{promoted});

@@ -106,7 +106,7 @@ TEST_F(PlayFlow, TheEndingAdCoversAResultThatIsAlreadyThereAndItsGoButtonKeepsIt
     ASSERT_TRUE(settings);
     auto house = std::make_shared<HouseAds>(*settings, [&] { return now; });
     house->openScene = [&](const std::string& scene) { rt.world().loadScene(scene); };
-    house->activeScene = [&] { return rt.world().activeSceneName(); };
+    house->activeScene = [&] { return rt.world().sceneLoadPending() ? std::string() : rt.world().activeSceneName(); };
     house->dropCreativesWithoutScene([&](const std::string& scene) { return scenes.has(scene); });
     ASSERT_EQ(house->settings().creatives.size(), settings->creatives.size()) << "every shipped ad has its scene";
     house->init(settings->appId);
@@ -146,6 +146,24 @@ TEST_F(PlayFlow, TheEndingAdCoversAResultThatIsAlreadyThereAndItsGoButtonKeepsIt
         run("frames 1\n");
         EXPECT_EQ(rt.world().activeSceneName(), promoted);
     }
+
+    // A player who plays the level again before the advertised mode opens stays in the new game.
+    ASSERT_TRUE(rt.world().loadSceneNow("LX_Game1"));
+    run("frames 1\n");
+    now += 1;
+    controller()->timeLeft = 0;
+    run("seconds 1\n");
+    ASSERT_TRUE(house->overlayShowing());
+    house->click(house->overlayCard().center());
+    run("frames 1\nclick Canvas/GameOverPanel/Buttons/Again\n");
+    for (int i = 0; i < 60 * 4; ++i) {
+        run("frames 1\n");
+        now += 1.0 / 60;
+        house->update();  // as the front end does after every frame
+    }
+    EXPECT_EQ(rt.world().activeSceneName(), "LX_Game1");
+    EXPECT_EQ(rt.world().find("Canvas/GameOverPanel"), nullptr) << "a new game, not the old result";
+    EXPECT_TRUE(house->pendingScene().empty());
 }
 
 // A relaxed pace: the clock at half speed or stopped, wrong pairs free, and records kept apart

@@ -123,7 +123,10 @@ void DesktopFrontEnd::installServices() {
                 if (w.sceneSource() && w.sceneSource()->has(scene)) w.loadScene(scene);
                 else Log::warning("house ads: there is no scene '" + scene + "' to open");
             };
-            house->activeScene = [rt] { return rt->world().activeSceneName(); };
+            house->activeScene = [rt] {
+                World& w = rt->world();
+                return w.sceneLoadPending() ? std::string() : w.activeSceneName();
+            };
             house->notify = [self = self_](const std::string& text, float seconds) {
                 if (DesktopFrontEnd* f = *self; f && f->renderer_) f->renderer_->showToast(text, seconds);
             };

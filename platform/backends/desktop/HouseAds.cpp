@@ -259,14 +259,17 @@ void HouseAds::closeOverlay() {
 }
 
 void HouseAds::update() {
-    if (pendingScene_.empty() || now_() < pendingAt_) return;
-    std::string scene;
-    scene.swap(pendingScene_);
-    // A player who left the result panel on their own has chosen where to go.
+    if (pendingScene_.empty()) return;
+    // A player who left the result panel on their own (another level, or the same one again) has
+    // chosen where to go.
     if (activeScene && activeScene() != pendingFrom_) {
-        Log::info("house ads: the player left " + pendingFrom_ + "; '" + scene + "' is not opened");
+        Log::info("house ads: the player left " + pendingFrom_ + "; '" + pendingScene_ + "' is not opened");
+        pendingScene_.clear();
         return;
     }
+    if (now_() < pendingAt_) return;
+    std::string scene;
+    scene.swap(pendingScene_);
     if (openScene) openScene(scene);
 }
 

@@ -67,8 +67,8 @@ public:
     // Called with a creative's scene when the player clicks it (an interstitial's after a pause,
     // see click()).
     std::function<void(const std::string& scene)> openScene;
-    // The scene the game shows now; an interstitial's go button opens its scene only while the
-    // player is still where the ad was clicked.
+    // The scene the game shows now, empty while another is being loaded; an interstitial's go
+    // button opens its scene only while the player stays where the ad was clicked.
     std::function<std::string()> activeScene;
     // Shows the player a short line (where the go button leads).
     std::function<void(const std::string& text, float seconds)> notify;
@@ -77,7 +77,8 @@ public:
     // Leaves out, with one logged line each, the creatives whose scene does not exist: an ad must
     // never promise a mode that is not there. Before any ad loads.
     void dropCreativesWithoutScene(const std::function<bool(const std::string& scene)>& exists);
-    // Opens the scene of a go button once its time has come; the front end calls it every frame.
+    // Opens the scene of a go button once its time has come; the front end calls it every frame,
+    // which also lets it see the player leave in between.
     void update();
     // The scene a go button will open, empty when none.
     const std::string& pendingScene() const { return pendingScene_; }
