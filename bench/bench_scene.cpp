@@ -109,6 +109,35 @@ void BM_FrameOfALevel(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameOfALevel)->Unit(benchmark::kMicrosecond);
 
+// The start menu with its settings and about panels and its back handler; the argument 1 releases
+// the back key every frame (over the open about panel, which takes it), so that the search for the
+// frontmost handler is counted too.
+void BM_FrameOfTheStartMenu(benchmark::State& state) {
+    Runtime rt;
+    setUp(rt);
+    SceneFileSource scenes(ZIYOU_CONTENT_DIR);
+    rt.world().setSceneSource(&scenes);
+    rt.world().loadSceneNow("LX_StartMenu");
+    for (int i = 0; i < 10; ++i) rt.frame(1 / 60.f);
+    const bool back = state.range(0) != 0;
+    SceneObject* about = rt.world().find("Canvas/AboutPanel");
+    // The panel takes the key; keep it open so that no frame closes it.
+    if (about && back) about->setActive(true);
+    Input& in = rt.use<Input>();
+    long before = g_allocations.load(), frames = 0;
+    for (auto _ : state) {
+        if (back) {
+            in.pressKey(Input::kEscape);
+            in.releaseKey(Input::kEscape);
+        }
+        rt.frame(1 / 60.f);
+        if (back && about) about->setActive(true);
+        ++frames;
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) / frames;
+}
+BENCHMARK(BM_FrameOfTheStartMenu)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -13,8 +13,8 @@ BackHandler* frontmostUsable(const World& world) {
     BackHandler* found = nullptr;
     world.walk(
         [&](SceneObject& o) {
-            for (BackHandler* h : o.getAll<BackHandler>())
-                if (h->usable()) found = h;
+            for (const auto& c : o.components())
+                if (auto* h = dynamic_cast<BackHandler*>(c.get()); h && h->usable()) found = h;
             return found != nullptr;
         },
         true, World::Order::FrontToBack);
