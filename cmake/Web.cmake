@@ -31,7 +31,7 @@ set_target_properties(ziyou PROPERTIES OUTPUT_NAME index SUFFIX .html
                       LINK_DEPENDS "${STAGE}/stamp;${CMAKE_SOURCE_DIR}/web/shell.html;${CMAKE_SOURCE_DIR}/web/pre.js")
 target_link_options(ziyou PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sFETCH=1 -sEXIT_RUNTIME=0 -lidbfs.js -sMINIFY_HTML=0
-  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_ziyou_script,_ziyou_frame_stats,_ziyou_speech_samples,_ziyou_font_arrived
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_ziyou_script,_ziyou_frame_stats,_ziyou_speech_samples,_ziyou_font_arrived,_ziyou_say
   -sEXPORTED_RUNTIME_METHODS=ccall,cwrap,FS,UTF8ToString,stringToNewUTF8,HEAP16
   "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html" "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   "SHELL:--preload-file ${STAGE}/content@/content" "SHELL:--preload-file ${STAGE}/fonts@/fonts")

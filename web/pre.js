@@ -119,11 +119,16 @@ function ziyouLoadSpeech() {
     .catch(function (e) { ziyouState.speech = 'browser'; console.warn('espeak-ng is not available (' + e + '); the browser speaks'); });
 }
 
-// Characters beyond the content's (a downloaded quiz bank's): the larger subset of the face.
+// Characters beyond the content's (a downloaded quiz bank's): larger cuts of the face and its bold,
+// taken into use together.
 function ziyouLoadFont() {
-  fetch('fonts/tc-more.otf').then(function (r) { if (!r.ok) throw r.status; return r.arrayBuffer(); })
+  var get = function (name) {
+    return fetch('fonts/' + name).then(function (r) { if (!r.ok) throw r.status; return r.arrayBuffer(); });
+  };
+  Promise.all([get('tc-more.otf'), get('tc-more-bold.otf')])
     .then(function (b) {
-      FS.writeFile('/fonts/tc-more.otf', new Uint8Array(b));
+      FS.writeFile('/fonts/tc-more.otf', new Uint8Array(b[0]));
+      FS.writeFile('/fonts/tc-more-bold.otf', new Uint8Array(b[1]));
       _ziyou_font_arrived();
       ziyouState.font = 'more';
     })

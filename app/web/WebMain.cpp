@@ -21,6 +21,7 @@
 #include "platform/services/Prefs.h"
 #include "platform/services/Random.h"
 #include "platform/services/Resources.h"
+#include "platform/services/Speech.h"
 #include "platform/ui/Input.h"
 
 namespace zy {
@@ -98,7 +99,8 @@ EMSCRIPTEN_KEEPALIVE const char* ziyou_frame_stats(int reset) {
         << ",\"maxMs\":" << s.maxMs << ",\"intervalMs\":" << s.intervalMs;
     zy::WebSpeech* speech = zy::g_game->front->speech();
     out << ",\"utterances\":" << (speech ? speech->utterancesStarted() : 0)
-        << ",\"speechSamples\":" << (speech ? speech->samplesPlayed() : 0) << "}";
+        << ",\"speechSamples\":" << (speech ? speech->samplesPlayed() : 0)
+        << ",\"speechPeak\":" << (speech ? speech->peak() : 0) << "}";
     if (reset) zy::g_game->front->resetFrameStats();
     return (result = out.str()).c_str();
 }
@@ -106,6 +108,11 @@ EMSCRIPTEN_KEEPALIVE const char* ziyou_frame_stats(int reset) {
 EMSCRIPTEN_KEEPALIVE void ziyou_speech_samples(unsigned generation, const int16_t* samples, int count, int rate) {
     if (zy::g_game && zy::g_game->front && zy::g_game->front->speech() && count > 0)
         zy::g_game->front->speech()->samplesArrived(generation, samples, static_cast<size_t>(count), rate);
+}
+
+// Says the text as the game would (Speech::queue), for checking the voice.
+EMSCRIPTEN_KEEPALIVE void ziyou_say(const char* text) {
+    if (zy::g_game && text) zy::g_game->rt.use<zy::Speech>().queue(text);
 }
 
 EMSCRIPTEN_KEEPALIVE void ziyou_font_arrived() {
@@ -129,7 +136,8 @@ int main() {
     game->withBankUrl = std::make_unique<BankUrlSceneSource>(*game->scenes, bankUrl);
     rt.world().setSceneSource(bankUrl.empty() ? static_cast<SceneSource*>(game->scenes.get()) : game->withBankUrl.get());
 
-    game->front = std::make_unique<WebFrontEnd>(rt);
+    // ?ads=off: no house ads, as in the desktop's screenshots (test-web compares the two).
+    game->front = std::make_unique<WebFrontEnd>(rt, pageParameter("ads") != "off");
     if (!game->front->init()) {
         Log::error("the game cannot draw in this browser");
         return 1;

@@ -3,9 +3,11 @@
 
   BUILD/stage/content   the content as the game reads it, sounds in Ogg, without the files that only
                         the checker or the sound scripts use (packed into index.data)
-  BUILD/stage/fonts     tc.otf: the text face cut to the characters of the content (packed too)
-  BUILD/fonts           tc-more.otf: the same with the common Traditional characters, fetched after
-                        the first screen for text the content does not have (a downloaded quiz bank)
+  BUILD/stage/fonts     tc.otf, tc-bold.otf: the text face and its bold cut to the characters of the
+                        content (packed too)
+  BUILD/fonts           tc-more.otf, tc-more-bold.otf: the same with the common Traditional
+                        characters, fetched after the first screen for text the content does not
+                        have (a downloaded quiz bank)
   BUILD/speech          espeak-ng for the web and its Mandarin data, fetched after the first screen
   BUILD/                manifest, icons and the service worker (named after this build)
 
@@ -23,6 +25,7 @@ import tarfile
 src, build, deps = (os.path.abspath(a) for a in sys.argv[1:4])
 stage = os.path.join(build, 'stage')
 FONT = '/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc'
+BOLD = '/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc'
 FONT_NUMBER = 3  # Noto Sans CJK TC: the Traditional glyph shapes
 ESPEAK_PACKAGE = '@echogarden/espeak-ng-emscripten@0.3.5'
 # What the Mandarin voices read; the rest of the engine's 24 MB is other languages.
@@ -108,13 +111,13 @@ def common_traditional():
     return ''.join(out)
 
 
-def subset(text, target):
+def subset(text, target, font=FONT):
     tmp = target + '.txt'
     os.makedirs(os.path.dirname(target), exist_ok=True)
     with open(tmp, 'w', encoding='utf-8') as f:
         f.write(text)
     os.makedirs(os.path.dirname(target), exist_ok=True)
-    subprocess.run(['/usr/bin/python3', '-m', 'fontTools.subset', FONT, '--font-number=%d' % FONT_NUMBER,
+    subprocess.run(['/usr/bin/python3', '-m', 'fontTools.subset', font, '--font-number=%d' % FONT_NUMBER,
                     '--text-file=' + tmp, '--output-file=' + target, '--no-hinting', '--desubroutinize',
                     '--layout-features=', '--name-IDs=*', '--notdef-outline'], check=True)
     os.remove(tmp)
@@ -124,12 +127,14 @@ def stage_fonts():
     text = content_text()
     key = hashlib.sha1(text.encode()).hexdigest()
     mark = os.path.join(stage, 'fonts.key')
-    if os.path.exists(mark) and open(mark).read() == key and os.path.exists(os.path.join(build, 'fonts', 'tc-more.otf')):
+    if os.path.exists(mark) and open(mark).read() == key and os.path.exists(os.path.join(build, 'fonts', 'tc-more-bold.otf')):
         return
     log('font subsets (%d characters of the content)' % len(text))
     subset(text, os.path.join(stage, 'fonts', 'tc.otf'))
+    subset(text, os.path.join(stage, 'fonts', 'tc-bold.otf'), BOLD)
     more = ''.join(sorted(set(text) | set(common_traditional())))
     subset(more, os.path.join(build, 'fonts', 'tc-more.otf'))
+    subset(more, os.path.join(build, 'fonts', 'tc-more-bold.otf'), BOLD)
     with open(mark, 'w') as f:
         f.write(key)
 

@@ -1,5 +1,6 @@
-// The browser has no fontconfig: the build packs one subset of the text face (fonts/tc.otf) and may
-// fetch a larger one (fonts/tc-more.otf) after the first screen; the larger wins once it is there.
+// The browser has no fontconfig: the build packs the text face and its bold cut to the content's
+// characters (fonts/tc.otf, tc-bold.otf), and the page fetches larger cuts of both after the first
+// screen (tc-more.otf, tc-more-bold.otf), which win once they are there.
 #include <filesystem>
 
 #include "platform/backends/desktop/Fonts.h"
@@ -10,10 +11,11 @@ FontLookups::FontLookups() = default;
 FontLookups::~FontLookups() = default;
 
 std::optional<FontFace> findFontFace(const std::string& family, const std::string&, bool bold) {
-    if (bold) return std::nullopt;  // no bold face is shipped: the regular one is emboldened
     std::error_code ec;
-    for (const char* file : {"/fonts/tc-more.otf", "/fonts/tc.otf"})
-        if (std::filesystem::exists(file, ec)) return FontFace{file, 0, family, false};
+    const char* more = bold ? "/fonts/tc-more-bold.otf" : "/fonts/tc-more.otf";
+    const char* first = bold ? "/fonts/tc-bold.otf" : "/fonts/tc.otf";
+    for (const char* file : {more, first})
+        if (std::filesystem::exists(file, ec)) return FontFace{file, 0, family, bold};
     return std::nullopt;
 }
 

@@ -31,7 +31,7 @@ void pageShare(const std::string& file) {
 
 }  // namespace
 
-WebFrontEnd::WebFrontEnd(Runtime& runtime) : rt_(&runtime) {}
+WebFrontEnd::WebFrontEnd(Runtime& runtime, bool ads) : rt_(&runtime), withAds_(ads) {}
 
 WebFrontEnd::~WebFrontEnd() {
     if (speech_) speech_->shutdown();
@@ -109,7 +109,9 @@ void WebFrontEnd::installServices() {
     rt_->setService<Notices>(notices);
     rt_->setService<App>(std::make_shared<WebApp>());
 
-    if (auto settings = HouseAdsSettings::load(root / "ads" / "ads.yaml")) {
+    std::optional<HouseAdsSettings> settings;
+    if (withAds_) settings = HouseAdsSettings::load(root / "ads" / "ads.yaml");
+    if (settings) {
         auto house = std::make_shared<HouseAds>(std::move(*settings));
         house->setScreen(rt_->world().referenceSize());
         Runtime* rt = rt_;
@@ -121,7 +123,7 @@ void WebFrontEnd::installServices() {
         houseAds_ = house.get();
         ads_ = house;
     } else {
-        Log::warning("ads are off: content/ads/ads.yaml could not be read");
+        if (withAds_) Log::warning("ads are off: content/ads/ads.yaml could not be read");
         ads_ = std::make_shared<NullAds>();
     }
     rt_->setService<Ads>(ads_);

@@ -22,7 +22,7 @@ class WebSpeech;
 // frame step that the page's animation frames call (emscripten_set_main_loop).
 class WebFrontEnd {
 public:
-    explicit WebFrontEnd(Runtime& runtime);
+    WebFrontEnd(Runtime& runtime, bool ads);
     ~WebFrontEnd();
     WebFrontEnd(const WebFrontEnd&) = delete;
     WebFrontEnd& operator=(const WebFrontEnd&) = delete;
@@ -63,6 +63,7 @@ private:
     std::shared_ptr<WebHttp> http_;
     std::shared_ptr<Ads> ads_;
     HouseAds* houseAds_ = nullptr;
+    bool withAds_ = true;
     bool fontArrived_ = false;
     double last_ = 0;
     std::vector<double> work_, intervals_;

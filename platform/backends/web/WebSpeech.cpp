@@ -2,6 +2,8 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
+
 #include "platform/backends/desktop/MixerAudioOut.h"
 #include "platform/core/Log.h"
 
@@ -64,6 +66,7 @@ void WebSpeech::update() {
     voice_ = out_ ? out_->playSamples(next.samples, next.rate, 1.0f) : 0;
     ++started_;
     samplesPlayed_ += next.samples.size();
+    for (int16_t v : next.samples) peak_ = std::max(peak_, v < 0 ? -static_cast<int>(v) : static_cast<int>(v));
 }
 
 }  // namespace zy

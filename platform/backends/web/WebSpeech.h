@@ -34,6 +34,7 @@ public:
     std::string prepare(const std::string& text) const;
     uint64_t utterancesStarted() const { return started_; }
     uint64_t samplesPlayed() const { return samplesPlayed_; }
+    int peak() const { return peak_; }  // the loudest sample played, 0 to 32767
 
 private:
     struct Ready {
@@ -49,6 +50,7 @@ private:
     std::deque<Ready> ready_queue_;
     int voice_ = 0;
     uint64_t started_ = 0, samplesPlayed_ = 0;
+    int peak_ = 0;
 };
 
 }  // namespace zy
