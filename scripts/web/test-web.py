@@ -81,7 +81,7 @@ class Page:
         end = time.time() + timeout
         while time.time() < end:
             try:
-                if self.js(expr):
+                if self.js(expr, wait=True):
                     return True
             except RuntimeError:
                 pass
@@ -272,13 +272,33 @@ try:
           'p95 %.2f ms, max %.2f ms; a frame every %.2f ms' % (W * DPR, H * DPR, s['frames'], s['meanMs'], s['p95Ms'],
                                                                s['maxMs'], s['intervalMs']))
     page.screenshot(os.path.join(out, 'game1.png'))
+    # 6. Offline: with the server gone the page comes from the service worker's copy, and the quiz
+    # of the web bank shows its error panel as on a desktop without network.
+    page.until('navigator.serviceWorker.controller !== null', 20, 'the service worker controls the page')
+    page.until('caches.keys().then(k => k.length > 0)', 10, 'the service worker keeps a copy')
+    server.terminate()
+    server.wait(10)
+    if page.open('?ads=off&scene=LX_GameQuizWeb'):
+        time.sleep(1)
+        page.tap(*where(page.script('dump Canvas/StartPanel'), 'StartPanel/Start/Label'))
+        shown = page.until('Module.ccall("ziyou_script", "string", ["string"], ["expect-active Canvas/ErrorPanel true"])'
+                           '.includes("passed")', 20, 'the web bank fails offline')
+        if shown:
+            time.sleep(0.5)
+            page.screenshot(os.path.join(out, 'quiz-offline.png'))
+            text = page.script('dump Canvas/ErrorPanel/Text')
+            text = text[text.find('Text="') + 6:text.rfind('"')]
+            check('網路' in text, 'offline, the game starts from its copy and the quiz shows its error panel',
+                  text.replace('\n', ' '))
+
     errors = [c for c in page.console if 'exception' in c or 'Aborted' in c]
     check(not errors, 'no script errors in the page', '; '.join(errors[:3]))
     with open(os.path.join(out, 'console.txt'), 'w') as f:
         f.write('\n'.join(page.console))
 finally:
     browser.terminate()
-    server.terminate()
+    if server.poll() is None:
+        server.terminate()
     browser.wait(10)
     server.wait(10)
     shutil.rmtree(profile, ignore_errors=True)
