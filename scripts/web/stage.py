@@ -197,6 +197,8 @@ def stamp():
     for d, _, files in sorted(os.walk(stage)):
         for f in sorted(files):
             p = os.path.join(d, f)
+            if p == os.path.join(stage, 'stamp'):
+                continue
             h.update(p.encode())
             h.update(str(os.path.getmtime(p)).encode())
     key = h.hexdigest()[:12]
