@@ -18,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 import urllib.request
 
 import websocket
@@ -272,7 +273,24 @@ try:
           'p95 %.2f ms, max %.2f ms; a frame every %.2f ms' % (W * DPR, H * DPR, s['frames'], s['meanMs'], s['p95Ms'],
                                                                s['maxMs'], s['intervalMs']))
     page.screenshot(os.path.join(out, 'game1.png'))
-    # 6. Offline: with the server gone the page comes from the service worker's copy, and the quiz
+    # 6. Downloads (emscripten_fetch): the quiz's web bank from this server, then one that is not there.
+    shutil.copy(os.path.join(here, '..', '..', 'content', 'banks', '動物.xml'), os.path.join(out, 'bank.xml'))
+
+    def quiz(bank):
+        page.open('?ads=off&scene=LX_GameQuizWeb&bank=' + urllib.parse.quote(bank, safe=''))
+        time.sleep(1)
+        page.tap(*where(page.script('dump Canvas/StartPanel'), 'StartPanel/Start/Label'))
+        time.sleep(3)
+
+    quiz(base + 'test-web/bank.xml')
+    r = page.script('expect-active Canvas/ErrorPanel false')
+    question = text_of(page, 'Canvas/QuestionPanel/Text')
+    check('script passed' in r and bool(question), 'the web bank is downloaded and played', 'the question "%s"' % question)
+    quiz(base + 'test-web/missing.xml')
+    text = page.script('dump Canvas/ErrorPanel/Text')
+    check('(404)' in text, 'a bank that is not there shows the error panel with its status', text.strip().splitlines()[-2][-40:])
+
+    # 7. Offline: with the server gone the page comes from the service worker's copy, and the quiz
     # of the web bank shows its error panel as on a desktop without network.
     page.until('navigator.serviceWorker.controller !== null', 20, 'the service worker controls the page')
     page.until('caches.keys().then(k => k.length > 0)', 10, 'the service worker keeps a copy')
