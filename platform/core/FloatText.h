@@ -14,4 +14,11 @@ std::string formatShortest(float v);
 // As from_chars over the whole text: a plain decimal number, in range; false otherwise.
 bool parseWholeNumber(std::string_view text, double& out);
 
+// The printf and strtod forms, compiled everywhere so that they are tested beside the standard ones.
+namespace portable {
+std::string formatGeneral(double v, int precision);
+std::string formatShortest(float v);
+bool parseWholeNumber(std::string_view text, double& out);
+}  // namespace portable
+
 }  // namespace zy
