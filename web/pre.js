@@ -49,9 +49,11 @@ function ziyouShare(path) {
   var name = path.split('/').pop();
   var file = new File([bytes], name, { type: 'image/png' });
   if (navigator.canShare && navigator.canShare({ files: [file] })) {
+    ziyouState.shared = 'share ' + name;
     navigator.share({ files: [file] }).catch(function (e) { console.info('not shared: ' + e); });
     return;
   }
+  ziyouState.shared = 'download ' + name;
   var a = document.createElement('a');
   a.href = URL.createObjectURL(file);
   a.download = name;

@@ -286,6 +286,24 @@ try:
     r = page.script('expect-active Canvas/ErrorPanel false')
     question = text_of(page, 'Canvas/QuestionPanel/Text')
     check('script passed' in r and bool(question), 'the web bank is downloaded and played', 'the question "%s"' % question)
+    # Sharing the question: the Web Share API where there is one, else a download (headless Chromium).
+    downloads = tempfile.mkdtemp(prefix='ziyou-downloads-')
+    page.call('Browser.setDownloadBehavior', behavior='allow', downloadPath=downloads)
+    page.script('call GameController BrainGameController.shareScreenShot\nframes 2')
+    page.until('ziyouState.shared !== undefined', 10, 'the screenshot is handed to the page')
+    how = page.js('ziyouState.shared') or ''
+    if how.startswith('download'):
+        got = os.path.join(downloads, 'screenshot.png')
+        for _ in range(50):
+            if os.path.exists(got):
+                break
+            time.sleep(0.1)
+        head = open(got, 'rb').read(8) if os.path.exists(got) else b''
+        check(head == b'\x89PNG\r\n\x1a\n', 'sharing without a share sheet downloads the screenshot', got)
+    else:
+        check(how == 'share screenshot.png', 'sharing hands the screenshot to the share sheet', how)
+    shutil.rmtree(downloads, ignore_errors=True)
+
     quiz(base + 'test-web/missing.xml')
     text = page.script('dump Canvas/ErrorPanel/Text')
     check('(404)' in text, 'a bank that is not there shows the error panel with its status', text.strip().splitlines()[-2][-40:])
