@@ -41,6 +41,7 @@ bool spawnDetached(const std::string& program, const std::string& argument) {
     char* argv[] = {prog.data(), arg.data(), nullptr};
     pid_t pid = 0;
 #ifdef __EMSCRIPTEN__
+    (void)argv;
     int err = ENOSYS;  // a browser starts no programs
 #else
     int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
