@@ -201,6 +201,7 @@ try:
                     '--log', os.devnull], check=True, env={**os.environ, 'SDL_AUDIODRIVER': 'dummy'})
     diff = image_difference(web_png, desk_png)
     check(diff < 0.05, 'the start menu looks as on the desktop', 'RMSE %.4f of 135x240 copies (%s, %s)' % (diff, web_png, desk_png))
+    check(page.js('ziyouState.font') == 'more', 'the larger font cuts arrive after the first screen', page.js('ziyouState.font'))
     cw, ch = page.js('[Module.canvas.width, Module.canvas.height]')
     check((cw, ch) == (W * DPR, H * DPR), 'the canvas has the screen\'s pixel density', '%dx%d' % (cw, ch))
 
