@@ -17,6 +17,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.parse
 import urllib.request
@@ -252,6 +253,9 @@ try:
     page.script('set-pref LX_Game1HighScore 7')
     page.until('ziyouState.syncs >= %d' % (syncs + 1), 10, 'the records are copied to IndexedDB')
     before = page.script('expect-pref SoundVolume = 0')
+    syncs = page.js('ziyouState.syncs')
+    page.js('window.dispatchEvent(new Event("pagehide"))')
+    page.until('ziyouState.syncs > %d' % syncs, 10, 'leaving the page copies the records too')
     page.open(reload=True)
     after = page.script('expect-pref SoundVolume = 0\nexpect-pref LX_Game1HighScore = 7')
     check('script passed' in before and 'script passed' in after, 'a record survives a reload', after.strip().splitlines()[-1])
@@ -308,6 +312,26 @@ try:
     quiz(base + 'test-web/missing.xml')
     text = page.script('dump Canvas/ErrorPanel/Text')
     check('(404)' in text, 'a bank that is not there shows the error panel with its status', text.strip().splitlines()[-2][-40:])
+
+    # A server that takes the request and sends nothing: the quiz's stall limit ends the download.
+    silent = socket.socket()
+    silent.bind(('127.0.0.1', 0))
+    silent.listen(4)
+    held = []
+
+    def hold():
+        try:
+            while True:
+                held.append(silent.accept())
+        except OSError:
+            pass
+    threading.Thread(target=hold, daemon=True).start()
+    quiz('http://127.0.0.1:%d/bank.xml' % silent.getsockname()[1])
+    stalled = page.until('Module.ccall("ziyou_script", "string", ["string"], ["expect-active Canvas/ErrorPanel true"])'
+                         '.includes("passed")', 10, 'a silent server shows the error panel')
+    check(stalled and any('nothing arrived for too long' in c for c in page.console), 'a stalled download ends at its limit',
+          next((c for c in page.console if 'nothing arrived' in c), 'no such log line'))
+    silent.close()
 
     # 7. Offline: with the server gone the page comes from the service worker's copy, and the quiz
     # of the web bank shows its error panel as on a desktop without network.

@@ -34,6 +34,7 @@ double nowSeconds() { return emscripten_get_now() / 1000.0; }
 
 struct WebHttp::Transfer {
     size_t maxBodyBytes = 0;
+    double totalTimeout = 0;
     std::shared_ptr<WebRequest> request;
     emscripten_fetch_t* fetch = nullptr;
     double started = 0, lastReceived = 0, stallLimit = 0;
@@ -79,6 +80,7 @@ std::shared_ptr<HttpRequest> WebHttp::get(const std::string& url, double stallSe
     }
     auto t = std::make_unique<Transfer>();
     t->maxBodyBytes = options_.maxBodyBytes;
+    t->totalTimeout = options_.totalTimeoutSeconds;
     t->request = request;
     t->started = t->lastReceived = nowSeconds();
     t->stallLimit = stallSeconds > 0 ? stallSeconds : 0;
@@ -109,6 +111,7 @@ std::shared_ptr<HttpRequest> WebHttp::get(const std::string& url, double stallSe
         // Status 0: the browser hides why (refused, a name that does not resolve, CORS). Offline, a
         // desktop would fail to resolve the name, and says so.
         if (f->status >= 400) answer(*t, {}, "HTTP " + std::to_string(f->status), f->statusText);
+        else if (nowSeconds() - t->started >= t->totalTimeout - 0.5) answer(*t, {}, "Failed: timed out");
         else if (!EM_ASM_INT({ return navigator.onLine ? 1 : 0; })) answer(*t, {}, http_error::kHostNotFound, "offline");
         else answer(*t, {}, "Failed to connect", "the browser gives no reason");
     };
