@@ -64,6 +64,7 @@ void WebSpeech::update() {
     Ready next = std::move(ready_queue_.front());
     ready_queue_.pop_front();
     voice_ = out_ ? out_->playSamples(next.samples, next.rate, 1.0f) : 0;
+    if (!voice_) return;  // the mixer could not take it: nothing was heard
     ++started_;
     samplesPlayed_ += next.samples.size();
     for (int16_t v : next.samples) peak_ = std::max(peak_, v < 0 ? -static_cast<int>(v) : static_cast<int>(v));
