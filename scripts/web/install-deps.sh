@@ -20,6 +20,8 @@ for p in "${wanted[@]}"; do
     missing+=("$p")
   fi
 done
+# npm fetches espeak-ng for the web; a Node.js from elsewhere may bring its own npm, which Debian's would clash with.
+command -v npm >/dev/null || missing+=(npm)
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "installing: ${missing[*]}"
 [ $updated -eq 0 ] && $sudo apt-get update -q
