@@ -69,6 +69,12 @@ bool WebFrontEnd::init() {
     if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0) Log::info(std::string("drawing with ") + info.name);
 
     input_ = std::make_unique<DesktopInput>(*rt_);
+    // F11 as on the desktop; SDL asks the browser from within the key's own event, as it requires.
+    input_->toggleFullScreen = [this] {
+        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            Log::warning(std::string("cannot switch full screen: ") + SDL_GetError());
+    };
     makeRenderer();
     installServices();
     rt_->addHook(Runtime::Phase::Draw, [this] {
