@@ -10,7 +10,7 @@ FUZZ_FORKS ?= 1
 FUZZ_TARGETS ?=
 ARGS ?=
 
-.PHONY: deps build run test test-asan test-fuzz fuzz fuzz-build bench check clean
+.PHONY: deps build run test test-asan test-fuzz fuzz fuzz-build bench check clean web serve-web test-web
 
 deps:
 	@scripts/install-deps.sh
@@ -54,5 +54,28 @@ test-fuzz: fuzz-build
 bench: build
 	@for b in $(BUILD)/bench_*; do $$b; done
 
+# The game in a browser (scripts/web/, web/): libraries from Debian's sources into WEB_DEPS once,
+# then the game with emscripten into WEB_BUILD.
+WEB_BUILD ?= build-web
+WEB_DEPS ?= build-web-deps
+WEB_PORT ?= 8765
+WEB_ENV = NODE_PATH=/usr/share/nodejs NODE_OPTIONS=--no-experimental-fetch
+
+web:
+	@scripts/web/install-deps.sh
+	@$(WEB_ENV) scripts/web/build-deps.sh $(WEB_DEPS)
+	@/usr/bin/python3 scripts/web/stage.py . $(WEB_BUILD) $(WEB_DEPS)
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/web-toolchain.cmake \
+	  -DZIYOU_WEB_DEPS=$(abspath $(WEB_DEPS))/prefix -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j 4
+	@/usr/bin/python3 scripts/web/finish.py . $(WEB_BUILD)
+
+serve-web: web
+	/usr/bin/python3 scripts/web/serve.py $(WEB_BUILD) $(WEB_PORT)
+
+# Not part of `make test`: builds the browser version and plays it in headless Chromium.
+test-web: web build
+	/usr/bin/python3 scripts/web/test-web.py --build $(WEB_BUILD) --desktop $(BUILD)/ziyou
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -1,16 +1,16 @@
 #include "app/ScriptRecorder.h"
 
-#include <charconv>
 #include <ostream>
+
+#include "platform/core/FloatText.h"
 
 namespace zy {
 namespace {
 
 // The shortest text that reads back as the same float, so a replayed pointer lands where it was.
 std::string num(float v) {
-    char buf[32];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return ec == std::errc() ? std::string(buf, end) : std::string("0");
+    std::string s = formatShortest(v);
+    return s.empty() ? std::string("0") : s;
 }
 
 std::string point(Vec2 p) { return num(p.x) + " " + num(p.y); }

@@ -75,8 +75,9 @@ endfunction()
 file(GLOB top RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
 set(sources "")
 foreach(d IN LISTS top)
-  if(NOT IS_DIRECTORY "${SOURCE_DIR}/${d}" OR d MATCHES "^\\." OR EXISTS "${SOURCE_DIR}/${d}/CMakeCache.txt")
-    continue()  # files, hidden folders, build trees
+  if(NOT IS_DIRECTORY "${SOURCE_DIR}/${d}" OR d MATCHES "^\\." OR EXISTS "${SOURCE_DIR}/${d}/CMakeCache.txt"
+     OR d MATCHES "^build(-|$)")
+    continue()  # files, hidden folders, build trees (and build-web-deps/, the browser's libraries)
   endif()
   list(FIND exempt "${d}" is_exempt)
   if(NOT is_exempt EQUAL -1)

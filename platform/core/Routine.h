@@ -1,11 +1,13 @@
 #pragma once
-#include <coroutine>
 #include <cstdint>
 #include <exception>
+#if __has_include(<source_location>)
 #include <source_location>
+#endif
 #include <utility>
 #include <version>
 
+#include "platform/core/Coroutine.h"
 #include "platform/time/Pending.h"
 
 namespace zy {
@@ -47,9 +49,9 @@ public:
         explicit promise_type(const char* where = __builtin_FUNCTION()) : function(where) {}
 #endif
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        Routine get_return_object() { return Routine(co::coroutine_handle<promise_type>::from_promise(*this)); }
+        co::suspend_always initial_suspend() noexcept { return {}; }
+        co::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();  // logs and ends the routine and, through it, any awaiting one
         // co_await of another Routine: it becomes a child that runs on the same owner.
@@ -59,7 +61,7 @@ public:
             return static_cast<A&&>(awaitable);
         }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = co::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : handle_(h) {}

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/core/FloatText.h"
+
 namespace zy {
 namespace {
 
@@ -23,10 +25,8 @@ std::string formatNumber(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     if (v == 0) return "0";
-    char buf[64];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 7);
-    if (ec != std::errc()) return "NaN";  // cannot happen with this buffer size
-    std::string out(buf, end);
+    std::string out = formatGeneral(v, 7);
+    if (out.empty()) return "NaN";  // cannot happen with this buffer size
     for (char& c : out)
         if (c == 'e') c = 'E';
     return out;

@@ -23,7 +23,12 @@ int spawnChild(const std::string& program, const std::string& argument) {
     arg.push_back('\0');
     char* argv[] = {prog.data(), arg.data(), nullptr};
     pid_t pid = 0;
+#ifdef __EMSCRIPTEN__
+    (void)argv;
+    int err = ENOSYS;  // a browser starts no programs
+#else
     int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
+#endif
     if (err != 0) {
         Log::warning("cannot start " + program + ": " + std::strerror(err));
         return 0;

@@ -7,11 +7,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <exception>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "platform/core/FloatText.h"
 
 namespace zy::scenefile {
 namespace {
@@ -44,8 +45,7 @@ bool parseNumber(std::string_view v, double& out) {
     // from_chars would also take "inf" and "nan", which a designer means as words.
     size_t i = (!v.empty() && v.front() == '-') ? 1 : 0;
     if (i >= v.size() || !(std::isdigit(static_cast<unsigned char>(v[i])) || v[i] == '.')) return false;
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
-    return ec == std::errc() && end == v.data() + v.size();
+    return parseWholeNumber(v, out);
 }
 
 // Thrown by the reader to stop the parser at once.

@@ -1,0 +1,208 @@
+#include "platform/backends/web/WebFrontEnd.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+
+#include "platform/backends/desktop/DesktopInput.h"
+#include "platform/backends/desktop/DesktopNotices.h"
+#include "platform/backends/desktop/DesktopRenderer.h"
+#include "platform/backends/desktop/DesktopShare.h"
+#include "platform/backends/desktop/HouseAds.h"
+#include "platform/backends/desktop/MixerAudioOut.h"
+#include "platform/backends/web/WebApp.h"
+#include "platform/backends/web/WebHttp.h"
+#include "platform/backends/web/WebSpeech.h"
+#include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Resources.h"
+
+namespace zy {
+namespace {
+
+// A tab in the background gets no frames; coming back must not count that time as one frame.
+constexpr double kMaxFrameSeconds = 0.25;
+constexpr float kNoticeSeconds = 6;
+constexpr size_t kStatFrames = 600;
+
+void pageShare(const std::string& file) {
+    EM_ASM({ ziyouShare(UTF8ToString($0)); }, file.c_str());
+}
+
+}  // namespace
+
+WebFrontEnd::WebFrontEnd(Runtime& runtime, bool ads) : rt_(&runtime), withAds_(ads) {}
+
+WebFrontEnd::~WebFrontEnd() {
+    if (speech_) speech_->shutdown();
+    if (audio_) audio_->shutdown();
+    input_.reset();
+    renderer_.reset();
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+}
+
+bool WebFrontEnd::init() {
+    // Touches are handled as touches; SDL's mouse imitation of them would click twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // Keys only while the canvas has the focus, so the page's other elements keep theirs.
+    SDL_SetHint(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        Log::error(std::string("no video: ") + SDL_GetError());
+        return false;
+    }
+    // The page sizes the canvas by CSS; SDL follows it and scales its pixels by devicePixelRatio.
+    window_ = SDL_CreateWindow("字遊", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 540, 960,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (window_ && !sdlRenderer_) {
+        Log::warning(std::string("no WebGL (") + SDL_GetError() + "); drawing in software");
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!window_ || !sdlRenderer_) {
+        Log::error(std::string(window_ ? "no renderer: " : "no canvas: ") + SDL_GetError());
+        return false;
+    }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0) Log::info(std::string("drawing with ") + info.name);
+
+    input_ = std::make_unique<DesktopInput>(*rt_);
+    // F11 as on the desktop; SDL asks the browser from within the key's own event, as it requires.
+    input_->toggleFullScreen = [this] {
+        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+            Log::warning(std::string("cannot switch full screen: ") + SDL_GetError());
+    };
+    makeRenderer();
+    installServices();
+    rt_->addHook(Runtime::Phase::Draw, [this] {
+        if (renderer_) renderer_->drawScene(rt_->world());
+    });
+    rt_->addHook(Runtime::Phase::AfterFrame, [this] { afterFrame(); });
+    updateInputMapping();
+    last_ = emscripten_get_now();
+    return true;
+}
+
+void WebFrontEnd::makeRenderer() {
+    renderer_ = std::make_unique<DesktopRenderer>(sdlRenderer_);
+    renderer_->setAds(houseAds_);
+}
+
+void WebFrontEnd::installServices() {
+    std::filesystem::path root = rt_->use<Resources>().root();
+    audio_ = std::make_shared<MixerAudioOut>();
+    rt_->setService<AudioOut>(audio_);
+    speech_ = std::make_shared<WebSpeech>(audio_, root / "speech" / "lexicon.txt");
+    rt_->setService<Speech>(speech_);
+    http_ = std::make_shared<WebHttp>();
+    rt_->setService<Http>(http_);
+
+    // Screenshots are written to the page's memory and handed to the Web Share API (or downloaded).
+    share_ = std::make_shared<DesktopShare>();
+    share_->folder = "/tmp/screenshots";
+    share_->open = [](const std::string& file) {
+        pageShare(file);
+        return true;
+    };
+    rt_->setService<Share>(share_);
+    auto notices = std::make_shared<DesktopNotices>();
+    notices->toast = [this](const std::string& text) {
+        if (renderer_) renderer_->showToast(text, kNoticeSeconds);
+    };
+    rt_->setService<Notices>(notices);
+    rt_->setService<App>(std::make_shared<WebApp>());
+
+    std::optional<HouseAdsSettings> settings;
+    if (withAds_) settings = HouseAdsSettings::load(root / "ads" / "ads.yaml");
+    if (settings) {
+        auto house = std::make_shared<HouseAds>(std::move(*settings));
+        house->setScreen(rt_->world().referenceSize());
+        Runtime* rt = rt_;
+        house->openScene = [rt](const std::string& scene) {
+            World& w = rt->world();
+            if (w.sceneSource() && w.sceneSource()->has(scene)) w.loadScene(scene);
+            else Log::warning("house ads: there is no scene '" + scene + "' to open");
+        };
+        houseAds_ = house.get();
+        ads_ = house;
+    } else {
+        if (withAds_) Log::warning("ads are off: content/ads/ads.yaml could not be read");
+        ads_ = std::make_shared<NullAds>();
+    }
+    rt_->setService<Ads>(ads_);
+    renderer_->setAds(houseAds_);
+    input_->setAds(houseAds_);
+}
+
+void WebFrontEnd::updateInputMapping() {
+    if (!renderer_ || !input_) return;
+    int ow = 0, oh = 0, ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
+    SDL_GetWindowSize(window_, &ww, &wh);
+    float ratio = ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1;
+    input_->setMapping(Letterbox::fit(rt_->world().referenceSize(), ow, oh), ratio,
+                       {static_cast<float>(ww), static_cast<float>(wh)});
+}
+
+void WebFrontEnd::afterFrame() {
+    if (share_ && renderer_)
+        for (const auto& file : share_->takePendingCaptures()) share_->captureDone(file, renderer_->writePng(file));
+    if (renderer_) {
+        renderer_->drawNotice();
+        renderer_->drawToast();
+    }
+    if (speech_) speech_->update();
+    if (http_) http_->update();
+}
+
+void WebFrontEnd::step() {
+    if (!renderer_) return;
+    if (fontArrived_) {
+        fontArrived_ = false;
+        Log::info("the larger font has arrived");
+        makeRenderer();
+    }
+    double start = emscripten_get_now();
+    updateInputMapping();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateInputMapping();
+        if (e.type != SDL_QUIT) input_->handle(e);
+    }
+    double real = std::min((start - last_) / 1000.0, kMaxFrameSeconds);
+    if (last_ > 0) intervals_.push_back(start - last_);
+    last_ = start;
+    rt_->frame(static_cast<float>(real));
+    SDL_RenderPresent(sdlRenderer_);
+    work_.push_back(emscripten_get_now() - start);
+    if (work_.size() > kStatFrames) work_.erase(work_.begin());
+    if (intervals_.size() > kStatFrames) intervals_.erase(intervals_.begin());
+}
+
+WebFrontEnd::FrameStats WebFrontEnd::frameStats() const {
+    FrameStats s;
+    s.frames = work_.size();
+    if (work_.empty()) return s;
+    std::vector<double> sorted = work_;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double w : sorted) sum += w;
+    s.meanMs = sum / static_cast<double>(sorted.size());
+    s.p95Ms = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
+    s.maxMs = sorted.back();
+    double isum = 0;
+    for (double i : intervals_) isum += i;
+    s.intervalMs = intervals_.empty() ? 0 : isum / static_cast<double>(intervals_.size());
+    return s;
+}
+
+bool WebFrontEnd::renderFrameToFile(const std::string& png) {
+    if (!renderer_) return false;
+    renderer_->drawScene(rt_->world());
+    return renderer_->writePng(png);
+}
+
+}  // namespace zy

@@ -1,0 +1,368 @@
+#!/usr/bin/python3
+"""make test-web: plays the browser build in headless Chromium over the DevTools protocol.
+
+Serves BUILD on 127.0.0.1, opens it as a phone would (540 x 960 CSS pixels at twice the density,
+touch), and checks: the start menu looks like the desktop's offscreen screenshot of the same scene;
+the canvas has the screen's density and stays portrait in a landscape window; a level opened by taps
+is played to a correct pair, and the score label shows it; stored records survive a reload; speech
+makes sound for "你好". Prints LX_Game1's frame times. Pictures go to BUILD/test-web/.
+Exits 1 when a check fails."""
+import argparse
+import base64
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+import urllib.request
+
+import websocket
+
+ap = argparse.ArgumentParser()
+ap.add_argument('--build', default='build-web')
+ap.add_argument('--desktop', default='build/ziyou')
+ap.add_argument('--chromium', default='chromium')
+args = ap.parse_args()
+here = os.path.dirname(os.path.abspath(__file__))
+build = os.path.abspath(args.build)
+out = os.path.join(build, 'test-web')
+os.makedirs(out, exist_ok=True)
+W, H, DPR = 540, 960, 2
+failures = []
+
+
+def check(ok, what, detail=''):
+    print(('ok    ' if ok else 'FAIL  ') + what + (': ' + detail if detail else ''), flush=True)
+    if not ok:
+        failures.append(what)
+    return ok
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(('127.0.0.1', 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+class Page:
+    def __init__(self, ws_url):
+        self.ws = websocket.create_connection(ws_url, timeout=60, suppress_origin=True)
+        self.next_id = 0
+        self.console = []
+
+    def call(self, method, **params):
+        self.next_id += 1
+        my = self.next_id
+        self.ws.send(json.dumps({'id': my, 'method': method, 'params': params}))
+        while True:
+            msg = json.loads(self.ws.recv())
+            if msg.get('id') == my:
+                if 'error' in msg:
+                    raise RuntimeError('%s: %s' % (method, msg['error']))
+                return msg.get('result', {})
+            if msg.get('method') == 'Runtime.consoleAPICalled':
+                self.console.append(' '.join(str(a.get('value', a.get('description', ''))) for a in msg['params']['args']))
+            elif msg.get('method') == 'Runtime.exceptionThrown':
+                self.console.append('exception: ' + json.dumps(msg['params']['exceptionDetails'].get('exception', {}).get('description', '')))
+
+    def js(self, expr, wait=False):
+        r = self.call('Runtime.evaluate', expression=expr, returnByValue=True, awaitPromise=wait)
+        if 'exceptionDetails' in r:
+            raise RuntimeError('%s: %s' % (expr, r['exceptionDetails']))
+        return r['result'].get('value')
+
+    def until(self, expr, timeout=30, what=None):
+        end = time.time() + timeout
+        while time.time() < end:
+            try:
+                if self.js(expr, wait=True):
+                    return True
+            except RuntimeError:
+                pass
+            time.sleep(0.1)
+        return check(False, what or expr, 'not within %d s' % timeout)
+
+    def script(self, text):
+        return self.js('Module.ccall("ziyou_script", "string", ["string"], [%s])' % json.dumps(text))
+
+    def stats(self, reset=0):
+        return json.loads(self.js('Module.ccall("ziyou_frame_stats", "string", ["number"], [%d])' % reset))
+
+    # Waits for the new page, not the one it replaces (which is marked first).
+    def open(self, query='', reload=False):
+        try:
+            self.js('window.ziyouOldPage = true')
+        except RuntimeError:
+            pass
+        if reload:
+            self.call('Page.reload')
+        else:
+            self.call('Page.navigate', url=base + query)
+        return self.until('!window.ziyouOldPage && typeof ziyouState !== "undefined" && ziyouState.started', 60,
+                          'the game starts ' + ('again' if reload else query or '/'))
+
+    def screenshot(self, file):
+        data = self.call('Page.captureScreenshot', format='png')['data']
+        with open(file, 'wb') as f:
+            f.write(base64.b64decode(data))
+
+    # A touch at a point of the reference screen (720 x 1280, y up), letterboxed as the game draws it.
+    def tap(self, x, y):
+        vw, vh = self.js('[innerWidth, innerHeight]')
+        s = min(vw / 720, vh / 1280)
+        px, py = (vw - 720 * s) / 2 + x * s, (vh - 1280 * s) / 2 + (1280 - y) * s
+        self.call('Input.dispatchTouchEvent', type='touchStart', touchPoints=[{'x': px, 'y': py}])
+        time.sleep(0.05)
+        self.call('Input.dispatchTouchEvent', type='touchEnd', touchPoints=[])
+        time.sleep(0.25)
+
+
+def positions(dump):
+    """Object name -> list of (x, y) from a dump, with the text of each label."""
+    found = []
+    stack = []
+    for line in dump.splitlines():
+        m = re.match(r'^( *)(\S+) @\((-?[\d.]+), (-?[\d.]+)\)(.*)$', line)
+        if not m:
+            continue
+        depth = len(m.group(1)) // 2
+        stack[depth:] = [m.group(2)]
+        text = re.search(r'Text="([^"]*)"', m.group(5))
+        found.append(('/'.join(stack), float(m.group(3)), float(m.group(4)), text.group(1) if text else None))
+    return found
+
+
+def where(dump, path):
+    for p, x, y, _ in positions(dump):
+        if p == path or p.endswith('/' + path):
+            return x, y
+    return None
+
+
+def text_of(page, path):
+    for p, _, _, t in positions(page.script('dump ' + path)):
+        if t is not None:
+            return t
+    return None
+
+
+def image_difference(a, b):
+    """RMSE (0..1) of the two pictures scaled down to 135 x 240: layout, not anti-aliasing."""
+    small = []
+    for f in (a, b):
+        s = f[:-4] + '-small.png'
+        subprocess.run(['convert', f, '-resize', '135x240!', s], check=True)
+        small.append(s)
+    r = subprocess.run(['compare', '-metric', 'RMSE', small[0], small[1], os.path.join(out, 'start-difference.png')],
+                       capture_output=True, text=True)
+    m = re.search(r'\(([\d.e-]+)\)', r.stderr)
+    return float(m.group(1)) if m else 1.0
+
+
+# The server and the browser.
+port = free_port()
+server = subprocess.Popen(['/usr/bin/python3', os.path.join(here, 'serve.py'), build, str(port)],
+                          env={**os.environ, 'ZIYOU_SERVE_QUIET': '1'}, stdout=subprocess.DEVNULL)
+base = 'http://127.0.0.1:%d/' % port
+profile = tempfile.mkdtemp(prefix='ziyou-chromium-')
+browser = subprocess.Popen([args.chromium, '--headless', '--no-sandbox', '--remote-debugging-port=0',
+                            '--user-data-dir=' + profile, '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+                            '--autoplay-policy=no-user-gesture-required', '--window-size=%d,%d' % (W, H),
+                            '--no-first-run', '--disable-background-timer-throttling', 'about:blank'],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+try:
+    for _ in range(100):
+        if os.path.exists(os.path.join(profile, 'DevToolsActivePort')):
+            break
+        time.sleep(0.1)
+    devport = open(os.path.join(profile, 'DevToolsActivePort')).read().split()[0]
+    targets = json.load(urllib.request.urlopen('http://127.0.0.1:%s/json/list' % devport))
+    page = Page(next(t for t in targets if t['type'] == 'page')['webSocketDebuggerUrl'])
+    page.call('Runtime.enable')
+    page.call('Page.enable')
+    page.call('Emulation.setDeviceMetricsOverride', width=W, height=H, deviceScaleFactor=DPR, mobile=True)
+    page.call('Emulation.setTouchEmulationEnabled', enabled=True, maxTouchPoints=5)
+
+    # 1. The start menu beside the desktop's (no house ads in either: the desktop's screenshots have none).
+    page.open('?ads=off')
+    time.sleep(1.5)
+    web_png = os.path.join(out, 'start-web.png')
+    page.screenshot(web_png)
+    desk_png = os.path.join(out, 'start-desktop.png')
+    prefs = os.path.join(tempfile.mkdtemp(prefix='ziyou-prefs-'), 'prefs.sqlite3')
+    subprocess.run([args.desktop, '--scene', 'LX_StartMenu', '--screenshot', desk_png, '--prefs', prefs,
+                    '--log', os.devnull], check=True, env={**os.environ, 'SDL_AUDIODRIVER': 'dummy'})
+    diff = image_difference(web_png, desk_png)
+    check(diff < 0.05, 'the start menu looks as on the desktop', 'RMSE %.4f of 135x240 copies (%s, %s)' % (diff, web_png, desk_png))
+    check(page.js('ziyouState.font') == 'more', 'the larger font cuts arrive after the first screen', page.js('ziyouState.font'))
+    cw, ch = page.js('[Module.canvas.width, Module.canvas.height]')
+    check((cw, ch) == (W * DPR, H * DPR), 'the canvas has the screen\'s pixel density', '%dx%d' % (cw, ch))
+
+    # Landscape: the portrait screen sits in the middle with bars at the sides.
+    page.call('Emulation.setDeviceMetricsOverride', width=H, height=W, deviceScaleFactor=1, mobile=True)
+    time.sleep(0.7)
+    land = os.path.join(out, 'start-landscape.png')
+    page.screenshot(land)
+    r = subprocess.run(['convert', land, '-format', '%[fx:p{10,270}.intensity] %[fx:p{480,270}.intensity]', 'info:'],
+                       capture_output=True, text=True)
+    side, middle = (float(v) for v in r.stdout.split())
+    check(side < 0.05 and middle > 0.3, 'a landscape window letterboxes the portrait screen', 'side %.2f, middle %.2f' % (side, middle))
+    page.call('Emulation.setDeviceMetricsOverride', width=W, height=H, deviceScaleFactor=DPR, mobile=True)
+    time.sleep(0.5)
+
+    # 2. A level opened by taps and played to a correct pair.
+    menu = page.script('dump Canvas')
+    page.tap(*where(menu, 'Canvas/Modes/Matching/Label'))
+    page.until('Module.ccall("ziyou_script", "string", ["string"], ["expect-scene LX_MenuMatching"]).includes("passed")', 10,
+               'a tap on 看圖配對 opens the level menu')
+    time.sleep(0.5)
+    levels = page.script('dump Canvas/Levels')
+    page.tap(*where(levels, 'Levels/Button1/Number'))
+    page.until('Module.ccall("ziyou_script", "string", ["string"], ["expect-scene LX_Game1"]).includes("passed")', 10,
+               'a tap on level 1 opens LX_Game1')
+    time.sleep(1.5)
+    check(text_of(page, 'Canvas/Hud/ScoreText') == '0', 'the score starts at 0')
+    pictures = [p for p in positions(page.script('dump Canvas/FirstGroup')) if p[0].endswith('Card(Clone)/Image')]
+    words = [p for p in positions(page.script('dump Canvas/SecondGroup')) if p[0].endswith('Card(Clone)/Text') and p[3]]
+    score, tries, word = '0', 0, None
+    # Which word names the first picture is the game's secret: tap it with each word until one is right.
+    for _, wx, wy, word in words:
+        page.tap(pictures[0][1], pictures[0][2])
+        page.tap(wx, wy)
+        tries += 1
+        time.sleep(0.8)
+        score = text_of(page, 'Canvas/Hud/ScoreText')
+        if score not in ('0', None):
+            break
+    check(score not in ('0', None), 'a correct pair by taps scores', 'score label "%s" after %d tries, the pair %s' % (score, tries, word))
+    page.screenshot(os.path.join(out, 'game1-pair.png'))
+
+    # 3. Stored records outlive the tab: the sound switched off by a tap, and a high score.
+    page.open('?ads=off')
+    time.sleep(1)
+    syncs = page.js('ziyouState.syncs')
+    page.tap(*where(page.script('dump Canvas'), 'Canvas/SoundToggle'))
+    page.script('set-pref LX_Game1HighScore 7')
+    page.until('ziyouState.syncs >= %d' % (syncs + 1), 10, 'the records are copied to IndexedDB')
+    before = page.script('expect-pref SoundVolume = 0')
+    syncs = page.js('ziyouState.syncs')
+    page.js('window.dispatchEvent(new Event("pagehide"))')
+    page.until('ziyouState.syncs > %d' % syncs, 10, 'leaving the page copies the records too')
+    page.open(reload=True)
+    after = page.script('expect-pref SoundVolume = 0\nexpect-pref LX_Game1HighScore = 7')
+    check('script passed' in before and 'script passed' in after, 'a record survives a reload', after.strip().splitlines()[-1])
+
+    # 4. Speech: espeak-ng for the web once its data has come.
+    if page.until('ziyouState.speech === "espeak"', 30, 'espeak-ng loads after the first screen'):
+        page.js('Module.ccall("ziyou_say", null, ["string"], ["你好"])')
+        page.until('JSON.parse(Module.ccall("ziyou_frame_stats", "string", ["number"], [0])).speechSamples > 0', 10, 'speech plays')
+        s = page.stats()
+        check(s['speechSamples'] > 2000 and s['speechPeak'] > 1000, 'speech makes sound for 你好',
+              '%d samples, peak %d' % (s['speechSamples'], s['speechPeak']))
+
+    # 5. Frame times of LX_Game1.
+    page.open('?ads=off&scene=LX_Game1')
+    time.sleep(1.5)
+    page.stats(reset=1)
+    time.sleep(5)
+    s = page.stats()
+    print('LX_Game1 in headless Chromium (SwiftShader WebGL, %dx%d canvas): %d frames, work per frame mean %.2f ms, '
+          'p95 %.2f ms, max %.2f ms; a frame every %.2f ms' % (W * DPR, H * DPR, s['frames'], s['meanMs'], s['p95Ms'],
+                                                               s['maxMs'], s['intervalMs']))
+    page.screenshot(os.path.join(out, 'game1.png'))
+    # 6. Downloads (emscripten_fetch): the quiz's web bank from this server, then one that is not there.
+    shutil.copy(os.path.join(here, '..', '..', 'content', 'banks', '動物.xml'), os.path.join(out, 'bank.xml'))
+
+    def quiz(bank):
+        page.open('?ads=off&scene=LX_GameQuizWeb&bank=' + urllib.parse.quote(bank, safe=''))
+        time.sleep(1)
+        page.tap(*where(page.script('dump Canvas/StartPanel'), 'StartPanel/Start/Label'))
+        time.sleep(3)
+
+    quiz(base + 'test-web/bank.xml')
+    r = page.script('expect-active Canvas/ErrorPanel false')
+    question = text_of(page, 'Canvas/QuestionPanel/Text')
+    check('script passed' in r and bool(question), 'the web bank is downloaded and played', 'the question "%s"' % question)
+    # Sharing the question: the Web Share API where there is one, else a download (headless Chromium).
+    downloads = tempfile.mkdtemp(prefix='ziyou-downloads-')
+    page.call('Browser.setDownloadBehavior', behavior='allow', downloadPath=downloads)
+    page.script('call GameController BrainGameController.shareScreenShot\nframes 2')
+    page.until('ziyouState.shared !== undefined', 10, 'the screenshot is handed to the page')
+    how = page.js('ziyouState.shared') or ''
+    if how.startswith('download'):
+        got = os.path.join(downloads, 'screenshot.png')
+        for _ in range(50):
+            if os.path.exists(got):
+                break
+            time.sleep(0.1)
+        head = open(got, 'rb').read(8) if os.path.exists(got) else b''
+        check(head == b'\x89PNG\r\n\x1a\n', 'sharing without a share sheet downloads the screenshot', got)
+    else:
+        check(how == 'share screenshot.png', 'sharing hands the screenshot to the share sheet', how)
+    shutil.rmtree(downloads, ignore_errors=True)
+
+    quiz(base + 'test-web/missing.xml')
+    text = page.script('dump Canvas/ErrorPanel/Text')
+    check('(404)' in text, 'a bank that is not there shows the error panel with its status', text.strip().splitlines()[-2][-40:])
+
+    # A server that takes the request and sends nothing: the quiz's stall limit ends the download.
+    silent = socket.socket()
+    silent.bind(('127.0.0.1', 0))
+    silent.listen(4)
+    held = []
+
+    def hold():
+        try:
+            while True:
+                held.append(silent.accept())
+        except OSError:
+            pass
+    threading.Thread(target=hold, daemon=True).start()
+    quiz('http://127.0.0.1:%d/bank.xml' % silent.getsockname()[1])
+    stalled = page.until('Module.ccall("ziyou_script", "string", ["string"], ["expect-active Canvas/ErrorPanel true"])'
+                         '.includes("passed")', 10, 'a silent server shows the error panel')
+    check(stalled and any('nothing arrived for too long' in c for c in page.console), 'a stalled download ends at its limit',
+          next((c for c in page.console if 'nothing arrived' in c), 'no such log line'))
+    silent.close()
+
+    # 7. Offline: with the server gone the page comes from the service worker's copy, and the quiz
+    # of the web bank shows its error panel as on a desktop without network.
+    page.until('navigator.serviceWorker.controller !== null', 20, 'the service worker controls the page')
+    page.until('caches.keys().then(k => k.length > 0)', 10, 'the service worker keeps a copy')
+    server.terminate()
+    server.wait(10)
+    if page.open('?ads=off&scene=LX_GameQuizWeb'):
+        time.sleep(1)
+        page.tap(*where(page.script('dump Canvas/StartPanel'), 'StartPanel/Start/Label'))
+        shown = page.until('Module.ccall("ziyou_script", "string", ["string"], ["expect-active Canvas/ErrorPanel true"])'
+                           '.includes("passed")', 20, 'the web bank fails offline')
+        if shown:
+            time.sleep(0.5)
+            page.screenshot(os.path.join(out, 'quiz-offline.png'))
+            text = page.script('dump Canvas/ErrorPanel/Text')
+            text = text[text.find('Text="') + 6:text.rfind('"')]
+            check('網路' in text, 'offline, the game starts from its copy and the quiz shows its error panel',
+                  text.replace('\n', ' '))
+
+    errors = [c for c in page.console if 'exception' in c or 'Aborted' in c]
+    check(not errors, 'no script errors in the page', '; '.join(errors[:3]))
+    with open(os.path.join(out, 'console.txt'), 'w') as f:
+        f.write('\n'.join(page.console))
+finally:
+    browser.terminate()
+    if server.poll() is None:
+        server.terminate()
+    browser.wait(10)
+    server.wait(10)
+    shutil.rmtree(profile, ignore_errors=True)
+
+print('test-web: %s' % ('all passed' if not failures else '%d failed: %s' % (len(failures), ', '.join(failures))))
+sys.exit(1 if failures else 0)
