@@ -40,6 +40,7 @@ public:
 // What a test scene holds; the defaults make a complete matching scene.
 struct SceneSetup {
     int sprites = 4;
+    int pairsCount = 4;
     std::vector<PairTextText> textPairs;
     bool bothLists = false;  // sprites go to the controller's own field, text pairs to the holder
     float time = 10;
@@ -160,6 +161,7 @@ protected:
         ctl->soundLevelUp = clip("levelup");
         ctl->soundGameOver = clip("gameover");
         ctl->soundVictory = clip("victory");
+        ctl->pairsCount = setup.pairsCount;
     }
 
     // Loads the scene and runs its first frame (start-up and one frame update).
@@ -235,14 +237,15 @@ protected:
     }
 };
 
-TEST_F(Matching, TwentyPairsWithDefaultsMakeBoardsOfFourSixEightAndTwo) {
+// The third board takes 6 instead of 8 pairs, so that the last is not a leftover of 2.
+TEST_F(Matching, TwentyPairsWithDefaultsMakeBoardsOfFourSixSixAndFour) {
     setup.sprites = 20;
     start();
     struct Board {
         size_t places, cards;
         int level;
     };
-    const Board expected[] = {{8, 8, 1}, {12, 12, 2}, {16, 16, 3}, {16, 4, 4}};
+    const Board expected[] = {{8, 8, 1}, {12, 12, 2}, {12, 12, 3}, {16, 8, 4}};
     std::set<std::string> seen;
     for (const Board& b : expected) {
         SCOPED_TRACE("level " + std::to_string(b.level));
@@ -270,6 +273,42 @@ TEST_F(Matching, TwentyPairsWithDefaultsMakeBoardsOfFourSixEightAndTwo) {
     frames(4);
     EXPECT_TRUE(victory->activeSelf());
     EXPECT_EQ(textOf(victory, "ScoreTexts/TextScore"), "分數 2000");
+}
+
+// Board sizes over a whole game: a remainder smaller than the first board never ends it alone.
+TEST(MatchingBoards, NoLastBoardIsALeftoverSmallerThanTheFirst) {
+    const struct {
+        int pairs, first;
+        std::vector<int> boards;
+    } cases[] = {
+        {20, 4, {4, 6, 6, 4}},  // not 4, 6, 8, 2
+        {18, 6, {6, 6, 6}},     // not 6, 8, 4
+        {20, 6, {6, 8, 6}},
+        {24, 4, {4, 6, 8, 6}},
+        {5, 4, {5}},            // one pair left over joins the only board
+        {4, 4, {4}},
+        {1, 4, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pairs) + " pairs from " + std::to_string(c.first));
+        struct Game : Matching {
+            using Matching::boardPairs, Matching::clearBoard, Matching::frames, Matching::setup, Matching::start,
+                Matching::victory;
+            void TestBody() override {}
+        } g;
+        g.setup.sprites = c.pairs;
+        g.setup.pairsCount = c.first;
+        g.setup.time = 1000;
+        g.start();
+        std::vector<int> seen;
+        for (int round = 0; round < 8 && !g.victory->activeSelf(); ++round) {
+            seen.push_back(static_cast<int>(g.boardPairs().size()));
+            g.clearBoard();
+            g.frames(8);
+        }
+        EXPECT_EQ(seen, c.boards);
+        EXPECT_TRUE(g.victory->activeSelf());
+    }
 }
 
 TEST_F(Matching, ImageAndWordMatchInEitherOrder) {
@@ -473,7 +512,7 @@ TEST_F(Matching, RecordIsStoredOnlyWhenStrictlyGreater) {
         prefs = std::make_shared<CountingPrefs>();
         prefs->setFloat("LX_Game1HighScore", c.stored);
         prefs->writes = 0;
-        setup.sprites = c.victoryEnding ? 4 : 6;
+        setup.sprites = c.victoryEnding ? 4 : 10;  // 10: a second board of 6 is left when time runs out
         start();
         EXPECT_FLOAT_EQ(ctl->highScore, c.stored);
         clearBoard();
@@ -498,7 +537,7 @@ TEST_F(Matching, VictoryPanelWithoutHighScoreLabelShowsTitleOnlyAndStoresNothing
 }
 
 TEST_F(Matching, PauseDuringTheLevelUpWaitResumesAfterUnpause) {
-    setup.sprites = 6;
+    setup.sprites = 10;  // boards of 4 and 6
     start();
     const float left = ctl->timeLeft;
     clearBoard();
@@ -525,7 +564,7 @@ TEST_F(Matching, PauseDuringTheLevelUpWaitResumesAfterUnpause) {
     EXPECT_EQ(ctl->currentLevel, 1);
     frames(1);  // the rest of the half second
     EXPECT_EQ(ctl->currentLevel, 2);
-    EXPECT_EQ(board().size(), 4u);
+    EXPECT_EQ(board().size(), 12u);
     EXPECT_EQ(plays("levelup"), 1);
     EXPECT_NEAR(ctl->timeLeft, left - 5 * kDt, 1e-5f);  // two frames before the pause, its own, two after
     clearBoard();

@@ -346,6 +346,7 @@ void DesktopRenderer::drawImage(const Image& img, const Transform& t) {
     Rect r = t.rect();
     Color c = img.drawColor();
     if (!(r.w > 0 && r.h > 0) || c.a <= 0) return;
+    if (img.sprite && img.border.any() && img.fillMethod == Image::Fill::None) return drawSliced(img, t, r, c);
     const Texture* tex = nullptr;
     if (img.sprite) {
         const Sprite& sp = *img.sprite;
@@ -381,6 +382,36 @@ void DesktopRenderer::drawImage(const Image& img, const Transform& t) {
     Placed p = place(t, part);
     if (tex) copy(tex->texture, &src, p, c);
     else fillRect(p, c);
+}
+
+// Nine pieces: the corners keep the sprite's own size (times borderScale, shrunk evenly when the
+// rect is smaller than two corners), the edges stretch along their side, the middle both ways.
+void DesktopRenderer::drawSliced(const Image& img, const Transform& t, Rect r, Color c) {
+    const Sprite& sp = *img.sprite;
+    if (sp.width <= 0 || sp.height <= 0) return;
+    const float sw = static_cast<float>(sp.width), sh = static_cast<float>(sp.height);
+    const float k = std::max(std::fabs(img.borderScale), 1e-3f);
+    Vec3 s = t.lossyScale();
+    float sharp = box_.scale * k * std::max(std::fabs(s.x), std::fabs(s.y));
+    const Texture* tex = picture(sp, sw * sharp, sh * sharp);
+    if (!tex) return;
+    const ImageBorder& b = img.border;
+    float left = b.left * k, right = b.right * k, bottom = b.bottom * k, top = b.top * k;
+    if (float fx = left + right; fx > r.w) left *= r.w / fx, right *= r.w / fx;
+    if (float fy = bottom + top; fy > r.h) bottom *= r.h / fy, top *= r.h / fy;
+    const float xs[4] = {r.x, r.x + left, r.x + r.w - right, r.x + r.w};
+    const float ys[4] = {r.y, r.y + bottom, r.y + r.h - top, r.y + r.h};  // y up
+    const float tx = static_cast<float>(tex->w) / sw, ty = static_cast<float>(tex->h) / sh;
+    auto px = [](float v) { return static_cast<int>(std::lround(v)); };
+    const int us[4] = {0, px(b.left * tx), tex->w - px(b.right * tx), tex->w};
+    const int vs[4] = {tex->h, tex->h - px(b.bottom * ty), px(b.top * ty), 0};  // texture rows run down
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            Rect part{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+            SDL_Rect src{us[i], vs[j + 1], us[i + 1] - us[i], vs[j] - vs[j + 1]};
+            if (part.w <= 0 || part.h <= 0 || src.w <= 0 || src.h <= 0) continue;
+            copy(tex->texture, &src, place(t, part), c);
+        }
 }
 
 void DesktopRenderer::drawText(const Text& txt, const Transform& t) {
