@@ -410,7 +410,13 @@ void DesktopRenderer::drawSliced(const Image& img, const Transform& t, Rect r, C
             Rect part{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
             SDL_Rect src{us[i], vs[j + 1], us[i + 1] - us[i], vs[j] - vs[j + 1]};
             if (part.w <= 0 || part.h <= 0 || src.w <= 0 || src.h <= 0) continue;
-            copy(tex->texture, &src, place(t, part), c);
+            Placed piece = place(t, part);
+            // Whole output pixels, the same edge for both neighbours: no seam between pieces.
+            const float x0 = std::round(piece.dst.x), y0 = std::round(piece.dst.y);
+            const float x1 = std::round(piece.dst.x + piece.dst.w), y1 = std::round(piece.dst.y + piece.dst.h);
+            piece.center = {piece.center.x + piece.dst.x - x0, piece.center.y + piece.dst.y - y0};
+            piece.dst = {x0, y0, x1 - x0, y1 - y0};
+            copy(tex->texture, &src, piece, c);
         }
 }
 
