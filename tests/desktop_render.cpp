@@ -283,7 +283,8 @@ TEST_F(DesktopRender, SvgPicturesAreRasterisedPerSizeBucket) {
     fs::remove(svg);
 }
 
-// A 30×30 sprite in nine colour-coded squares of 10: red corners, green edges, a blue middle.
+// A 30×30 sprite in nine colour-coded squares of 10: red corners, green edges, a blue middle. The
+// pictures are filtered, so the points checked keep clear of the seams between colours.
 TEST_F(DesktopRender, SlicedImagesKeepTheirCornersAndStretchTheRest) {
     fs::path svg = fs::temp_directory_path() / ("ziyou-sliced-" + std::to_string(::getpid()) + ".svg");
     {
@@ -316,9 +317,9 @@ TEST_F(DesktopRender, SlicedImagesKeepTheirCornersAndStretchTheRest) {
         int x, y;
         Color want;
     } cases[] = {
-        {"lower-left corner", 104, 104, red},    {"just past it: the bottom edge", 116, 104, green},
+        {"lower-left corner", 104, 104, red},    {"just past it: the bottom edge", 114, 104, green},
         {"above it: the left edge", 104, 116, green}, {"upper-right corner", 295, 195, red},
-        {"the top edge near that corner", 284, 195, green}, {"the middle, stretched", 200, 150, blue},
+        {"the top edge near that corner", 286, 195, green}, {"the middle, stretched", 200, 150, blue},
         {"the middle reaches near the right edge", 286, 150, blue},
     };
     for (auto& c : cases) EXPECT_TRUE(near(at(c.x, c.y), c.want, 40)) << c.where;
@@ -328,7 +329,7 @@ TEST_F(DesktopRender, SlicedImagesKeepTheirCornersAndStretchTheRest) {
     sliced->borderScale = 2;  // corners of 20 reference pixels
     p = draw();
     EXPECT_TRUE(near(at(116, 104), red, 40));
-    EXPECT_TRUE(near(at(132, 104), green, 40));
+    EXPECT_TRUE(near(at(126, 104), green, 40));
 
     sliced->borderScale = 1;
     sliced->object().transform().setSizeDelta({12, 100});  // narrower than two corners: they share it

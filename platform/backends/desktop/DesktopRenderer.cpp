@@ -402,22 +402,29 @@ void DesktopRenderer::drawSliced(const Image& img, const Transform& t, Rect r, C
     const float xs[4] = {r.x, r.x + left, r.x + r.w - right, r.x + r.w};
     const float ys[4] = {r.y, r.y + bottom, r.y + r.h - top, r.y + r.h};  // y up
     const float tx = static_cast<float>(tex->w) / sw, ty = static_cast<float>(tex->h) / sh;
-    auto px = [](float v) { return static_cast<int>(std::lround(v)); };
-    const int us[4] = {0, px(b.left * tx), tex->w - px(b.right * tx), tex->w};
-    const int vs[4] = {tex->h, tex->h - px(b.bottom * ty), px(b.top * ty), 0};  // texture rows run down
+    const float tw = static_cast<float>(tex->w), th = static_cast<float>(tex->h);
+    // Inner edges on whole texels, towards the middle: a texel half of a corner is not stretched.
+    const float us[4] = {0, std::ceil(b.left * tx), std::floor(tw - b.right * tx), tw};
+    const float vs[4] = {th, std::floor(th - b.bottom * ty), std::ceil(b.top * ty), 0};  // rows run down
+    // One grid of 4 × 4 shared corners: neighbouring pieces meet exactly, turned or not.
+    const SDL_Color tint = sdlColor(c);
+    SDL_Vertex verts[16];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            Vec2 out = box_.toOutput(t.localToWorld({xs[i], ys[j], 0}).xy());
+            verts[j * 4 + i] = SDL_Vertex{{out.x, out.y}, tint, {us[i] / static_cast<float>(tex->w), vs[j] / static_cast<float>(tex->h)}};
+        }
+    int indices[54];
+    int n = 0;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
-            Rect part{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
-            SDL_Rect src{us[i], vs[j + 1], us[i + 1] - us[i], vs[j] - vs[j + 1]};
-            if (part.w <= 0 || part.h <= 0 || src.w <= 0 || src.h <= 0) continue;
-            Placed piece = place(t, part);
-            // Whole output pixels, the same edge for both neighbours: no seam between pieces.
-            const float x0 = std::round(piece.dst.x), y0 = std::round(piece.dst.y);
-            const float x1 = std::round(piece.dst.x + piece.dst.w), y1 = std::round(piece.dst.y + piece.dst.h);
-            piece.center = {piece.center.x + piece.dst.x - x0, piece.center.y + piece.dst.y - y0};
-            piece.dst = {x0, y0, x1 - x0, y1 - y0};
-            copy(tex->texture, &src, piece, c);
+            if (xs[i + 1] - xs[i] <= 0 || ys[j + 1] - ys[j] <= 0) continue;
+            const int q = j * 4 + i;
+            for (int v : {q, q + 1, q + 5, q, q + 5, q + 4}) indices[n++] = v;
         }
+    SDL_SetTextureColorMod(tex->texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex->texture, 255);
+    SDL_RenderGeometry(renderer_, tex->texture, verts, 16, indices, n);
 }
 
 void DesktopRenderer::drawText(const Text& txt, const Transform& t) {
