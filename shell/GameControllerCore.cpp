@@ -48,7 +48,11 @@ void GameControllerCore::readHighScore() {
     highScore = runtime().use<Prefs>().getFloat(world().activeSceneName() + "HighScore", 0);
 }
 
-void GameControllerCore::hideCursor() { setShown(cursor, false); }
+void GameControllerCore::hideCursor() {
+    setShown(cursor, false);
+    // Only a key from now on brings it back, not one from the scene before.
+    focusWasShown_ = eventSystem && eventSystem->focusShown();
+}
 
 void GameControllerCore::frameUpdate() {
     Runtime& rt = runtime();
@@ -71,8 +75,12 @@ void GameControllerCore::frameUpdate() {
         if (in.axis("Horizontal") != 0 || in.axis("Vertical") != 0) c->setActive(true);
         if (in.axisRaw("Mouse X") != 0 || in.axisRaw("Mouse Y") != 0 || in.mouseButtonDown(0) || in.touchCount() > 0)
             c->setActive(false);
-        // The cursor is the keyboard's: gone with the focus after a pointer press.
-        if (eventSystem && !eventSystem->focusShown()) c->setActive(false);
+        // The cursor is the keyboard's: back with the focus (a key, a stick), gone with it after a
+        // pointer press.
+        const bool focus = eventSystem && eventSystem->focusShown();
+        if (focus && !focusWasShown_) c->setActive(true);
+        focusWasShown_ = focus;
+        if (!focus) c->setActive(false);
         if (eventSystem)
             if (SceneObject* selected = eventSystem->selected()) c->transform().setPosition(selected->transform().position());
     }

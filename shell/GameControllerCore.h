@@ -99,6 +99,7 @@ private:
 
     int interstitial = 0;
     AdRequest request;
+    bool focusWasShown_ = false;
 };
 
 }  // namespace zy
