@@ -23,6 +23,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSelection.h"
+#include "shell/Flash.h"
 
 namespace zy {
 namespace {
@@ -51,6 +52,7 @@ struct SceneSetup {
     bool victoryHighLabel = true;
     bool cardTemplate = true;
     bool text2Label = true;
+    bool feedback = false;  // pop-up templates, a round banner and the victory's time label
 };
 
 constexpr float kDt = 0.125f;  // exact in binary, so countdowns land on 0
@@ -140,6 +142,19 @@ protected:
         cursor = w.create("Cursor", canvas);
         gameOver = panel(w, "GameOver", true);
         victory = panel(w, "Victory", setup.victoryHighLabel);
+        if (setup.feedback) {
+            for (const char* pop : {"ScorePop", "TimePop"}) {
+                SceneObject* p = label(w, pop, canvas);
+                auto* f = p->add<Flash>();
+                f->duration = 0.5f;
+                f->destroyAtEnd = true;
+                f->unscaled = true;
+            }
+            SceneObject* banner = w.create("RoundBanner", canvas);
+            banner->add<Flash>()->duration = 1;
+            label(w, "Text", banner);
+            label(w, "TimeLeft", victory);
+        }
         pause = w.create("Pause");
         SceneObject* sound = w.create("Sound");
         sound->setTag("Sound");
@@ -309,6 +324,52 @@ TEST(MatchingBoards, NoLastBoardIsALeftoverSmallerThanTheFirst) {
         EXPECT_EQ(seen, c.boards);
         EXPECT_TRUE(g.victory->activeSelf());
     }
+}
+
+// What the player is told, with the real amounts: "+100" by the score, "−3 秒" by the timer, the new
+// round and its size on a banner, the time left on the victory panel. Pop-ups go away by themselves.
+TEST_F(Matching, PopUpsBannerAndTimeLeftTellWhatHappened) {
+    setup.feedback = true;
+    setup.sprites = 10;  // boards of 4 and 6
+    setup.time = 60;
+    start();
+    World& w = rt.world();
+    auto pops = [&](const char* name) {
+        std::vector<std::string> texts;
+        for (SceneObject* o : w.find("Canvas")->children())
+            if (o->name() == std::string(name) + "(Clone)" && o->activeSelf() && !o->destroyPending())
+                texts.push_back(o->get<Text>()->text);
+        return texts;
+    };
+    EXPECT_FALSE(w.find("Canvas/ScorePop")) << "the templates are hidden at start-up";
+    EXPECT_FALSE(w.find("Canvas/RoundBanner"));
+
+    auto pairs = boardPairs();
+    click(pairs[0].first);
+    click(pairs[1].second);
+    EXPECT_EQ(pops("TimePop"), std::vector<std::string>{"−3 秒"});
+    EXPECT_TRUE(pops("ScorePop").empty());
+    click(pairs[0].first);
+    click(pairs[0].second);
+    EXPECT_EQ(pops("ScorePop"), std::vector<std::string>{"+100"});
+    frames(5);  // 0.625 s: longer than a pop-up lasts
+    EXPECT_TRUE(pops("ScorePop").empty());
+    EXPECT_TRUE(pops("TimePop").empty());
+
+    clearBoard();
+    frames(5);
+    SceneObject* banner = w.find("Canvas/RoundBanner");
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(textOf(banner, "Text"), "Level 2　6 對");
+    frames(9);
+    EXPECT_FALSE(banner->activeSelf()) << "the banner hides itself";
+
+    clearBoard();
+    frames(10);
+    ASSERT_TRUE(victory->activeSelf());
+    const long shown = std::lround(ctl->timeLeft);
+    EXPECT_GT(shown, 40);  // 60 s less a wrong pair and a few seconds of play
+    EXPECT_EQ(textOf(victory, "TimeLeft"), "剩餘時間 " + std::to_string(shown) + " 秒");
 }
 
 TEST_F(Matching, ImageAndWordMatchInEitherOrder) {
