@@ -331,7 +331,17 @@ TEST_F(DesktopRender, SlicedImagesKeepTheirCornersAndStretchTheRest) {
     EXPECT_TRUE(near(at(116, 104), red, 40));
     EXPECT_TRUE(near(at(126, 104), green, 40));
 
+    // Turned a quarter about its lower-left corner, it lies over x 0..100, y 100..300: the corners
+    // turn with it and keep their size.
     sliced->borderScale = 1;
+    sliced->object().transform().setLocalRotation({0, 0, 90});
+    p = draw();
+    EXPECT_TRUE(near(at(96, 104), red, 40)) << "turned corner";
+    EXPECT_TRUE(near(at(96, 118), green, 40)) << "turned edge";
+    EXPECT_TRUE(near(at(50, 200), blue, 40)) << "turned middle";
+    EXPECT_TRUE(near(at(150, 150), {0.09f, 0.1f, 0.12f, 1}, 20)) << "nothing left where it stood";
+    sliced->object().transform().setLocalRotation({0, 0, 0});
+
     sliced->object().transform().setSizeDelta({12, 100});  // narrower than two corners: they share it
     p = draw();
     EXPECT_TRUE(near(at(102, 104), red, 40));

@@ -406,7 +406,23 @@ void DesktopRenderer::drawSliced(const Image& img, const Transform& t, Rect r, C
     // Inner edges on whole texels, towards the middle: a texel half of a corner is not stretched.
     const float us[4] = {0, std::ceil(b.left * tx), std::floor(tw - b.right * tx), tw};
     const float vs[4] = {th, std::floor(th - b.bottom * ty), std::ceil(b.top * ty), 0};  // rows run down
-    // One grid of 4 × 4 shared corners: neighbouring pieces meet exactly, turned or not.
+    if (t.worldRotationZ() == 0) {
+        // Upright: nine copies on whole output pixels, each edge shared by both neighbours (copies
+        // are several times cheaper than triangles in software).
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                Rect part{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+                const int sx = static_cast<int>(us[i]), sy = static_cast<int>(vs[j + 1]);
+                SDL_Rect src{sx, sy, static_cast<int>(us[i + 1]) - sx, static_cast<int>(vs[j]) - sy};
+                if (part.w <= 0 || part.h <= 0 || src.w <= 0 || src.h <= 0) continue;
+                Placed piece = place(t, part);
+                const float x0 = std::round(piece.dst.x), y0 = std::round(piece.dst.y);
+                piece.dst = {x0, y0, std::round(piece.dst.x + piece.dst.w) - x0, std::round(piece.dst.y + piece.dst.h) - y0};
+                copy(tex->texture, &src, piece, c);
+            }
+        return;
+    }
+    // Turned: one grid of 4 × 4 shared corners, so that neighbouring pieces meet exactly.
     const SDL_Color tint = sdlColor(c);
     SDL_Vertex verts[16];
     for (int j = 0; j < 4; ++j)
