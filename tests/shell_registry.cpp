@@ -40,6 +40,7 @@ TEST(ShellRegistry, EveryShellComponentOffersItsFieldsAndOperationsByName) {
         {{"LevelBadge"}, {"previousLevel", "button", "loader", "lock", "best", "notice"}, {"ShowLocked"}},
         {{"Flash"}, {"duration", "rise", "popFrom", "popTime", "fadeOut", "destroyAtEnd", "unscaled"}, {"Play"}},
         {{"Confetti"}, {"count", "duration", "pieceSize", "colors"}, {}},
+        {{"FocusRing"}, {"margin", "boardCursor"}, {}},
     };
     for (const Case& c : cases)
         for (const char* type : c.types) {
