@@ -41,6 +41,7 @@ TEST(ShellRegistry, EveryShellComponentOffersItsFieldsAndOperationsByName) {
         {{"Flash"}, {"duration", "rise", "popFrom", "popTime", "fadeOut", "destroyAtEnd", "unscaled"}, {"Play"}},
         {{"Confetti"}, {"count", "duration", "pieceSize", "colors"}, {}},
         {{"FocusRing"}, {"margin", "boardCursor"}, {}},
+        {{"SceneFade"}, {"fadeIn"}, {"FadeOut"}},
     };
     for (const Case& c : cases)
         for (const char* type : c.types) {
