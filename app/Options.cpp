@@ -21,6 +21,7 @@ const char* usageText() {
            "  --content DIR       content folder\n"
            "  --log FILE          log file (default: the user's data directory)\n"
            "  --no-ads            no advertisements\n"
+           "  --window WxH        window (or offscreen picture) size in pixels, e.g. 720x1280\n"
            "  --bank-url URL      the web quizzes download their question bank from URL instead of\n"
            "                      the address their scene sets (see docs/bank-format.md)\n"
            "  --help              this text\n";
@@ -70,6 +71,17 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
             if (!value(out.recordFile)) return false;
         } else if (a == "--screenshot") {
             if (!value(out.screenshotFile)) return false;
+        } else if (a == "--window") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            long w = std::strtol(v.c_str(), &end, 10);
+            long h = *end == 'x' ? std::strtol(end + 1, &end, 10) : 0;
+            if (*end != '\0' || w < 1 || h < 1 || w > 16384 || h > 16384) {
+                error = "--window needs a size WxH, not '" + v + "'";
+                return false;
+            }
+            out.windowWidth = static_cast<int>(w);
+            out.windowHeight = static_cast<int>(h);
         } else if (a == "--bank-url") {
             if (!value(out.bankUrl)) return false;
             if (out.bankUrl.empty()) {

@@ -19,6 +19,7 @@ struct Options {
     std::string screenshotFile;
     std::string bankUrl;  // replaces the bank address of every quiz that downloads one; empty = as the scenes say
     std::optional<uint64_t> seed;
+    int windowWidth = 0, windowHeight = 0;  // 0: the front end's own size
     int frames = -1;  // headless: frames to run without a script (-1: until quit, or 1 for a screenshot)
     bool headless = false;
     bool noAds = false;

@@ -15,14 +15,17 @@ void DuoGameController::startUp() {
     hideCursor();
 
     timeLeft = time;
+    firstBoardSize_ = pairsCount;
 
     if (!pairs.empty()) {
         pairsType = PairsType::ImageText;
         if (randomizePairs) ShuffleSpritePairs(pairs);
+        fitBoardSize();
         UpdateLevel();
     } else if (!pairsTextText.empty()) {
         pairsType = PairsType::TextText;
         if (randomizePairs) ShuffleTextTextPairs(pairsTextText);
+        fitBoardSize();
         UpdateLevelTextText();
     }
 }

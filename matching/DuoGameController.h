@@ -78,6 +78,8 @@ private:
     template <class List, class Fill>
     void buildBoard(const List& list, Fill fill);
     void reorderBoard();
+    void fitBoardSize();
+    int32_t firstBoardSize_ = 0;
 };
 
 }  // namespace zy

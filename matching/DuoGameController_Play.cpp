@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/media/StateAnimator.h"
+#include "platform/services/NumberText.h"
 #include "platform/services/Speech.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -73,6 +74,7 @@ void DuoGameController::SelectObject(SceneObject* card) {
             }
             score += bonusPerLevel;
             UpdateScore();
+            popUp(scorePop, "+" + formatNumber(bonusPerLevel));
             retire(*first);
             retire(*card);
             Speech& speech = runtime().use<Speech>();
@@ -87,7 +89,10 @@ void DuoGameController::SelectObject(SceneObject* card) {
                 playState(*card, "PairWrong");
             }
             playSound(soundWrong);
-            if (penalisesMistakes(pace)) timeLeft -= 3;
+            if (penalisesMistakes(pace)) {
+                timeLeft -= 3;
+                popUp(timePop, "−3 秒");
+            }
         }
     }
     firstOfPair = true;
@@ -106,11 +111,26 @@ Routine DuoGameController::LevelUp(float delay) {
     }
     ++currentLevel;
     pairsCount = std::max(0, std::min(pairsCount + pairsIncrease, pairsMaximum));
+    fitBoardSize();
     playSound(soundLevelUp);
     if (pairsType == PairsType::ImageText)
         UpdateLevel();
     else if (pairsType == PairsType::TextText)
         UpdateLevelTextText();
+    showBanner(levelNamePrefix + " " + formatInt(currentLevel) + "　" + formatInt(pairsLeft) + " 對");
+}
+
+// A last board much smaller than the first (8 pairs, then 2) feels like a leftover: a remainder
+// that would be smaller joins this board when it fits, or else the two last boards share evenly
+// enough that the last one is as large as the first.
+void DuoGameController::fitBoardSize() {
+    const int32_t total = static_cast<int32_t>(std::max(pairs.size(), pairsTextText.size()));
+    const int32_t left = total - currentPair;
+    const int32_t smallest = std::max<int32_t>(1, firstBoardSize_);
+    const int32_t rest = left - pairsCount;
+    if (pairsCount <= 0 || rest <= 0 || rest >= smallest) return;
+    if (left <= pairsMaximum) pairsCount = left;
+    else pairsCount = std::max<int32_t>(1, left - smallest);
 }
 
 }  // namespace zy

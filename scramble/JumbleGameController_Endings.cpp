@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "platform/core/Runtime.h"
+#include "platform/services/NumberText.h"
 #include "platform/services/Share.h"
 #include "platform/services/Speech.h"
 #include "platform/ui/Button.h"
@@ -23,6 +24,7 @@ void reveal(SceneObject& hint) {
 
 void JumbleGameController::ShowHint() {
     timeLeft -= 15;
+    popUp(timePop, "−15 秒");
     if (Text* hint = textHintObject.get()) {
         hint->text += " = " + completeWord;
         if (entryHasTextHint_) reveal(hint->object());
@@ -71,10 +73,12 @@ void JumbleGameController::NextQuestion() {
 void JumbleGameController::shareScreenShot() { startRoutine(CROneStepSharing()); }
 
 Routine JumbleGameController::LevelUp(float delay) {
-    timeLeft += timeBonusPerLevel * static_cast<float>(currentLevel);
+    const float bonus = timeBonusPerLevel * static_cast<float>(currentLevel);
+    timeLeft += bonus;
     co_await waitSeconds(delay);
     ++currentLevel;
     lettersCount += lettersIncrease;
+    showBanner("第 " + formatInt(currentLevel) + " 級" + (bonus > 0 ? "　+" + formatNumber(bonus) + " 秒" : std::string()));
     startRoutine(UpdateLevel());
 }
 

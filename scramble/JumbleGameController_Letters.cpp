@@ -2,6 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/NumberText.h"
 #include "platform/services/Speech.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GridLayout.h"
@@ -90,6 +91,7 @@ Routine JumbleGameController::CheckWord() {
     }
     score += bonusPerLevel * hintBonusLossCount;
     UpdateScore();
+    popUp(scorePop, "+" + formatNumber(bonusPerLevel * hintBonusLossCount));
     hintBonusLossCount = 1;
     playSound(soundCorrect);
 

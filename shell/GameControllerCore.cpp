@@ -36,6 +36,10 @@ void GameControllerCore::startAdsAndHidePanels() {
     setShown(gameOverCanvas, false);
     setShown(victoryCanvas, false);
     setShown(pauseCanvas, false);
+    // Shown by the game when something happens; found while shown, at start-up.
+    setShown(scorePop, false);
+    setShown(timePop, false);
+    setShown(roundBanner, false);
 }
 
 void GameControllerCore::showScore() { UpdateScore(); }
@@ -46,7 +50,11 @@ void GameControllerCore::readHighScore() {
     highScore = prefs.getFloat(highScoreKey(world().activeSceneName(), pace), 0);
 }
 
-void GameControllerCore::hideCursor() { setShown(cursor, false); }
+void GameControllerCore::hideCursor() {
+    setShown(cursor, false);
+    // Only a key from now on brings it back, not one from the scene before.
+    focusWasShown_ = eventSystem && eventSystem->focusShown();
+}
 
 void GameControllerCore::frameUpdate() {
     Runtime& rt = runtime();
@@ -69,6 +77,12 @@ void GameControllerCore::frameUpdate() {
         if (in.axis("Horizontal") != 0 || in.axis("Vertical") != 0) c->setActive(true);
         if (in.axisRaw("Mouse X") != 0 || in.axisRaw("Mouse Y") != 0 || in.mouseButtonDown(0) || in.touchCount() > 0)
             c->setActive(false);
+        // The cursor is the keyboard's: back with the focus (a key, a stick), gone with it after a
+        // pointer press.
+        const bool focus = eventSystem && eventSystem->focusShown();
+        if (focus && !focusWasShown_) c->setActive(true);
+        focusWasShown_ = focus;
+        if (!focus) c->setActive(false);
         if (eventSystem)
             if (SceneObject* selected = eventSystem->selected()) c->transform().setPosition(selected->transform().position());
     }
@@ -132,6 +146,26 @@ void GameControllerCore::playSound(const std::shared_ptr<AudioClip>& clip) {
     if (AudioPlayer* player = source->get<AudioPlayer>()) player->playOneShot(clip);
 }
 
+void GameControllerCore::popUp(const Ref<SceneObject>& pop, const std::string& text) {
+    SceneObject* tmpl = pop.get();
+    if (!tmpl) return;
+    tmpl->setActive(false);
+    SceneObject* copy = world().clone(*tmpl, tmpl->parent(), false);
+    Text* label = copy->get<Text>();
+    if (!label)
+        if (SceneObject* c = copy->findChild("Text")) label = c->get<Text>();
+    if (label) label->text = text;
+    copy->setActive(true);
+}
+
+void GameControllerCore::showBanner(const std::string& text) {
+    SceneObject* banner = roundBanner.get();
+    if (!banner) return;
+    if (Text* t = roundBannerText.get()) t->text = text;
+    if (banner->activeSelf()) banner->setActive(false);
+    banner->setActive(true);
+}
+
 void GameControllerCore::showInterstitialOrReload() {
     if (interstitial == 0) return;
     Ads& ads = runtime().use<Ads>();
@@ -176,6 +210,7 @@ Routine GameControllerCore::Victory(float delay) {
         storeHighScore();
         highLabel->text = "最高得分 " + formatNumber(highScore);
     }
+    if (Text* t = victoryTime.get()) t->text = "剩餘時間 " + formatInt(std::max(0LL, roundHalfEven(timeLeft))) + " 秒";
     playSound(victorySound());
 }
 

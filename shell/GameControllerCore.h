@@ -54,6 +54,10 @@ public:
     // Labels of the two ending panels.
     Ref<Text> gameOverTitle, gameOverScore, gameOverHighScore;
     Ref<Text> victoryTitle, victoryScore, victoryHighScore;
+    // Feedback the scene may offer: hidden pop-up templates next to the score and the timer, a
+    // banner for a new round, and the time left on the victory panel.
+    Ref<SceneObject> scorePop, timePop, roundBanner;
+    Ref<Text> roundBannerText, victoryTime;
 
     void frameUpdate() override;
 
@@ -93,6 +97,9 @@ protected:
     void hideCursor();
 
     void playSound(const std::shared_ptr<AudioClip>& clip);
+    // A copy of the pop-up template saying `text` where the template sits ("+100", "−3 秒").
+    void popUp(const Ref<SceneObject>& pop, const std::string& text);
+    void showBanner(const std::string& text);
 
 private:
     void showInterstitialOrReload();
@@ -101,6 +108,7 @@ private:
 
     int interstitial = 0;
     AdRequest request;
+    bool focusWasShown_ = false;
 };
 
 }  // namespace zy
@@ -116,4 +124,6 @@ private:
         child(&C::victoryCanvas, "TextTitle", &C::victoryTitle),                                    \
         child(&C::victoryCanvas, "ScoreTexts/TextScore", &C::victoryScore),                         \
         child(&C::victoryCanvas, "ScoreTexts/TextHighScore", &C::victoryHighScore),                 \
-        taggedBy(&C::soundSourceTag, &C::soundSource)
+        child(&C::victoryCanvas, "TimeLeft", &C::victoryTime), lookup("ScorePop", &C::scorePop),     \
+        lookup("TimePop", &C::timePop), lookup("RoundBanner", &C::roundBanner),                     \
+        child(&C::roundBanner, "Text", &C::roundBannerText), taggedBy(&C::soundSourceTag, &C::soundSource)

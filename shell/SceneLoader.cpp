@@ -6,6 +6,7 @@
 #include "platform/media/AudioPlayer.h"
 #include "platform/services/App.h"
 #include "platform/ui/AssetCodecs.h"
+#include "shell/SceneFade.h"
 
 namespace zy {
 
@@ -25,6 +26,7 @@ void SceneLoader::request(void (SceneLoader::*action)()) {
             Log::error(typeName() + " on '" + object().path() + "': sound source '" + source->path() +
                        "' has no audio player");
     }
+    if (SceneFade* fade = sceneFade.get(); fade && action != &SceneLoader::ExecuteLoadURL) fade->FadeOut(loadDelay);
     runLater(action, loadDelay);
 }
 
@@ -69,6 +71,7 @@ void JumbleLoadLevel::ExitApp() { runtime().use<App>().quit(); }
         op("RestartLevel", &C::RestartLevel), op("StartGame", &C::StartGame),                            \
         op("ExecuteLoadURL", &C::ExecuteLoadURL), op("ExecuteLoadLevel", &C::ExecuteLoadLevel),          \
         op("ExecuteRestartLevel", &C::ExecuteRestartLevel), tagged("GameController", &C::gameController),          \
+        tagged("SceneFade", &C::sceneFade),                                                                          \
         taggedBy(&C::soundSourceTag, &C::taggedSoundSource).manual()
 
 ZY_REGISTER(DuoLoadLevel, ZY_LOADER_DECLS(DuoLoadLevel))

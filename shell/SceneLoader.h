@@ -8,6 +8,8 @@
 
 namespace zy {
 
+class SceneFade;
+
 // What the three modes' loaders share; DuoLoadLevel, JumbleLoadLevel and BrainLoadLevel below only
 // set their defaults (and Jumble adds ExitApp), so they live in this file pair.
 class SceneLoader : public Component {
@@ -20,6 +22,8 @@ public:
     Ref<SceneObject> soundSource;
     Ref<SceneObject> gameController;
     Ref<SceneObject> taggedSoundSource;
+    // The scene's fade (tag "SceneFade"), darkened while the loader waits to change scenes.
+    Ref<SceneFade> sceneFade;
 
     void startUp() override;
 

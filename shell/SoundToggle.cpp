@@ -5,6 +5,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/media/AudioPlayer.h"
 #include "platform/services/Prefs.h"
+#include "platform/ui/AssetCodecs.h"
 #include "platform/ui/Image.h"
 
 namespace zy {
@@ -38,6 +39,7 @@ void SoundToggle::SetSound() {
     runtime().use<Prefs>().setFloat(playerPref, currentState);
     if (Image* image = get<Image>()) {
         image->color = image->materialColor.withAlpha(currentState == volumeOn ? 1.0f : 0.5f);
+        if (const auto& shown = currentState == volumeOn ? spriteOn : spriteOff) image->sprite = shown;
     } else if (!reportedNoImage_) {
         reportedNoImage_ = true;
         Log::error(typeName() + " on '" + object().path() + "' has no image to show the sound state");
@@ -57,6 +59,7 @@ void SoundToggle::StartSound() {
 #define ZY_TOGGLE_DECLS(C)                                                                                  \
     field("soundObjectTag", &C::soundObjectTag), field("soundObject", &C::soundObject),                     \
         field("playerPref", &C::playerPref), field("volumeOn", &C::volumeOn), field("volumeOff", &C::volumeOff), \
+        field("spriteOn", &C::spriteOn), field("spriteOff", &C::spriteOff),                                   \
         op("SetSound", &C::SetSound), op("ToggleSound", &C::ToggleSound), op("StartSound", &C::StartSound),    \
         taggedBy(&C::soundObjectTag, &C::taggedSoundObject).manual()
 

@@ -3,6 +3,8 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Ref.h"
+#include "platform/services/Assets.h"
+#include <memory>
 
 namespace zy {
 
@@ -20,6 +22,8 @@ public:
     float currentState = 1;
     float volumeOn = 1;
     float volumeOff = 0;
+    // Pictures of the two states (a speaker, and one struck through); unset keeps the image's own.
+    std::shared_ptr<Sprite> spriteOn, spriteOff;
 
     void wake() override;
     void SetSound();

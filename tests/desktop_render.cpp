@@ -283,5 +283,72 @@ TEST_F(DesktopRender, SvgPicturesAreRasterisedPerSizeBucket) {
     fs::remove(svg);
 }
 
+// A 30×30 sprite in nine colour-coded squares of 10: red corners, green edges, a blue middle. The
+// pictures are filtered, so the points checked keep clear of the seams between colours.
+TEST_F(DesktopRender, SlicedImagesKeepTheirCornersAndStretchTheRest) {
+    fs::path svg = fs::temp_directory_path() / ("ziyou-sliced-" + std::to_string(::getpid()) + ".svg");
+    {
+        std::ofstream out(svg);
+        out << R"(<svg xmlns="http://www.w3.org/2000/svg" width="30" height="30" viewBox="0 0 30 30">)"
+            << R"(<rect width="30" height="30" fill="#00ff00"/><rect x="10" y="10" width="10" height="10" fill="#0000ff"/>)";
+        for (int x : {0, 20})
+            for (int y : {0, 20}) out << "<rect x=\"" << x << "\" y=\"" << y << R"(" width="10" height="10" fill="#ff0000"/>)";
+        out << "</svg>";
+    }
+    auto sprite = std::make_shared<Sprite>();
+    sprite->name = "nine";
+    sprite->path = svg.string();
+    sprite->width = sprite->height = 30;
+    const Color red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1};
+    Image* sliced = nullptr;
+    Image* plain = nullptr;
+    rt.world().buildScene("T", [&](World& w) {
+        sliced = placed(w, "Sliced", {100, 100}, {200, 100})->add<Image>();  // x 100..300, y 100..200
+        sliced->sprite = sprite;
+        sliced->border = {10, 10, 10, 10};
+        plain = placed(w, "Plain", {400, 100}, {200, 100})->add<Image>();
+        plain->sprite = sprite;
+    });
+    rt.frame(1 / 60.f);
+    Picture p = draw();
+    auto at = [&](int x, int y) { return p.at(x, 1280 - 1 - y); };  // reference y up
+    const struct {
+        const char* where;
+        int x, y;
+        Color want;
+    } cases[] = {
+        {"lower-left corner", 104, 104, red},    {"just past it: the bottom edge", 114, 104, green},
+        {"above it: the left edge", 104, 116, green}, {"upper-right corner", 295, 195, red},
+        {"the top edge near that corner", 286, 195, green}, {"the middle, stretched", 200, 150, blue},
+        {"the middle reaches near the right edge", 286, 150, blue},
+    };
+    for (auto& c : cases) EXPECT_TRUE(near(at(c.x, c.y), c.want, 40)) << c.where;
+    // Stretched as a whole, the same sprite's corner is a third of the rect wide.
+    EXPECT_TRUE(near(at(450, 104), red, 40)) << "an image without a border stretches its corners";
+
+    sliced->borderScale = 2;  // corners of 20 reference pixels
+    p = draw();
+    EXPECT_TRUE(near(at(116, 104), red, 40));
+    EXPECT_TRUE(near(at(126, 104), green, 40));
+
+    // Turned a quarter about its lower-left corner, it lies over x 0..100, y 100..300: the corners
+    // turn with it and keep their size.
+    sliced->borderScale = 1;
+    sliced->object().transform().setLocalRotation({0, 0, 90});
+    p = draw();
+    EXPECT_TRUE(near(at(96, 104), red, 40)) << "turned corner";
+    EXPECT_TRUE(near(at(96, 118), green, 40)) << "turned edge";
+    EXPECT_TRUE(near(at(50, 200), blue, 40)) << "turned middle";
+    EXPECT_TRUE(near(at(150, 150), {0.09f, 0.1f, 0.12f, 1}, 20)) << "nothing left where it stood";
+    sliced->object().transform().setLocalRotation({0, 0, 0});
+
+    sliced->object().transform().setSizeDelta({12, 100});  // narrower than two corners: they share it
+    p = draw();
+    EXPECT_TRUE(near(at(102, 104), red, 40));
+    EXPECT_TRUE(near(at(109, 104), red, 40));
+    EXPECT_TRUE(near(at(116, 104), {0.09f, 0.1f, 0.12f, 1}, 20)) << "nothing is drawn past the rect";
+    fs::remove(svg);
+}
+
 }  // namespace
 }  // namespace zy

@@ -23,6 +23,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSelection.h"
+#include "shell/Flash.h"
 
 namespace zy {
 namespace {
@@ -40,6 +41,7 @@ public:
 // What a test scene holds; the defaults make a complete matching scene.
 struct SceneSetup {
     int sprites = 4;
+    int pairsCount = 4;
     std::vector<PairTextText> textPairs;
     bool bothLists = false;  // sprites go to the controller's own field, text pairs to the holder
     float time = 10;
@@ -50,6 +52,7 @@ struct SceneSetup {
     bool victoryHighLabel = true;
     bool cardTemplate = true;
     bool text2Label = true;
+    bool feedback = false;  // pop-up templates, a round banner and the victory's time label
 };
 
 constexpr float kDt = 0.125f;  // exact in binary, so countdowns land on 0
@@ -139,6 +142,19 @@ protected:
         cursor = w.create("Cursor", canvas);
         gameOver = panel(w, "GameOver", true);
         victory = panel(w, "Victory", setup.victoryHighLabel);
+        if (setup.feedback) {
+            for (const char* pop : {"ScorePop", "TimePop"}) {
+                SceneObject* p = label(w, pop, canvas);
+                auto* f = p->add<Flash>();
+                f->duration = 0.5f;
+                f->destroyAtEnd = true;
+                f->unscaled = true;
+            }
+            SceneObject* banner = w.create("RoundBanner", canvas);
+            banner->add<Flash>()->duration = 1;
+            label(w, "Text", banner);
+            label(w, "TimeLeft", victory);
+        }
         pause = w.create("Pause");
         SceneObject* sound = w.create("Sound");
         sound->setTag("Sound");
@@ -160,6 +176,7 @@ protected:
         ctl->soundLevelUp = clip("levelup");
         ctl->soundGameOver = clip("gameover");
         ctl->soundVictory = clip("victory");
+        ctl->pairsCount = setup.pairsCount;
     }
 
     // Loads the scene and runs its first frame (start-up and one frame update).
@@ -235,14 +252,15 @@ protected:
     }
 };
 
-TEST_F(Matching, TwentyPairsWithDefaultsMakeBoardsOfFourSixEightAndTwo) {
+// The third board takes 6 instead of 8 pairs, so that the last is not a leftover of 2.
+TEST_F(Matching, TwentyPairsWithDefaultsMakeBoardsOfFourSixSixAndFour) {
     setup.sprites = 20;
     start();
     struct Board {
         size_t places, cards;
         int level;
     };
-    const Board expected[] = {{8, 8, 1}, {12, 12, 2}, {16, 16, 3}, {16, 4, 4}};
+    const Board expected[] = {{8, 8, 1}, {12, 12, 2}, {12, 12, 3}, {16, 8, 4}};
     std::set<std::string> seen;
     for (const Board& b : expected) {
         SCOPED_TRACE("level " + std::to_string(b.level));
@@ -270,6 +288,88 @@ TEST_F(Matching, TwentyPairsWithDefaultsMakeBoardsOfFourSixEightAndTwo) {
     frames(4);
     EXPECT_TRUE(victory->activeSelf());
     EXPECT_EQ(textOf(victory, "ScoreTexts/TextScore"), "分數 2000");
+}
+
+// Board sizes over a whole game: a remainder smaller than the first board never ends it alone.
+TEST(MatchingBoards, NoLastBoardIsALeftoverSmallerThanTheFirst) {
+    const struct {
+        int pairs, first;
+        std::vector<int> boards;
+    } cases[] = {
+        {20, 4, {4, 6, 6, 4}},  // not 4, 6, 8, 2
+        {18, 6, {6, 6, 6}},     // not 6, 8, 4
+        {20, 6, {6, 8, 6}},
+        {24, 4, {4, 6, 8, 6}},
+        {5, 4, {5}},            // one pair left over joins the only board
+        {4, 4, {4}},
+        {1, 4, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.pairs) + " pairs from " + std::to_string(c.first));
+        struct Game : Matching {
+            using Matching::boardPairs, Matching::clearBoard, Matching::frames, Matching::setup, Matching::start,
+                Matching::victory;
+            void TestBody() override {}
+        } g;
+        g.setup.sprites = c.pairs;
+        g.setup.pairsCount = c.first;
+        g.setup.time = 1000;
+        g.start();
+        std::vector<int> seen;
+        for (int round = 0; round < 8 && !g.victory->activeSelf(); ++round) {
+            seen.push_back(static_cast<int>(g.boardPairs().size()));
+            g.clearBoard();
+            g.frames(8);
+        }
+        EXPECT_EQ(seen, c.boards);
+        EXPECT_TRUE(g.victory->activeSelf());
+    }
+}
+
+// What the player is told, with the real amounts: "+100" by the score, "−3 秒" by the timer, the new
+// round and its size on a banner, the time left on the victory panel. Pop-ups go away by themselves.
+TEST_F(Matching, PopUpsBannerAndTimeLeftTellWhatHappened) {
+    setup.feedback = true;
+    setup.sprites = 10;  // boards of 4 and 6
+    setup.time = 60;
+    start();
+    World& w = rt.world();
+    auto pops = [&](const char* name) {
+        std::vector<std::string> texts;
+        for (SceneObject* o : w.find("Canvas")->children())
+            if (o->name() == std::string(name) + "(Clone)" && o->activeSelf() && !o->destroyPending())
+                texts.push_back(o->get<Text>()->text);
+        return texts;
+    };
+    EXPECT_FALSE(w.find("Canvas/ScorePop")) << "the templates are hidden at start-up";
+    EXPECT_FALSE(w.find("Canvas/RoundBanner"));
+
+    auto pairs = boardPairs();
+    click(pairs[0].first);
+    click(pairs[1].second);
+    EXPECT_EQ(pops("TimePop"), std::vector<std::string>{"−3 秒"});
+    EXPECT_TRUE(pops("ScorePop").empty());
+    click(pairs[0].first);
+    click(pairs[0].second);
+    EXPECT_EQ(pops("ScorePop"), std::vector<std::string>{"+100"});
+    frames(5);  // 0.625 s: longer than a pop-up lasts
+    EXPECT_TRUE(pops("ScorePop").empty());
+    EXPECT_TRUE(pops("TimePop").empty());
+
+    clearBoard();
+    frames(5);
+    SceneObject* banner = w.find("Canvas/RoundBanner");
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(textOf(banner, "Text"), "Level 2　6 對");
+    frames(9);
+    EXPECT_FALSE(banner->activeSelf()) << "the banner hides itself";
+
+    clearBoard();
+    frames(10);
+    ASSERT_TRUE(victory->activeSelf());
+    const long shown = std::lround(ctl->timeLeft);
+    EXPECT_GT(shown, 40);  // 60 s less a wrong pair and a few seconds of play
+    EXPECT_EQ(textOf(victory, "TimeLeft"), "剩餘時間 " + std::to_string(shown) + " 秒");
 }
 
 TEST_F(Matching, ImageAndWordMatchInEitherOrder) {
@@ -473,7 +573,7 @@ TEST_F(Matching, RecordIsStoredOnlyWhenStrictlyGreater) {
         prefs = std::make_shared<CountingPrefs>();
         prefs->setFloat("LX_Game1HighScore", c.stored);
         prefs->writes = 0;
-        setup.sprites = c.victoryEnding ? 4 : 6;
+        setup.sprites = c.victoryEnding ? 4 : 10;  // 10: a second board of 6 is left when time runs out
         start();
         EXPECT_FLOAT_EQ(ctl->highScore, c.stored);
         clearBoard();
@@ -498,7 +598,7 @@ TEST_F(Matching, VictoryPanelWithoutHighScoreLabelShowsTitleOnlyAndStoresNothing
 }
 
 TEST_F(Matching, PauseDuringTheLevelUpWaitResumesAfterUnpause) {
-    setup.sprites = 6;
+    setup.sprites = 10;  // boards of 4 and 6
     start();
     const float left = ctl->timeLeft;
     clearBoard();
@@ -525,7 +625,7 @@ TEST_F(Matching, PauseDuringTheLevelUpWaitResumesAfterUnpause) {
     EXPECT_EQ(ctl->currentLevel, 1);
     frames(1);  // the rest of the half second
     EXPECT_EQ(ctl->currentLevel, 2);
-    EXPECT_EQ(board().size(), 4u);
+    EXPECT_EQ(board().size(), 12u);
     EXPECT_EQ(plays("levelup"), 1);
     EXPECT_NEAR(ctl->timeLeft, left - 5 * kDt, 1e-5f);  // two frames before the pause, its own, two after
     clearBoard();

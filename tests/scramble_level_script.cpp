@@ -276,3 +276,36 @@ TEST_F(ScrambleLevelScript, EveryLevelCanBeWonAndOpensTheNext) {
 
 }  // namespace
 }  // namespace zy
+
+namespace zy {
+namespace {
+
+// The level menu shows what the records mean: a lock on each button that cannot be pressed, the best
+// score on each played level, and on a tap of a locked one the level that opens it.
+TEST_F(ScrambleLevelScript, LevelMenuShowsLocksBestScoresAndWhyALevelIsLocked) {
+    ASSERT_TRUE(rt->world().loadSceneNow("LX_WordMenu"));
+    run("set-pref LX_GameWordHighScore 700\n"
+        "load LX_WordMenu\n"
+        "frames 2\n"
+        "expect-active Canvas/Levels/Button1/Lock false\n"
+        "expect-text Canvas/Levels/Button1/Best \"最高 700\"\n"
+        "expect-interactable Canvas/Levels/Button2 true\n"
+        "expect-active Canvas/Levels/Button2/Lock false\n"
+        "expect-text Canvas/Levels/Button2/Best \"\"\n"
+        "expect-interactable Canvas/Levels/Button3 false\n"
+        "expect-active Canvas/Levels/Button3/Lock true\n"
+        "expect-active Canvas/LockedNotice false\n"
+        "click Canvas/Levels/Button3\n"
+        "expect-active Canvas/LockedNotice true\n"
+        "expect-text Canvas/LockedNotice/Text \"先過第 2 關\"\n"
+        "click Canvas/Levels/Button6\n"
+        "expect-text Canvas/LockedNotice/Text \"先過第 5 關\"\n"
+        "seconds 1\n"
+        "expect-scene LX_WordMenu\n"
+        "seconds 1.5\n"
+        "expect-active Canvas/LockedNotice false\n",
+        "locks");
+}
+
+}  // namespace
+}  // namespace zy

@@ -26,7 +26,7 @@ TEST(ShellRegistry, EveryShellComponentOffersItsFieldsAndOperationsByName) {
         {{"backButton", "HandlingBack", "HighScore", "LevelScript", "LevelScriptS", "LevelScriptT"}, {}, {}},
         {{"BrainPause"}, {"pauseOnStart"}, {"Pause", "Resume"}},
         {{"DuoToggleSound", "JumbleToggleSound", "BrainToggleSound"},
-         {"soundObjectTag", "soundObject", "playerPref", "volumeOn", "volumeOff"},
+         {"soundObjectTag", "soundObject", "playerPref", "volumeOn", "volumeOff", "spriteOn", "spriteOff"},
          {"SetSound", "ToggleSound", "StartSound"}},
         {{"DuoGlobalMusic", "JumbleGlobalMusic", "BrainGlobalMusic"}, {"musicTag"}, {}},
         {{"JumblePlaySound"}, {"sound", "playOnStart", "playOnClick", "soundSourceTag"}, {"PlaySound"}},
@@ -37,6 +37,11 @@ TEST(ShellRegistry, EveryShellComponentOffersItsFieldsAndOperationsByName) {
          {"colorList", "colorIndex", "changeTime", "changeTimeCount", "changeSpeed", "isPaused", "isLooping", "randomColor"},
          {"SetColor", "Pause"}},
         {{"ServiceBootstrap"}, {"appId", "bannerAdUnitId"}, {}},
+        {{"LevelBadge"}, {"previousLevel", "button", "loader", "lock", "best", "notice"}, {"ShowLocked"}},
+        {{"Flash"}, {"duration", "rise", "popFrom", "popTime", "fadeOut", "destroyAtEnd", "unscaled"}, {"Play"}},
+        {{"Confetti"}, {"count", "duration", "pieceSize", "colors"}, {}},
+        {{"FocusRing"}, {"margin", "boardCursor"}, {}},
+        {{"SceneFade"}, {"fadeIn"}, {"FadeOut"}},
     };
     for (const Case& c : cases)
         for (const char* type : c.types) {

@@ -11,8 +11,10 @@
 #include "platform/services/App.h"
 #include "platform/services/AudioOut.h"
 #include "platform/ui/Input.h"
+#include "platform/ui/Image.h"
 #include "shell/BackKeys.h"
 #include "shell/BrainPause.h"
+#include "shell/SceneFade.h"
 #include "shell/SceneLoader.h"
 
 namespace zy {
@@ -116,6 +118,52 @@ TEST_F(ShellSceneLoader, LoadLevelClicksOnItsSourceAndLoadsAfterTheDelayEvenWhen
         run(0.15f);
         EXPECT_EQ(rt.world().activeSceneName(), "Level");
     }
+}
+
+// A scene opens from dark and, while a loader waits to leave it, goes back to dark; opening a web
+// address leaves the scene as it is.
+TEST_F(ShellSceneLoader, TheSceneFadesInAndFadesOutWhileALoaderWaits) {
+    SceneLoader* loader = nullptr;
+    Image* fade = nullptr;
+    scenes.add("Menu", [&](World& w) {
+        loader = addLoader(w.create("Loader"), "DuoLoadLevel");
+        loader->levelName = "Level";
+        loader->urlName = "https://example.org/";
+        loader->loadDelay = 0.4f;
+        SceneObject* f = w.create("SceneFade");
+        f->setTag("SceneFade");
+        fade = f->add<Image>();
+        fade->color = {0, 0, 0, 1};
+        f->add<SceneFade>()->fadeIn = 0.2f;
+    });
+    ASSERT_TRUE(rt.world().loadSceneNow("Menu"));
+    rt.frame(kFrame);
+    EXPECT_GT(fade->color.a, 0.8f) << "dark as the scene opens";
+    run(0.25f);
+    EXPECT_FALSE(fade->enabled()) << "gone once faded in";
+
+    loader->LoadURL();
+    run(0.5f);
+    EXPECT_FALSE(fade->enabled()) << "a web address changes no scene";
+
+    loader->LoadLevel();
+    run(0.2f);
+    EXPECT_TRUE(fade->enabled());
+    EXPECT_NEAR(fade->color.a, 0.5f, 0.15f) << "half way through the delay, half dark";
+    run(0.15f);
+    EXPECT_GT(fade->color.a, 0.8f);
+    EXPECT_EQ(rt.world().activeSceneName(), "Menu");
+    run(0.1f);
+    EXPECT_EQ(rt.world().activeSceneName(), "Level");
+
+    // A load that never happens (refused, say) does not leave the player in the dark.
+    ASSERT_TRUE(rt.world().loadSceneNow("Menu"));
+    run(0.3f);
+    fade->object().get<SceneFade>()->FadeOut(0.1f);
+    run(0.15f);
+    EXPECT_GT(fade->color.a, 0.8f);
+    run(0.8f);
+    EXPECT_FALSE(fade->enabled());
 }
 
 TEST_F(ShellSceneLoader, OfSeveralRequestsTheFirstToComeDueWins) {

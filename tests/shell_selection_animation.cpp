@@ -19,6 +19,7 @@
 #include "platform/ui/UiSelection.h"
 #include "shell/BrainAnimateColors.h"
 #include "shell/BrainAnimateUI.h"
+#include "shell/FocusRing.h"
 #include "shell/SelectButton.h"
 
 namespace zy {
@@ -285,6 +286,66 @@ TEST_F(ShellAnimateColors, AnEmptyListLeavesTheColoursAndABadIndexLogsOnce) {
     for (int i = 0; i < 5; ++i) rt.frame(kStep);
     EXPECT_EQ(log.count(LogLevel::Error), 1);
     for (const Color& c : colours()) EXPECT_EQ(c, kColors[0]);
+}
+
+}  // namespace
+}  // namespace zy
+
+namespace zy {
+namespace {
+
+// The ring sits around the selected control while keys are in use, and only then; a board's own
+// cursor takes over while it shows.
+TEST(ShellFocusRing, RingsTheSelectedControlOnlyWhileTheFocusShows) {
+    Runtime rt;
+    SceneObject *button = nullptr, *ring = nullptr, *cursor = nullptr;
+    rt.world().buildScene("T", [&](World& w) {
+        SceneObject* canvas = w.create("Canvas");
+        canvas->transform().setHasRect(true);
+        canvas->transform().setAnchors({0, 0}, {1, 1});
+        canvas->transform().setSizeDelta({0, 0});
+        button = w.create("Button", canvas);
+        Transform& t = button->transform();
+        t.setHasRect(true);
+        t.setAnchors({0, 0}, {0, 0});
+        t.setPivot({0, 0});
+        t.setAnchoredPosition({100, 200});
+        t.setSizeDelta({300, 100});
+        button->add<Button>();
+        cursor = w.create("Cursor", canvas);
+        cursor->setActive(false);
+        ring = w.create("Ring", canvas);
+        ring->add<Image>();
+        auto* f = ring->add<FocusRing>();
+        f->margin = 10;
+        f->boardCursor.reset(cursor);
+    });
+    UiSelection& sel = rt.use<UiSelection>();
+    sel.select(button);
+    Image* img = ring->get<Image>();
+    rt.frame(1 / 60.f);
+    EXPECT_FALSE(img->enabled()) << "no ring for a pointer player";
+
+    sel.showFocus(true);
+    rt.frame(1 / 60.f);
+    ASSERT_TRUE(img->enabled());
+    Rect r = ring->transform().worldRect();
+    EXPECT_FLOAT_EQ(r.x, 90);
+    EXPECT_FLOAT_EQ(r.y, 190);
+    EXPECT_FLOAT_EQ(r.w, 320);
+    EXPECT_FLOAT_EQ(r.h, 120);
+
+    cursor->setActive(true);
+    rt.frame(1 / 60.f);
+    EXPECT_FALSE(img->enabled()) << "the board's cursor shows instead";
+    cursor->setActive(false);
+    sel.select(nullptr);
+    rt.frame(1 / 60.f);
+    EXPECT_FALSE(img->enabled()) << "nothing selected";
+    sel.select(button);
+    sel.showFocus(false);
+    rt.frame(1 / 60.f);
+    EXPECT_FALSE(img->enabled()) << "hidden again after a pointer press";
 }
 
 }  // namespace

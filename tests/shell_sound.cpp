@@ -116,6 +116,23 @@ TEST_F(ShellSoundToggle, FirstLaunchStoresTheSourceVolumeAndTogglingFlipsIt) {
     }
 }
 
+// Muted must read at a glance: the struck-through speaker replaces the picture, not only a tint.
+TEST_F(ShellSoundToggle, ShowsTheSpeakerOfEachState) {
+    auto on = std::make_shared<Sprite>(), off = std::make_shared<Sprite>();
+    on->name = "sound-on";
+    off->name = "sound-off";
+    SoundToggle* t = build("DuoToggleSound");
+    t->spriteOn = on;
+    t->spriteOff = off;
+    t->SetSound();
+    EXPECT_EQ(image->sprite, on);
+    t->ToggleSound();
+    EXPECT_EQ(image->sprite, off);
+    expectAlpha(0.5f);
+    t->ToggleSound();
+    EXPECT_EQ(image->sprite, on);
+}
+
 TEST_F(ShellSoundToggle, WithNothingStoredTheSourceVolumeBecomesTheState) {
     SoundToggle* t = build("DuoToggleSound", 0.6f);
     EXPECT_FLOAT_EQ(t->currentState, 0.6f);

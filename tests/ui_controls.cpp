@@ -236,14 +236,16 @@ TEST(UiButton, ListenersMayTearDownTheButtonDuringTheClick) {
 TEST(UiSelectable, TintFollowsState) {
     const struct {
         const char* name;
-        bool interactable, pressed, selected, hovered;
+        bool interactable, pressed, selected, hovered, focusShown;
         Color Selectable::*expected;
     } cases[] = {
-        {"normal", true, false, false, false, &Selectable::normalColor},
-        {"hovered", true, false, false, true, &Selectable::highlightedColor},
-        {"selected beats hovered", true, false, true, true, &Selectable::selectedColor},
-        {"pressed beats selected", true, true, true, true, &Selectable::pressedColor},
-        {"not interactable beats all", false, true, true, true, &Selectable::disabledColor},
+        {"normal", true, false, false, false, true, &Selectable::normalColor},
+        {"hovered", true, false, false, true, true, &Selectable::highlightedColor},
+        {"selected beats hovered", true, false, true, true, true, &Selectable::selectedColor},
+        {"selected, focus hidden: hovered", true, false, true, true, false, &Selectable::highlightedColor},
+        {"selected, focus hidden: normal", true, false, true, false, false, &Selectable::normalColor},
+        {"pressed beats selected", true, true, true, true, true, &Selectable::pressedColor},
+        {"not interactable beats all", false, true, true, true, true, &Selectable::disabledColor},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,6 +259,7 @@ TEST(UiSelectable, TintFollowsState) {
         b->setPressed(c.pressed);
         b->setHovered(c.hovered);
         rt.use<UiSelection>().select(c.selected ? o : nullptr);
+        rt.use<UiSelection>().showFocus(c.focusShown);
         Color want = b->*c.expected;
         EXPECT_EQ(b->currentTint(), want);
         Color drawn = img->drawColor();

@@ -142,6 +142,47 @@ struct PointerScene {
     }
 };
 
+// The selected tint belongs to keys and gamepads: a pointer press or a touch hides it, and any key,
+// named button, navigation or stick shows it again.
+TEST(UiSelection, FocusShowsForKeysAndGamepadsAndHidesAfterAPointerPress) {
+    Grid2x2 g;
+    installInput(g.rt);
+    Input& in = g.rt.use<Input>();
+    auto* tl = g.at["TL"]->get<Button>();
+    g.selection().select(g.at["TL"]);
+    g.rt.frame(1 / 60.f);
+    EXPECT_FALSE(g.selection().focusShown()) << "a new scene starts as a pointer scene";
+    EXPECT_EQ(tl->currentTint(), tl->normalColor) << "selected, but nothing lit up";
+
+    const struct {
+        const char* what;
+        std::function<void()> feed;
+        bool shown;
+    } steps[] = {
+        {"an arrow key", [&] { in.navigate({1, 0}); }, true},
+        {"a mouse press on the background", [&] { in.pressPointer({700, 1200}); }, false},
+        {"a key", [&] { in.pressKey(13); }, true},
+        {"a touch", [&] { in.setTouchCount(1); }, false},
+        {"a gamepad stick", [&] { in.setAxis("Vertical", -1); }, true},
+        {"a mouse press on a button", [&] { in.pressPointer({120, 560}); }, false},
+        {"Submit", [&] { in.pressButton("Submit"); }, true},
+    };
+    for (auto& st : steps) {
+        SCOPED_TRACE(st.what);
+        st.feed();
+        g.rt.frame(1 / 60.f);
+        in.releaseMouse(0);
+        in.setTouchCount(0);
+        in.setAxis("Vertical", 0);
+        g.rt.frame(1 / 60.f);
+        EXPECT_EQ(g.selection().focusShown(), st.shown);
+        auto* sel = g.selection().selected() ? g.selection().selected()->get<Button>() : nullptr;
+        if (sel) {
+            EXPECT_EQ(sel->currentTint(), st.shown ? sel->selectedColor : sel->normalColor);
+        }
+    }
+}
+
 TEST(UiPointer, ClickGoesToTheTopMostSurface) {
     const struct {
         Vec2 at;

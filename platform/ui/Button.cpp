@@ -32,6 +32,17 @@ void Button::click() {
     }
 }
 
-ZY_REGISTER(Button, selectableFields<Button>(), field("onClick", &Button::onClick))
+void Button::lockedClick() {
+    if (interactable || !activeAndEnabled() || destroying()) return;
+    Ref<Button> self(this);
+    std::vector<Binding> bindings = onLockedClick;
+    for (const Binding& b : bindings) {
+        invoke(b, &object());
+        if (!self) return;
+    }
+}
+
+ZY_REGISTER(Button, selectableFields<Button>(), field("onClick", &Button::onClick),
+            field("onLockedClick", &Button::onLockedClick))
 
 }  // namespace zy

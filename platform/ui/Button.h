@@ -12,6 +12,8 @@ namespace zy {
 class Button : public Selectable {
 public:
     std::vector<Binding> onClick;
+    // What a click on the button does while it is not interactable (a locked level says why).
+    std::vector<Binding> onLockedClick;
 
     // Returns an id for removeListener.
     int addListener(std::function<void()> fn);
@@ -22,6 +24,8 @@ public:
     // Does nothing unless interactable, enabled and active. Listeners may destroy or disable anything,
     // this button included.
     void click();
+    // A click that found the button not interactable: runs onLockedClick, if active and enabled.
+    void lockedClick();
 
 private:
     std::vector<std::pair<int, std::function<void()>>> listeners_;

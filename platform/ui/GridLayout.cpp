@@ -80,14 +80,19 @@ void GridLayout::layoutNow() {
     float startX = paddingLeft + (innerW - blockW) * 0.5f * static_cast<float>(align % 3);
     float startY = paddingTop + (innerH - blockH) * 0.5f * static_cast<float>(align / 3);
 
+    // A short last row of a centred grid sits in the middle, not under the first columns.
+    const int lastRow = rows - 1, inLastRow = n - lastRow * columns;
+    const float shortRowShift = align % 3 == 1 ? static_cast<float>(columns - inLastRow) * stepX * 0.5f : 0;
     for (int i = 0; i < n; ++i) {
         Transform& ct = cells[i]->transform();
         ct.setHasRect(true);
         ct.setAnchors({0, 1}, {0, 1});
-        ct.setPivot({0, 1});
+        // Pivot in the middle: a cell that grows or turns does so about its centre.
+        ct.setPivot({0.5f, 0.5f});
         ct.setSizeDelta(cellSize);
-        ct.setAnchoredPosition({startX + static_cast<float>(i % columns) * stepX,
-                                -(startY + static_cast<float>(i / columns) * stepY)});
+        const int row = i / columns;
+        ct.setAnchoredPosition({startX + static_cast<float>(i % columns) * stepX + cellSize.x * 0.5f + (row == lastRow ? shortRowShift : 0),
+                                -(startY + static_cast<float>(row) * stepY + cellSize.y * 0.5f)});
     }
 }
 

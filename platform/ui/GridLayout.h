@@ -9,7 +9,8 @@
 namespace zy {
 
 // Places the active children, in sibling order, in cells of cellSize: rows from the top of the rect,
-// each filled left to right. Every child gets anchors and pivot at the grid's upper-left corner.
+// each filled left to right (a short last row centred when the block is). Every child gets its
+// anchors at the grid's upper-left corner and its pivot at its own centre.
 class GridLayout : public Component {
 public:
     Vec2 cellSize{100, 100};

@@ -32,6 +32,7 @@ ZY_REGISTER(Image, field("sprite", &Image::sprite), field("color", &Image::color
             field("materialColor", &Image::materialColor), field("fillMethod", &Image::fillMethod),
             field("fillOrigin", &Image::fillOrigin), field("fillClockwise", &Image::fillClockwise),
             field("preserveAspect", &Image::preserveAspect), field("raycastTarget", &Image::raycastTarget),
+            field("border", &Image::border), field("borderScale", &Image::borderScale),
             field("fillAmount", ImageAccess::fillAmount))
 
 }  // namespace zy

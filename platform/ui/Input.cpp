@@ -168,6 +168,7 @@ void Input::route(const InputEvent& e) {
     Runtime& rt = *hookedTo_;
     switch (e.kind) {
         case InputEvent::Kind::PointerDown:
+            rt.use<UiSelection>().showFocus(false);
             // A press before the pointer was ever placed has nothing to land on.
             if (e.code == 0 && pointerKnown_) rt.use<PointerRouting>().down(pointer_);
             break;
@@ -175,8 +176,19 @@ void Input::route(const InputEvent& e) {
             if (e.code == 0) rt.use<PointerRouting>().up();
             break;
         case InputEvent::Kind::PointerMove: rt.use<PointerRouting>().moved(pointer_, mouseButtonHeld(0)); break;
-        case InputEvent::Kind::Navigate: rt.use<UiSelection>().move(e.point); break;
+        case InputEvent::Kind::Navigate:
+            rt.use<UiSelection>().showFocus(true);
+            rt.use<UiSelection>().move(e.point);
+            break;
+        case InputEvent::Kind::Touches:
+            if (e.code > 0) rt.use<UiSelection>().showFocus(false);
+            break;
+        case InputEvent::Kind::KeyDown: rt.use<UiSelection>().showFocus(true); break;
+        case InputEvent::Kind::Axis:
+            if ((e.name == "Horizontal" || e.name == "Vertical") && e.value != 0) rt.use<UiSelection>().showFocus(true);
+            break;
         case InputEvent::Kind::Select:
+            rt.use<UiSelection>().showFocus(true);
             // Indexed like every script path ("Card(Clone)[2]").
             if (SceneObject* o = rt.world().eachAtPath(e.name, World::PathLookup{true, true, false},
                                                        [](SceneObject&) { return true; }))
@@ -184,6 +196,7 @@ void Input::route(const InputEvent& e) {
             else Log::warning("no active object '" + e.name + "' to select");
             break;
         case InputEvent::Kind::ButtonDown:
+            rt.use<UiSelection>().showFocus(true);
             // Enter, Space and a gamepad's A all press Submit: the selected button takes it.
             if (e.name == "Submit") rt.use<UiSelection>().submit();
             break;

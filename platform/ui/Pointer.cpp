@@ -61,6 +61,7 @@ bool pointerClick(World& world, Vec2 point) {
     Selectable* control = hit ? controlAbove(hit) : nullptr;
     if (!control || !control->interactable) {
         selection.select(nullptr);
+        if (auto* locked = dynamic_cast<Button*>(control)) locked->lockedClick();
         return false;
     }
     selection.select(&control->object());

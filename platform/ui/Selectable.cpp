@@ -36,10 +36,15 @@ bool Selectable::isSelected() const {
     return sel && sel->selected() == &object();
 }
 
+bool Selectable::focusShown() const {
+    UiSelection* sel = runtime().service<UiSelection>();
+    return sel && sel->focusShown();
+}
+
 Color Selectable::currentTint() const {
     if (!interactable) return disabledColor;
     if (pressed_) return pressedColor;
-    if (isSelected()) return selectedColor;
+    if (isSelected() && focusShown()) return selectedColor;
     if (hovered_) return highlightedColor;
     return normalColor;
 }

@@ -29,6 +29,8 @@ public:
     void setHovered(bool on) { hovered_ = on; }
     // Whether this control's object is the UI selection.
     bool isSelected() const;
+    // Whether the selection is on show (keys or a gamepad in use); the selected tint needs it.
+    bool focusShown() const;
     Color currentTint() const;
 
     void onEnabled() override;

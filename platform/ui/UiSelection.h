@@ -30,6 +30,11 @@ public:
     // Null clears.
     void select(SceneObject* o) { selected_.reset(o); }
 
+    // Whether the selection is shown: keys and gamepads show it, a pointer press or a touch hides
+    // it, so that a mouse player never sees a control lit up that the keyboard would act on.
+    bool focusShown() const { return focusShown_; }
+    void showFocus(bool on) { focusShown_ = on; }
+
     // Where navigation starts when nothing is selected; a scene sets it with SelectionDefaults.
     Ref<SceneObject> firstSelected;
 
@@ -54,6 +59,7 @@ private:
     World* world_;
     Ref<SceneObject> selected_;
     std::vector<Selectable*> live_;
+    bool focusShown_ = false;
 };
 
 // Designates the first-selected control of its scene when it wakes.

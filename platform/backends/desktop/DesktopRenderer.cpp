@@ -346,6 +346,7 @@ void DesktopRenderer::drawImage(const Image& img, const Transform& t) {
     Rect r = t.rect();
     Color c = img.drawColor();
     if (!(r.w > 0 && r.h > 0) || c.a <= 0) return;
+    if (img.sprite && img.border.any() && img.fillMethod == Image::Fill::None) return drawSliced(img, t, r, c);
     const Texture* tex = nullptr;
     if (img.sprite) {
         const Sprite& sp = *img.sprite;
@@ -381,6 +382,65 @@ void DesktopRenderer::drawImage(const Image& img, const Transform& t) {
     Placed p = place(t, part);
     if (tex) copy(tex->texture, &src, p, c);
     else fillRect(p, c);
+}
+
+// Nine pieces: the corners keep the sprite's own size (times borderScale, shrunk evenly when the
+// rect is smaller than two corners), the edges stretch along their side, the middle both ways.
+void DesktopRenderer::drawSliced(const Image& img, const Transform& t, Rect r, Color c) {
+    const Sprite& sp = *img.sprite;
+    if (sp.width <= 0 || sp.height <= 0) return;
+    const float sw = static_cast<float>(sp.width), sh = static_cast<float>(sp.height);
+    const float k = std::max(std::fabs(img.borderScale), 1e-3f);
+    Vec3 s = t.lossyScale();
+    float sharp = box_.scale * k * std::max(std::fabs(s.x), std::fabs(s.y));
+    const Texture* tex = picture(sp, sw * sharp, sh * sharp);
+    if (!tex) return;
+    const ImageBorder& b = img.border;
+    float left = b.left * k, right = b.right * k, bottom = b.bottom * k, top = b.top * k;
+    if (float fx = left + right; fx > r.w) left *= r.w / fx, right *= r.w / fx;
+    if (float fy = bottom + top; fy > r.h) bottom *= r.h / fy, top *= r.h / fy;
+    const float xs[4] = {r.x, r.x + left, r.x + r.w - right, r.x + r.w};
+    const float ys[4] = {r.y, r.y + bottom, r.y + r.h - top, r.y + r.h};  // y up
+    const float tx = static_cast<float>(tex->w) / sw, ty = static_cast<float>(tex->h) / sh;
+    const float tw = static_cast<float>(tex->w), th = static_cast<float>(tex->h);
+    // Inner edges on whole texels, towards the middle: a texel half of a corner is not stretched.
+    const float us[4] = {0, std::ceil(b.left * tx), std::floor(tw - b.right * tx), tw};
+    const float vs[4] = {th, std::floor(th - b.bottom * ty), std::ceil(b.top * ty), 0};  // rows run down
+    if (t.worldRotationZ() == 0) {
+        // Upright: nine copies on whole output pixels, each edge shared by both neighbours (copies
+        // are several times cheaper than triangles in software).
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                Rect part{xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]};
+                const int sx = static_cast<int>(us[i]), sy = static_cast<int>(vs[j + 1]);
+                SDL_Rect src{sx, sy, static_cast<int>(us[i + 1]) - sx, static_cast<int>(vs[j]) - sy};
+                if (part.w <= 0 || part.h <= 0 || src.w <= 0 || src.h <= 0) continue;
+                Placed piece = place(t, part);
+                const float x0 = std::round(piece.dst.x), y0 = std::round(piece.dst.y);
+                piece.dst = {x0, y0, std::round(piece.dst.x + piece.dst.w) - x0, std::round(piece.dst.y + piece.dst.h) - y0};
+                copy(tex->texture, &src, piece, c);
+            }
+        return;
+    }
+    // Turned: one grid of 4 × 4 shared corners, so that neighbouring pieces meet exactly.
+    const SDL_Color tint = sdlColor(c);
+    SDL_Vertex verts[16];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) {
+            Vec2 out = box_.toOutput(t.localToWorld({xs[i], ys[j], 0}).xy());
+            verts[j * 4 + i] = SDL_Vertex{{out.x, out.y}, tint, {us[i] / static_cast<float>(tex->w), vs[j] / static_cast<float>(tex->h)}};
+        }
+    int indices[54];
+    int n = 0;
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            if (xs[i + 1] - xs[i] <= 0 || ys[j + 1] - ys[j] <= 0) continue;
+            const int q = j * 4 + i;
+            for (int v : {q, q + 1, q + 5, q, q + 5, q + 4}) indices[n++] = v;
+        }
+    SDL_SetTextureColorMod(tex->texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(tex->texture, 255);
+    SDL_RenderGeometry(renderer_, tex->texture, verts, 16, indices, n);
 }
 
 void DesktopRenderer::drawText(const Text& txt, const Transform& t) {

@@ -90,6 +90,7 @@ private:
 
     void drawObject(SceneObject& o);
     void drawImage(const class Image& image, const Transform& t);
+    void drawSliced(const class Image& image, const Transform& t, Rect local, Color c);
     void drawText(const class Text& text, const Transform& t);
     void drawTextMesh(const class TextMesh& mesh, const Transform& t);
     void drawSprite(const class SpriteRenderer& sprite, const Transform& t);
