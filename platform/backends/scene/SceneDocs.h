@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,22 @@ public:
                                             const std::string& suffix) const;
     // A regular file on disk, or one provided.
     bool exists(const std::filesystem::path& file) const;
+    // In one walk of dir: its scene files, its other .yaml and .yml files, and the folders walked
+    // (dir first), each sorted as list() sorts.
+    struct DirStamp {
+        std::filesystem::path path;
+        long long seconds = -1, nanoseconds = -1;  // when its entries last changed; -1 when it cannot be looked at
+        bool operator==(const DirStamp&) const = default;
+    };
+    static DirStamp dirStamp(const std::filesystem::path& dir);
+    struct Listing {
+        std::vector<std::filesystem::path> scenes, yaml, yml;
+        std::vector<DirStamp> dirs;  // each stamped before its entries were read
+    };
+    Listing listScenes(const std::filesystem::path& dir) const;
+    // Changes whenever text is provided.
+    unsigned generation() const { return generation_; }
+    bool providesText() const { return !provided_.empty(); }
 
 private:
     // When a file was last written and its size; a file that cannot be looked at has size -1.
@@ -73,6 +90,7 @@ private:
     std::map<std::filesystem::path, NameSlot> names_;
     std::map<std::filesystem::path, std::shared_ptr<const SourceFile>> provided_;
     int parses_ = 0;
+    unsigned generation_ = 0;
 };
 
 std::string sceneStem(const std::filesystem::path& file);     // "A.scene.yaml" -> "A"
@@ -87,20 +105,45 @@ struct SceneEntry {
     int nameLine = 0;  // line of `scene: name:`, 0 when the name is the file's stem
 };
 
-// Scene names found under content/scenes.
+// Scene names found under content/scenes, kept fresh without looking at the whole folder on every
+// load. A name is looked for among the files named after it and those known to declare it, and
+// only these are looked at again. The folder is listed when first needed (not at all for a folder
+// without subfolders, where a name's file can only be <Name>.scene.yaml in it), and again when one
+// of its folders changed or a name is missing; a missing name has every file read for its name,
+// as refresh() does, and from then on a new file is read as it comes. So an existing file edited to
+// take another scene's name in its `scene: name:` clashes with it only after such a full look
+// (`ziyou check` always makes one).
 class SceneIndex {
 public:
+    // Lists the folder and reads every file's name now.
     void refresh(FileCache& cache);
-    // Null when no file, or more than one file, declares the name.
-    const SceneEntry* find(const std::string& name) const;
-    bool duplicated(const std::string& name) const;
+    // Null when no file, or more than one file, declares the name; `twice` tells which. Without
+    // `mayList` the entries stay where they are (an expansion in progress holds them); the files'
+    // names may still be read again.
+    const SceneEntry* find(FileCache& cache, const std::string& name, bool* twice = nullptr, bool mayList = true);
+    // As of the last refresh().
     const std::vector<SceneEntry>& entries() const { return entries_; }
     // Two files with one name, and file names that the loader never picks up.
     std::vector<Problem> problems() const;
 
 private:
-    std::vector<SceneEntry> entries_;
+    void list(FileCache& cache);
+    void readNames(FileCache& cache);
+    bool stale(const FileCache& cache) const;
+    // Indexes of the files that hold name now, each looked at again.
+    std::vector<SceneEntry*> holders(FileCache& cache, const std::string& name, bool& vanished);
+    static bool flat(const FileCache& cache);
+    void rename(size_t i, std::string name, int line);
+
+    bool listed_ = false;
+    bool named_ = false;                      // every file's name was read (new ones are read as they come)
+    unsigned generation_ = 0;                 // of the cache's provided texts when listed
+    std::vector<FileCache::DirStamp> dirs_;   // the folders listed, with their times then
+    std::vector<SceneEntry> entries_;         // sorted by path
+    std::vector<std::string> stems_;          // entries_[i]'s file stem
+    std::unordered_map<std::string, std::vector<size_t>> byStem_, byName_;  // byName_: declared names
     std::vector<Problem> misnamed_;
+    std::map<std::string, SceneEntry> probed_;  // files found by their name before any listing
 };
 
 // Collects problems, keeping one of those that differ only in their object path (a mistake in a
@@ -157,7 +200,7 @@ constexpr long kMaxObjects = 50000;
 
 class Expander {
 public:
-    Expander(FileCache& cache, const SceneIndex& index, Problems& problems) : cache_(cache), index_(index), problems_(problems) {}
+    Expander(FileCache& cache, SceneIndex& index, Problems& problems) : cache_(cache), index_(index), problems_(problems) {}
     // False when there is nothing to build at all; otherwise problems may still have been added.
     bool scene(const SceneEntry& entry, ScenePlan& out);
     bool templateAlone(const std::filesystem::path& file, ScenePlan& out);
@@ -187,7 +230,7 @@ private:
     long templateCount(const std::string& key);
 
     FileCache& cache_;
-    const SceneIndex& index_;
+    SceneIndex& index_;
     Problems& problems_;
     std::vector<std::string> sceneChain_, templateChain_;  // for cycles: what is being expanded now
     int nextId_ = 1;
