@@ -743,13 +743,23 @@ fs::path Expander::templateFile(const std::string& name) const {
     return cache_.contentRoot() / "templates" / (name + kTemplateSuffix);
 }
 
+const Expander::TemplateSlot& Expander::templateSlot(const std::string& name) {
+    auto [it, added] = templates_.try_emplace(name);
+    if (added) {
+        it->second.file = templateFile(name);
+        it->second.key = it->second.file.lexically_normal().string();
+        it->second.exists = cache_.exists(it->second.file);
+    }
+    return it->second;
+}
+
 long Expander::objectCount(const Value& m) {
     if (m.kind != Value::Kind::Map) return 0;
     long n = 1;
     const Value* use = m.get("use");
     if (use) {
         std::string name = templateName(*use);
-        if (!name.empty()) n = templateCount(templateFile(name).lexically_normal().string());
+        if (!name.empty()) n = templateCount(templateSlot(name).key);
     }
     auto addChildren = [&](const Value* children) {
         if (children && children->kind == Value::Kind::List)
@@ -778,15 +788,16 @@ std::optional<ObjectPlan> Expander::expandUse(const Value& use, const SourceFile
         report(f, use.line, parentPath, "'use' names a template under content/templates, such as 'Card'");
         return std::nullopt;
     }
-    fs::path file = templateFile(name);
-    std::string key = file.lexically_normal().string();
+    const TemplateSlot& slot = templateSlot(name);
+    const fs::path& file = slot.file;
+    const std::string& key = slot.key;
     if (std::find(templateChain_.begin(), templateChain_.end(), key) != templateChain_.end()) {
         std::string chain;
         for (auto& t : templateChain_) chain += templateStem(t) + " -> ";
         report(f, use.line, parentPath, "template cycle: " + chain + name);
         return std::nullopt;
     }
-    if (!cache_.exists(file)) {
+    if (!slot.exists) {
         std::vector<std::string> known;
         fs::path dir = cache_.contentRoot() / "templates";
         for (auto& p : cache_.list(dir, kTemplateSuffix))

@@ -225,6 +225,13 @@ private:
     // The template named by a 'use:' value, empty when the value names none that may be used.
     std::string templateName(const Value& use) const;
     std::filesystem::path templateFile(const std::string& name) const;
+    // A template's file, looked at once per expansion, however many copies are made of it.
+    struct TemplateSlot {
+        std::filesystem::path file;
+        std::string key;  // the file's path, normalised
+        bool exists = false;
+    };
+    const TemplateSlot& templateSlot(const std::string& name);
     // Objects that expanding m, or the template file at key, makes (at most kMaxObjects + 1).
     long objectCount(const Value& m);
     long templateCount(const std::string& key);
@@ -237,6 +244,7 @@ private:
     long objects_ = 0;                   // made so far for this scene
     std::map<std::string, long> counted_;  // objectCount of template files by key
     std::map<std::string, std::shared_ptr<const SourceFile>> files_;
+    std::unordered_map<std::string, TemplateSlot> templates_;
 };
 
 }  // namespace zy::scenefile
