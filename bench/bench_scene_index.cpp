@@ -33,7 +33,7 @@ struct TempDirs {
 TempDirs g_temp;
 
 // A copy of the content; `extra` small scenes of their own beside the shipped ones, or one scene of
-// about 3 MB when `extra` is -1.
+// about 3 MB when `extra` is -1, or 10,000 in a subfolder when it is -2.
 fs::path contentWith(int extra) {
     static std::map<int, fs::path> made;
     if (auto it = made.find(extra); it != made.end()) return it->second;
@@ -49,8 +49,11 @@ fs::path contentWith(int extra) {
         for (int i = 0; big.tellp() < (3 << 20); ++i)
             big << "  - name: Object" << i << "\n    position: [" << i % 700 << ", " << i % 1200 << "]\n";
     }
-    for (int i = 0; i < extra; ++i) {
-        std::ofstream(scenes / ("Gen" + std::to_string(i) + ".scene.yaml"))
+    // -2: 10,000 in a subfolder, which has the folder listed once.
+    const fs::path at = extra == -2 ? scenes / "generated" : scenes;
+    if (extra == -2) fs::create_directories(at);
+    for (int i = 0; i < (extra == -2 ? 10000 : extra); ++i) {
+        std::ofstream(at / ("Gen" + std::to_string(i) + ".scene.yaml"))
             << "# generated\nobjects:\n  - name: Canvas\n    rect: {anchor: stretch}\n    children:\n"
                "      - name: Title\n        rect: {anchor: top, size: [600, 120]}\n"
                "        components: {Text: {text: \"Level "
@@ -68,25 +71,26 @@ void setUp(Runtime& rt, const fs::path& content) {
 
 int sceneFiles(const fs::path& content) {
     int n = 0;
-    for (auto& e : fs::directory_iterator(content / "scenes")) n += e.path().string().ends_with(".scene.yaml");
+    for (auto& e : fs::recursive_directory_iterator(content / "scenes")) n += e.path().string().ends_with(".scene.yaml");
     return n;
 }
 
-void BM_ReloadLevelWithSceneFiles(benchmark::State& state) {
+void BM_ReloadWithSceneFiles(benchmark::State& state, const char* scene) {
     const fs::path content = contentWith(static_cast<int>(state.range(0)));
     Runtime rt;
     setUp(rt, content);
     SceneFileSource scenes(content);
     rt.world().setSceneSource(&scenes);
-    if (!rt.world().loadSceneNow("LX_Game1")) state.SkipWithError("LX_Game1 does not load");
-    for (auto _ : state) benchmark::DoNotOptimize(rt.world().loadSceneNow("LX_Game1"));
+    if (!rt.world().loadSceneNow(scene)) state.SkipWithError("the scene does not load");
+    for (auto _ : state) benchmark::DoNotOptimize(rt.world().loadSceneNow(scene));
     state.counters["objects"] = static_cast<double>(rt.world().allObjects().size());
     state.counters["scene_files"] = sceneFiles(content);
     state.counters["parses"] = scenes.fileParses();
 }
-BENCHMARK(BM_ReloadLevelWithSceneFiles)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReloadWithSceneFiles, LX_StartMenu, "LX_StartMenu")->Arg(0)->Arg(10000)->Arg(-2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReloadWithSceneFiles, LX_Game1, "LX_Game1")->Arg(0)->Arg(10000)->Arg(-2)->Unit(benchmark::kMillisecond);
 
-// -1: one 3 MB scene beside the others.
+// -1: one 3 MB scene beside the others; -2: 10,000 scenes in a subfolder.
 void BM_FirstLoadOfLevel(benchmark::State& state) {
     const fs::path content = contentWith(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -98,7 +102,7 @@ void BM_FirstLoadOfLevel(benchmark::State& state) {
     }
     state.counters["scene_files"] = sceneFiles(content);
 }
-BENCHMARK(BM_FirstLoadOfLevel)->Arg(0)->Arg(-1)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLoadOfLevel)->Arg(0)->Arg(-1)->Arg(10000)->Arg(-2)->Unit(benchmark::kMillisecond);
 
 // The headless game from its start to the end of its first frame of the start menu.
 void BM_StartUpHeadless(benchmark::State& state) {
@@ -116,7 +120,7 @@ void BM_StartUpHeadless(benchmark::State& state) {
         if (runApp(o) != 0) state.SkipWithError("the game did not start");
     state.counters["scene_files"] = sceneFiles(content);
 }
-BENCHMARK(BM_StartUpHeadless)->Arg(0)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_StartUpHeadless)->Arg(0)->Arg(10000)->Arg(-2)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 

@@ -471,6 +471,11 @@ TEST_F(SceneTempContent, ScenesAddedRemovedAndRenamedWhileRunningAreSeen) {
         put("One", scene(1));
         use(dir / "content");
         EXPECT_TRUE(loads("One", 1));
+        if (nested) {
+            put("Twin", scene(7));
+            std::ofstream(scenes / "Twin.scene.yaml") << scene(8);
+            EXPECT_TRUE(refused("Twin", "scene name 'Twin' is also used by content/scenes/"));
+        }
         EXPECT_FALSE(source->has("Two"));
 
         put("Two", scene(2));

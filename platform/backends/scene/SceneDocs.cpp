@@ -252,6 +252,40 @@ void walk(const std::string& dir, Walk& out) {
 
 }  // namespace
 
+namespace {
+
+// The folders under dir, without reading one that has no subfolders by its link count (2 + its
+// subfolders where the file system keeps it so, 1 where it does not).
+void walkFolders(const std::string& dir, std::vector<FileCache::DirStamp>& out, nlink_t links) {
+    if (links == 2) return;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    std::string path;
+    while (const dirent* e = ::readdir(d)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) continue;
+        path.assign(dir).append(1, '/').append(n);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        out.push_back(FileCache::dirStamp(path));
+        walkFolders(path, out, st.st_nlink);
+    }
+    ::closedir(d);
+}
+
+}  // namespace
+
+std::vector<FileCache::DirStamp> FileCache::listFolders(const fs::path& dir) {
+    std::vector<DirStamp> out;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
+    out.push_back(dirStamp(dir));
+    walkFolders(dir.native(), out, st.st_nlink);
+    std::sort(out.begin() + 1, out.end(), [](const DirStamp& a, const DirStamp& b) { return pathLess(a.path.native(), b.path.native()); });
+    return out;
+}
+
 FileCache::Listing FileCache::listScenes(const fs::path& dir) const {
     Listing out;
     if (!provided_.empty()) {
@@ -443,13 +477,7 @@ void SceneIndex::list(FileCache& cache) {
         for (const fs::path& p : *group)
             misnamed_.push_back({cache.display(p), 0, "", "not loaded: scene files are named <Name>.scene.yaml"});
     dirs_ = std::move(found.dirs);
-    // File times move in clock ticks: a folder changed within the tick of its walk may change again
-    // and keep its time, so it counts as changed until it is older.
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const long long nowNs = now.tv_sec * 1000000000LL + now.tv_nsec;
-    for (FileCache::DirStamp& d : dirs_)
-        if (d.seconds >= 0 && nowNs - (d.seconds * 1000000000LL + d.nanoseconds) < 50'000'000LL) d.seconds = -2;
+    markRacy(dirs_);
     generation_ = cache.generation();
     listed_ = true;
 }
@@ -459,9 +487,7 @@ bool SceneIndex::stale(const FileCache& cache) const {
     if (cache.providesText()) return false;
     // A missing folder lists as none: it is stale once it exists.
     if (dirs_.empty()) return FileCache::dirStamp(cache.contentRoot() / "scenes").seconds != -1;
-    for (const FileCache::DirStamp& d : dirs_)
-        if (!(FileCache::dirStamp(d.path) == d)) return true;
-    return false;
+    return changed(dirs_);
 }
 
 void SceneIndex::rename(size_t i, std::string name, int line) {
@@ -490,12 +516,20 @@ void SceneIndex::readNames(FileCache& cache) {
     named_ = true;
 }
 
-bool SceneIndex::flat(const FileCache& cache) {
-    struct stat st {};
-    // A folder's link count is 2 + its subfolders where the file system keeps it so (1 where it
-    // does not): with 2, a scene's file can only be <Name>.scene.yaml right in it.
-    return !cache.providesText() && ::stat((cache.contentRoot() / "scenes").c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_nlink == 2;
+void SceneIndex::markRacy(std::vector<FileCache::DirStamp>& dirs) {
+    // File times move in clock ticks: a folder changed within the tick of its walk may change again
+    // and keep its time, so it counts as changed until it is older.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long nowNs = now.tv_sec * 1000000000LL + now.tv_nsec;
+    for (FileCache::DirStamp& d : dirs)
+        if (d.seconds >= 0 && nowNs - (d.seconds * 1000000000LL + d.nanoseconds) < 50'000'000LL) d.seconds = -2;
+}
+
+bool SceneIndex::changed(const std::vector<FileCache::DirStamp>& dirs) {
+    for (const FileCache::DirStamp& d : dirs)
+        if (!(FileCache::dirStamp(d.path) == d)) return true;
+    return false;
 }
 
 std::vector<SceneEntry*> SceneIndex::holders(FileCache& cache, const std::string& name, bool& vanished) {
@@ -504,9 +538,11 @@ std::vector<SceneEntry*> SceneIndex::holders(FileCache& cache, const std::string
         if (auto it = byStem_.find(name); it != byStem_.end())
             for (size_t i : it->second) candidates.push_back(&entries_[i]);
     } else if (!name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\0", 2)) == std::string::npos) {
-        const fs::path file = cache.contentRoot() / "scenes" / (name + kSceneSuffix);
-        if (cache.exists(file)) {
-            auto [it, added] = probed_.try_emplace(name);
+        // Before any listing, the file of a name is <Name>.scene.yaml in one of the folders.
+        for (const FileCache::DirStamp& d : folders_) {
+            fs::path file = d.path / (name + kSceneSuffix);
+            if (!cache.exists(file)) continue;
+            auto [it, added] = probed_.try_emplace(file.native());
             if (added) it->second = {name, file, cache.display(file), 0};
             candidates.push_back(&it->second);
         }
@@ -537,11 +573,21 @@ std::vector<SceneEntry*> SceneIndex::holders(FileCache& cache, const std::string
 }
 
 const SceneEntry* SceneIndex::find(FileCache& cache, const std::string& name, bool* twice, bool mayList) {
-    // Until a name is missing, a folder without subfolders is not listed at all: the name is a file.
-    if (mayList && (listed_ ? stale(cache) : !flat(cache))) list(cache);
+    // Until a name is missing, only the folders are walked: a name's file is looked for in each.
+    if (mayList) {
+        if (listed_) {
+            if (stale(cache)) list(cache);
+        } else if (cache.providesText()) {
+            list(cache);
+        } else if (folders_.empty() || changed(folders_)) {
+            folders_ = FileCache::listFolders(cache.contentRoot() / "scenes");
+            markRacy(folders_);
+        }
+    }
     bool vanished = false;
     std::vector<SceneEntry*> hits = holders(cache, name, vanished);
-    if (hits.empty() || vanished) {
+    // A missing file, and two of one name (reported from the whole list), need every name.
+    if (hits.empty() || vanished || (hits.size() > 1 && !listed_)) {
         // Another file may have taken the name, or a file gone within the folder's time.
         if (mayList || !listed_) list(cache);
         readNames(cache);

@@ -56,6 +56,8 @@ public:
         bool operator==(const DirStamp&) const = default;
     };
     static DirStamp dirStamp(const std::filesystem::path& dir);
+    // dir and the folders under it (dir first, the others sorted), each stamped before it is read.
+    static std::vector<DirStamp> listFolders(const std::filesystem::path& dir);
     struct Listing {
         std::vector<std::filesystem::path> scenes, yaml, yml;
         std::vector<DirStamp> dirs;  // each stamped before its entries were read
@@ -107,9 +109,9 @@ struct SceneEntry {
 
 // Scene names found under content/scenes, kept fresh without looking at the whole folder on every
 // load. A name is looked for among the files named after it and those known to declare it, and
-// only these are looked at again. The folder is listed when first needed (not at all for a folder
-// without subfolders, where a name's file can only be <Name>.scene.yaml in it), and again when one
-// of its folders changed or a name is missing; a missing name has every file read for its name,
+// only these are looked at again. Until a name is missing only the folders are known (a name's file
+// is <Name>.scene.yaml in one of them); then the files are listed, and listed again when one of the
+// folders changed or a name is missing. A missing name also has every file read for its name,
 // as refresh() does, and from then on a new file is read as it comes. So an existing file edited to
 // take another scene's name in its `scene: name:` clashes with it only after such a full look
 // (`ziyou check` always makes one).
@@ -132,7 +134,8 @@ private:
     bool stale(const FileCache& cache) const;
     // Indexes of the files that hold name now, each looked at again.
     std::vector<SceneEntry*> holders(FileCache& cache, const std::string& name, bool& vanished);
-    static bool flat(const FileCache& cache);
+    static void markRacy(std::vector<FileCache::DirStamp>& dirs);
+    static bool changed(const std::vector<FileCache::DirStamp>& dirs);
     void rename(size_t i, std::string name, int line);
 
     bool listed_ = false;
@@ -143,7 +146,8 @@ private:
     std::vector<std::string> stems_;          // entries_[i]'s file stem
     std::unordered_map<std::string, std::vector<size_t>> byStem_, byName_;  // byName_: declared names
     std::vector<Problem> misnamed_;
-    std::map<std::string, SceneEntry> probed_;  // files found by their name before any listing
+    std::vector<FileCache::DirStamp> folders_;  // before any listing: the folders, sorted
+    std::map<std::string, SceneEntry> probed_;    // files found by their name then, by path
 };
 
 // Collects problems, keeping one of those that differ only in their object path (a mistake in a
