@@ -134,15 +134,16 @@ void BM_GrowthLogicFrame(benchmark::State& state) {
     rt.world().setSceneSource(&scenes);
     if (!rt.world().loadSceneNow(name)) state.SkipWithError("the scene does not load");
     for (int i = 0; i < 10; ++i) rt.frame(1 / 60.f);
-    const long before = g_allocations.load();
-    long frames = 0;
+    long frames = 0, allocations = 0;
     for (auto _ : state) {
+        const long before = g_allocations.load();  // the frame's own, not the harness's
         rt.frame(1 / 60.f);
+        allocations += g_allocations.load() - before;
         ++frames;
     }
     const double objects = static_cast<double>(rt.world().allObjects().size());
     state.counters["objects"] = objects;
-    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) / static_cast<double>(frames);
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
     state.counters["ns_per_object"] =
         benchmark::Counter(objects * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
