@@ -442,6 +442,68 @@ TEST_F(SceneTempContent, FileIsParsedOnceUntilItChanges) {
     EXPECT_EQ(kinds("A")->count, 222);
 }
 
+// A load looks at its own files, not the folder; what a designer changes there while the game runs
+// is still seen on the next load, with the scenes in one folder or in several.
+TEST_F(SceneTempContent, ScenesAddedRemovedAndRenamedWhileRunningAreSeen) {
+    auto scene = [](int count) {
+        return "objects:\n  - name: A\n    components:\n      SceneKinds: {count: " + std::to_string(count) + "}\n";
+    };
+    for (bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "in a subfolder" : "in one folder");
+        const fs::path scenes = dir / "content" / "scenes", at = nested ? scenes / "more" : scenes;
+        fs::remove_all(scenes);
+        fs::create_directories(at);
+        auto put = [&](const std::string& file, const std::string& text) {
+            std::ofstream(at / (file + ".scene.yaml"), std::ios::binary) << text;
+        };
+        auto loads = [&](const std::string& name, int count) {
+            log.clear();
+            if (!world.loadSceneNow(name)) return ::testing::AssertionFailure() << name << " did not load\n" << logged();
+            if (kinds("A")->count != count) return ::testing::AssertionFailure() << name << ": count " << kinds("A")->count;
+            return ::testing::AssertionSuccess();
+        };
+        auto refused = [&](const std::string& name, const std::string& why) {
+            log.clear();
+            if (world.loadSceneNow(name)) return ::testing::AssertionFailure() << name << " loaded";
+            if (!log.contains(why)) return ::testing::AssertionFailure() << name << ": not logged '" << why << "'\n" << logged();
+            return ::testing::AssertionSuccess();
+        };
+        put("One", scene(1));
+        use(dir / "content");
+        EXPECT_TRUE(loads("One", 1));
+        if (nested) {
+            put("Twin", scene(7));
+            std::ofstream(scenes / "Twin.scene.yaml") << scene(8);
+            EXPECT_TRUE(refused("Twin", "scene name 'Twin' is also used by content/scenes/"));
+        }
+        EXPECT_FALSE(source->has("Two"));
+
+        put("Two", scene(2));
+        EXPECT_TRUE(source->has("Two"));
+        EXPECT_TRUE(loads("Two", 2));
+        put("Two", scene(22));  // edited
+        EXPECT_TRUE(loads("Two", 22));
+
+        put("Three", "scene: {name: Drei}\n" + scene(3));
+        EXPECT_TRUE(loads("Drei", 3));
+        EXPECT_TRUE(refused("Three", "no scene named 'Three' in content/scenes"));
+
+        fs::remove(at / "One.scene.yaml");
+        EXPECT_TRUE(refused("One", "no scene named 'One' in content/scenes"));
+
+        put("Two", "scene: {name: Zwei}\n" + scene(4));  // renamed in place
+        EXPECT_TRUE(refused("Two", "no scene named 'Two' in content/scenes"));
+        EXPECT_TRUE(loads("Zwei", 4));
+
+        put("Four", "scene: {name: Drei}\n" + scene(5));  // a second file of one name
+        EXPECT_TRUE(refused("Drei", "scene name 'Drei' is also used by content/scenes/"));
+        if (nested) {
+            std::ofstream(scenes / "Zwei.scene.yaml") << scene(6);
+            EXPECT_TRUE(refused("Zwei", "scene name 'Zwei' is also used by content/scenes/"));
+        }
+    }
+}
+
 TEST_F(SceneTempContent, MalformedFilesAreRefusedWithALine) {
     struct Case {
         const char* what;

@@ -309,4 +309,33 @@ TEST(UiPointer, TwoRuntimesKeepTheirOwnSelectablesAndPointerBlock) {
 }
 
 }  // namespace
+// Controls that leave in numbers (a scene unloading) only clear their places; those that stay keep
+// their order, and a control that leaves again later still finds its own place.
+TEST(UiSelection, ControlsKeepTheirOrderWhileOthersComeAndGo) {
+    Runtime rt;
+    std::vector<SceneObject*> row;
+    rt.world().buildScene("T", [&](World& w) {
+        for (int i = 0; i < 8; ++i) {
+            row.push_back(box(w, "B" + std::to_string(i), {100.f + 60 * static_cast<float>(i), 500, 50, 50}));
+            row.back()->add<Button>();
+        }
+    });
+    UiSelection& sel = rt.use<UiSelection>();
+    auto listed = [&] {
+        std::vector<std::string> names;
+        for (Selectable* s : sel.live()) names.push_back(s->object().name());
+        return names;
+    };
+    for (int i : {0, 2, 3, 5, 6}) row[static_cast<size_t>(i)]->setActive(false);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"B1", "B4", "B7"}));
+    row[2]->setActive(true);
+    row[4]->setActive(false);
+    row[0]->setActive(true);
+    row[1]->setActive(false);
+    EXPECT_EQ(listed(), (std::vector<std::string>{"B7", "B2", "B0"}));
+    sel.select(row[7]);
+    sel.move({-1, 0});  // the nearest to the left that is listed
+    EXPECT_EQ(sel.selected(), row[2]);
+}
+
 }  // namespace zy

@@ -139,6 +139,13 @@ public:
             if (auto* p = dynamic_cast<T*>(c.get())) out.push_back(p);
         return out;
     }
+    // fn(T*) for each component of type T, in order, without collecting them; fn must not add or
+    // remove components.
+    template <class T, class Fn>
+    void forEach(Fn&& fn) const {
+        for (auto& c : components_)
+            if (auto* p = dynamic_cast<T*>(c.get())) fn(p);
+    }
     // In this object and its descendants (inactive ones included), depth first.
     template <class T>
     std::vector<T*> getInChildren() const {

@@ -27,10 +27,10 @@ bool isColour(AnimatedProperty p) {
 template <class Fn>
 int forEachColour(const SceneObject& o, Fn&& fn) {
     int n = 0;
-    for (auto* c : o.getAll<Image>()) fn(c->color), ++n;
-    for (auto* c : o.getAll<Text>()) fn(c->color), ++n;
-    for (auto* c : o.getAll<TextMesh>()) fn(c->color), ++n;
-    for (auto* c : o.getAll<SpriteRenderer>()) fn(c->color), ++n;
+    o.forEach<Image>([&](Image* c) { fn(c->color), ++n; });
+    o.forEach<Text>([&](Text* c) { fn(c->color), ++n; });
+    o.forEach<TextMesh>([&](TextMesh* c) { fn(c->color), ++n; });
+    o.forEach<SpriteRenderer>([&](SpriteRenderer* c) { fn(c->color), ++n; });
     return n;
 }
 
@@ -103,7 +103,7 @@ void writeProperty(SceneObject& o, AnimatedProperty p, float v) {
             return;
         }
         case AnimatedProperty::Fill:
-            for (auto* img : o.getAll<Image>()) img->setFillAmount(v);
+            o.forEach<Image>([v](Image* img) { img->setFillAmount(v); });
             return;
         case AnimatedProperty::Unknown: return;
         default: break;

@@ -133,12 +133,8 @@ void Animation::setTime(std::string_view name, float t) {
 void Animation::sample() { pose(true); }
 
 void Animation::pose(bool includeTimeSet) {
-    struct Sum {
-        SceneObject* target;
-        AnimatedProperty property;
-        float weighted, weight;
-    };
-    std::vector<Sum> sums;
+    std::vector<Sum>& sums = sums_;
+    sums.clear();
     for (auto& s : slots_) {
         const AnimationState& st = s->state;
         if (!(st.enabled || (includeTimeSet && s->timeSet)) || !st.clip || !(st.weight > 0)) continue;
@@ -166,7 +162,8 @@ void Animation::pose(bool includeTimeSet) {
 
 void Animation::frameUpdate() {
     float dt = runtime().clock().deltaTime();
-    std::vector<Slot*> ended;
+    std::vector<Slot*>& ended = ended_;
+    ended.clear();
     bool any = false;
     for (auto& s : slots_) {
         AnimationState& st = s->state;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/Component.h"
+#include "platform/media/AnimatedProperty.h"
 #include "platform/media/AnimationClip.h"
 
 namespace zy {
@@ -69,6 +70,14 @@ private:
     std::vector<std::unique_ptr<Slot>> slots_;
     std::deque<std::string> queue_;
     bool autoPlayed_ = false;
+    // Kept between frames so that a steady frame allocates nothing.
+    struct Sum {
+        SceneObject* target;
+        AnimatedProperty property;
+        float weighted, weight;
+    };
+    std::vector<Sum> sums_;
+    std::vector<Slot*> ended_;
 };
 
 }  // namespace zy

@@ -30,8 +30,8 @@ bool isSurface(const SceneObject& o) {
 // The nearest selectable on the object or an ancestor; a non-interactable one still counts as found.
 Selectable* controlAbove(SceneObject* o) {
     for (; o; o = o->parent())
-        for (Selectable* s : o->getAll<Selectable>())
-            if (usable(s)) return s;
+        for (auto& c : o->components())
+            if (auto* s = dynamic_cast<Selectable*>(c.get()); s && usable(s)) return s;
     return nullptr;
 }
 

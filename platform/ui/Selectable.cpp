@@ -12,14 +12,17 @@ Selectable::~Selectable() { leave(); }
 
 void Selectable::leave() {
     if (!listedIn_) return;
-    std::erase(listedIn_->live_, this);
+    UiSelection& in = *listedIn_;
     listedIn_ = nullptr;
+    in.live_[listedAt_] = nullptr;
+    if (++in.holes_ * 2 > in.live_.size()) in.compact();
 }
 
 void Selectable::onEnabled() {
     UiSelection& selection = runtime().use<UiSelection>();
     if (listedIn_ == &selection) return;
     leave();
+    listedAt_ = selection.live_.size();
     selection.live_.push_back(this);
     listedIn_ = &selection;
 }

@@ -41,6 +41,7 @@ private:
     friend class UiSelection;
     void leave();
     UiSelection* listedIn_ = nullptr;  // the selection service of the runtime that lists this one
+    size_t listedAt_ = 0;              // its place in that one's list
     bool pressed_ = false;
     bool hovered_ = false;
 };

@@ -27,7 +27,17 @@ void UiSelection::installedIn(Runtime& runtime) {
 }
 
 UiSelection::~UiSelection() {
-    for (Selectable* s : live_) s->listedIn_ = nullptr;
+    for (Selectable* s : live_)
+        if (s) s->listedIn_ = nullptr;
+}
+
+void UiSelection::compact() const {
+    if (holes_ == 0) return;
+    size_t at = 0;
+    for (Selectable* s : live_)
+        if (s) s->listedAt_ = at, live_[at++] = s;
+    live_.resize(at);
+    holes_ = 0;
 }
 
 bool UiSelection::selectable(const SceneObject* o) const {
@@ -54,6 +64,7 @@ SceneObject* UiSelection::findInDirection(Vec2 dir) const {
     SceneObject* best = nullptr;
     float bestScore = 0;
     for (Selectable* s : live_) {
+        if (!s) continue;
         SceneObject* o = &s->object();
         if (o == from || !selectable(o)) continue;
         Vec2 d = centerOf(*o) - origin;

@@ -49,16 +49,24 @@ public:
     void submit();
 
     // Every selectable of this runtime that is enabled and active, in the order they became so.
-    const std::vector<Selectable*>& live() const { return live_; }
+    const std::vector<Selectable*>& live() const {
+        compact();
+        return live_;
+    }
 
 private:
     friend class Selectable;
     bool selectable(const SceneObject* o) const;
     SceneObject* entry() const;
 
+    // A control that leaves only clears its place, so a scene of many unloads in linear time; the
+    // places close up once they are half the list, or when it is read.
+    void compact() const;
+
     World* world_;
     Ref<SceneObject> selected_;
-    std::vector<Selectable*> live_;
+    mutable std::vector<Selectable*> live_;
+    mutable size_t holes_ = 0;
     bool focusShown_ = false;
 };
 

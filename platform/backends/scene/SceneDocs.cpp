@@ -1,6 +1,8 @@
 #include "platform/backends/scene/SceneDocs.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <algorithm>
 #include <fstream>
@@ -117,6 +119,12 @@ FileCache::FileCache(const fs::path& contentRoot) {
 }
 
 std::string FileCache::display(const fs::path& file) const {
+    // A plain path under the root, as a folder walk makes them, needs no normalising.
+    const std::string& s = file.native();
+    const std::string& r = root_.native();
+    if (s.size() > r.size() + 1 && s.compare(0, r.size(), r) == 0 && s[r.size()] == '/' &&
+        s.find("/.", r.size()) == std::string::npos && s.find("//", r.size()) == std::string::npos && s.back() != '/')
+        return shownRoot_.native() + s.substr(r.size());
     fs::path rel = file.lexically_normal().lexically_relative(root_);
     if (rel.empty() || *rel.begin() == "..") return file.generic_string();
     return (shownRoot_ / rel).generic_string();
@@ -167,6 +175,7 @@ void FileCache::provide(const fs::path& file, std::string text) {
     for (auto& s : syntax) f->problems.push_back({f->display, s.line, "", s.message});
     if (!f->ok && syntax.empty()) f->problems.push_back({f->display, 0, "", "cannot read the file"});
     provided_[f->path] = f;
+    ++generation_;
 }
 
 std::vector<fs::path> FileCache::list(const fs::path& dir, const std::string& suffix) const {
@@ -177,6 +186,134 @@ std::vector<fs::path> FileCache::list(const fs::path& dir, const std::string& su
         bool under = !rel.empty() && *rel.begin() != "..";
         if (under && endsWith(path.filename().string(), suffix)) out.push_back(path);
     }
+    return out;
+}
+
+FileCache::DirStamp FileCache::dirStamp(const fs::path& dir) {
+    DirStamp d{dir};
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) d.seconds = st.st_mtim.tv_sec, d.nanoseconds = st.st_mtim.tv_nsec;
+    return d;
+}
+
+namespace {
+
+// The order of fs::path: element by element, which is the order of the strings with '/' first.
+bool pathLess(std::string_view x, std::string_view y) {
+    const size_t n = std::min(x.size(), y.size());
+    size_t i = 0;
+    while (i < n && x[i] == y[i]) ++i;
+    if (i == n) return x.size() < y.size();
+    unsigned char c = x[i] == '/' ? 0 : static_cast<unsigned char>(x[i]);
+    unsigned char d = y[i] == '/' ? 0 : static_cast<unsigned char>(y[i]);
+    return c < d;
+}
+
+struct Walk {
+    std::vector<std::string> scenes, yaml, yml;
+    std::vector<FileCache::DirStamp> dirs;
+};
+
+// As a recursive directory iterator walks (links to folders not followed, folders that cannot be
+// read skipped), with the type that the folder entry gives where it gives one: no look at each file.
+void walk(const std::string& dir, Walk& out) {
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    std::string path;
+    while (const dirent* e = ::readdir(d)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        const std::string_view name(n);
+        const bool yaml = name.ends_with(".yaml"), yml = name.ends_with(".yml");
+        unsigned char type = e->d_type;
+        if (!yaml && !yml && type != DT_DIR && type != DT_UNKNOWN) continue;
+        path.assign(dir).append(1, '/').append(name);
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0) continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == DT_DIR) {
+            out.dirs.push_back(FileCache::dirStamp(path));
+            walk(path, out);
+            continue;
+        }
+        if (!yaml && !yml) continue;
+        bool regular = type == DT_REG;
+        if (type == DT_LNK) {
+            struct stat st {};
+            regular = ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+        if (!regular) continue;
+        (name.ends_with(kSceneSuffix) ? out.scenes : yaml ? out.yaml : out.yml).push_back(path);
+    }
+    ::closedir(d);
+}
+
+}  // namespace
+
+namespace {
+
+// The folders under dir, without reading one that has no subfolders by its link count (2 + its
+// subfolders where the file system keeps it so, 1 where it does not).
+void walkFolders(const std::string& dir, std::vector<FileCache::DirStamp>& out, nlink_t links) {
+    if (links == 2) return;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;
+    std::string path;
+    while (const dirent* e = ::readdir(d)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) continue;
+        path.assign(dir).append(1, '/').append(n);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        out.push_back(FileCache::dirStamp(path));
+        walkFolders(path, out, st.st_nlink);
+    }
+    ::closedir(d);
+}
+
+}  // namespace
+
+std::vector<FileCache::DirStamp> FileCache::listFolders(const fs::path& dir) {
+    std::vector<DirStamp> out;
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
+    out.push_back(dirStamp(dir));
+    walkFolders(dir.native(), out, st.st_nlink);
+    std::sort(out.begin() + 1, out.end(), [](const DirStamp& a, const DirStamp& b) { return pathLess(a.path.native(), b.path.native()); });
+    return out;
+}
+
+FileCache::Listing FileCache::listScenes(const fs::path& dir) const {
+    Listing out;
+    if (!provided_.empty()) {
+        out.scenes = list(dir, kSceneSuffix);
+        out.yaml = list(dir, ".yaml");
+        out.yml = list(dir, ".yml");
+        std::erase_if(out.yaml, [](const fs::path& p) { return endsWith(p.filename().string(), kSceneSuffix); });
+        return out;
+    }
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return out;
+    Walk w;
+    // Stamped before they are read: what changes during the walk is seen on the next look.
+    w.dirs.push_back(dirStamp(dir));
+    walk(dir.native(), w);
+    out.dirs = std::move(w.dirs);
+    // Every path starts with dir: sorted without it, they compare in a few characters.
+    const size_t prefix = dir.native().size();
+    auto take = [prefix](std::vector<std::string>& from, std::vector<fs::path>& to) {
+        std::sort(from.begin(), from.end(), [prefix](const std::string& x, const std::string& y) {
+            return pathLess(std::string_view(x).substr(prefix), std::string_view(y).substr(prefix));
+        });
+        to.reserve(from.size());
+        for (auto& s : from) to.emplace_back(std::move(s));
+    };
+    take(w.scenes, out.scenes);
+    take(w.yaml, out.yaml);
+    take(w.yml, out.yml);
     return out;
 }
 
@@ -310,45 +447,166 @@ std::vector<fs::path> filesEndingIn(const fs::path& dir, const std::string& suff
 
 // ---- scene index ----
 
-void SceneIndex::refresh(FileCache& cache) {
+void SceneIndex::list(FileCache& cache) {
+    FileCache::Listing found = cache.listScenes(cache.contentRoot() / "scenes");
+    std::unordered_map<std::string, std::pair<std::string, int>> known;  // names read before, by path
+    for (const SceneEntry& e : entries_) known.emplace(e.path.native(), std::pair{e.nameLine > 0 ? e.name : "", e.nameLine});
+
     entries_.clear();
+    stems_.clear();
+    byStem_.clear();
+    byName_.clear();
     misnamed_.clear();
-    fs::path dir = cache.contentRoot() / "scenes";
-    for (const fs::path& p : cache.list(dir, kSceneSuffix)) {
-        SceneEntry e{sceneStem(p), p, cache.display(p), 0};
-        if (auto [name, line] = cache.declaredName(p); !name.empty()) e.name = std::move(name), e.nameLine = line;
-        entries_.push_back(std::move(e));
-    }
-    for (const char* other : {".yaml", ".yml"})
-        for (const fs::path& p : cache.list(dir, other))
-            if (!endsWith(p.filename().string(), kSceneSuffix))
-                misnamed_.push_back({cache.display(p), 0, "",
-                                     "not loaded: scene files are named <Name>.scene.yaml"});
-}
-
-const SceneEntry* SceneIndex::find(const std::string& name) const {
-    const SceneEntry* hit = nullptr;
-    for (auto& e : entries_)
-        if (e.name == name) {
-            if (hit) return nullptr;
-            hit = &e;
+    entries_.reserve(found.scenes.size());
+    stems_.reserve(found.scenes.size());
+    for (const fs::path& p : found.scenes) {
+        std::string stem = sceneStem(p);
+        entries_.push_back({stem, p, cache.display(p), 0});
+        stems_.push_back(stem);
+        byStem_[stem].push_back(entries_.size() - 1);
+        // A name read before stands until the file is used. Once every name is known, a new file is
+        // read for its own: it may take the name of a scene that is there.
+        if (auto it = known.find(p.native()); it != known.end()) {
+            if (it->second.second > 0) rename(entries_.size() - 1, it->second.first, it->second.second);
+        } else if (named_) {
+            auto [name, line] = cache.declaredName(p);
+            rename(entries_.size() - 1, std::move(name), line);
         }
-    return hit;
+    }
+    for (auto* group : {&found.yaml, &found.yml})
+        for (const fs::path& p : *group)
+            misnamed_.push_back({cache.display(p), 0, "", "not loaded: scene files are named <Name>.scene.yaml"});
+    dirs_ = std::move(found.dirs);
+    markRacy(dirs_);
+    generation_ = cache.generation();
+    listed_ = true;
 }
 
-bool SceneIndex::duplicated(const std::string& name) const {
-    return std::count_if(entries_.begin(), entries_.end(), [&](auto& e) { return e.name == name; }) > 1;
+bool SceneIndex::stale(const FileCache& cache) const {
+    if (!listed_ || cache.generation() != generation_) return true;
+    if (cache.providesText()) return false;
+    // A missing folder lists as none: it is stale once it exists.
+    if (dirs_.empty()) return FileCache::dirStamp(cache.contentRoot() / "scenes").seconds != -1;
+    return changed(dirs_);
+}
+
+void SceneIndex::rename(size_t i, std::string name, int line) {
+    SceneEntry& e = entries_[i];
+    if (e.nameLine > 0) std::erase(byName_[e.name], i);
+    if (name.empty()) {
+        e.name = stems_[i];
+        e.nameLine = 0;
+        return;
+    }
+    e.name = std::move(name);
+    e.nameLine = line;
+    byName_[e.name].push_back(i);
+}
+
+void SceneIndex::refresh(FileCache& cache) {
+    list(cache);
+    readNames(cache);
+}
+
+void SceneIndex::readNames(FileCache& cache) {
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        auto [name, line] = cache.declaredName(entries_[i].path);
+        rename(i, std::move(name), line);
+    }
+    named_ = true;
+}
+
+void SceneIndex::markRacy(std::vector<FileCache::DirStamp>& dirs) {
+    // File times move in clock ticks: a folder changed within the tick of its walk may change again
+    // and keep its time, so it counts as changed until it is older.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const long long nowNs = now.tv_sec * 1000000000LL + now.tv_nsec;
+    for (FileCache::DirStamp& d : dirs)
+        if (d.seconds >= 0 && nowNs - (d.seconds * 1000000000LL + d.nanoseconds) < 50'000'000LL) d.seconds = -2;
+}
+
+bool SceneIndex::changed(const std::vector<FileCache::DirStamp>& dirs) {
+    for (const FileCache::DirStamp& d : dirs)
+        if (!(FileCache::dirStamp(d.path) == d)) return true;
+    return false;
+}
+
+std::vector<SceneEntry*> SceneIndex::holders(FileCache& cache, const std::string& name, bool& vanished) {
+    std::vector<SceneEntry*> candidates;
+    if (listed_) {
+        if (auto it = byStem_.find(name); it != byStem_.end())
+            for (size_t i : it->second) candidates.push_back(&entries_[i]);
+    } else if (!name.empty() && name != "." && name != ".." && name.find_first_of(std::string("/\0", 2)) == std::string::npos) {
+        // Before any listing, the file of a name is <Name>.scene.yaml in one of the folders.
+        for (const FileCache::DirStamp& d : folders_) {
+            fs::path file = d.path / (name + kSceneSuffix);
+            if (!cache.exists(file)) continue;
+            auto [it, added] = probed_.try_emplace(file.native());
+            if (added) it->second = {name, file, cache.display(file), 0};
+            candidates.push_back(&it->second);
+        }
+    }
+    if (auto it = byName_.find(name); it != byName_.end())
+        for (size_t i : it->second) candidates.push_back(&entries_[i]);
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    std::vector<SceneEntry*> out;
+    for (SceneEntry* e : candidates) {
+        if (!cache.exists(e->path)) {
+            vanished = true;
+            continue;
+        }
+        auto [declared, line] = cache.declaredName(e->path);
+        if (e >= entries_.data() && e < entries_.data() + entries_.size()) {
+            rename(static_cast<size_t>(e - entries_.data()), std::move(declared), line);
+        } else if (!declared.empty()) {
+            e->name = std::move(declared);
+            e->nameLine = line;
+        } else {
+            e->name = sceneStem(e->path);
+            e->nameLine = 0;
+        }
+        if (e->name == name) out.push_back(e);
+    }
+    return out;
+}
+
+const SceneEntry* SceneIndex::find(FileCache& cache, const std::string& name, bool* twice, bool mayList) {
+    // Until a name is missing, only the folders are walked: a name's file is looked for in each.
+    if (mayList) {
+        if (listed_) {
+            if (stale(cache)) list(cache);
+        } else if (cache.providesText()) {
+            list(cache);
+        } else if (folders_.empty() || changed(folders_)) {
+            folders_ = FileCache::listFolders(cache.contentRoot() / "scenes");
+            markRacy(folders_);
+        }
+    }
+    bool vanished = false;
+    std::vector<SceneEntry*> hits = holders(cache, name, vanished);
+    // A missing file, and two of one name (reported from the whole list), need every name.
+    if (hits.empty() || vanished || (hits.size() > 1 && !listed_)) {
+        // Another file may have taken the name, or a file gone within the folder's time.
+        if (mayList || !listed_) list(cache);
+        readNames(cache);
+        vanished = false;
+        hits = holders(cache, name, vanished);
+    }
+    if (twice) *twice = hits.size() > 1;
+    return hits.size() == 1 ? hits.front() : nullptr;
 }
 
 std::vector<Problem> SceneIndex::problems() const {
     std::vector<Problem> out = misnamed_;
-    for (size_t i = 0; i < entries_.size(); ++i)
-        for (size_t j = 0; j < i; ++j)
-            if (entries_[i].name == entries_[j].name) {
-                out.push_back({entries_[i].display, entries_[i].nameLine, "",
-                               "scene name '" + entries_[i].name + "' is also used by " + entries_[j].display});
-                break;
-            }
+    std::unordered_map<std::string, size_t> first;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        auto [it, added] = first.try_emplace(entries_[i].name, i);
+        if (!added)
+            out.push_back({entries_[i].display, entries_[i].nameLine, "",
+                           "scene name '" + entries_[i].name + "' is also used by " + entries_[it->second].display});
+    }
     return out;
 }
 
@@ -445,13 +703,13 @@ bool Expander::sceneFile(const SourceFile& f, ScenePlan& out) {
             std::string chain;
             for (auto& s : sceneChain_) chain += s + " -> ";
             report(f, extends->line, "", "scene cycle: " + chain + extends->text);
-        } else if (const SceneEntry* base = index_.find(extends->text)) {
+        } else if (bool twice = false; const SceneEntry* base = index_.find(cache_, extends->text, &twice, false)) {
             if (auto bf = open(base->path, out)) {
                 sceneChain_.push_back(base->name);
                 sceneFile(*bf, out);
                 sceneChain_.pop_back();
             }
-        } else if (index_.duplicated(extends->text)) {
+        } else if (twice) {
             report(f, extends->line, "", "more than one scene is named '" + extends->text + "'");
         } else {
             std::vector<std::string> names;
@@ -531,13 +789,23 @@ fs::path Expander::templateFile(const std::string& name) const {
     return cache_.contentRoot() / "templates" / (name + kTemplateSuffix);
 }
 
+const Expander::TemplateSlot& Expander::templateSlot(const std::string& name) {
+    auto [it, added] = templates_.try_emplace(name);
+    if (added) {
+        it->second.file = templateFile(name);
+        it->second.key = it->second.file.lexically_normal().string();
+        it->second.exists = cache_.exists(it->second.file);
+    }
+    return it->second;
+}
+
 long Expander::objectCount(const Value& m) {
     if (m.kind != Value::Kind::Map) return 0;
     long n = 1;
     const Value* use = m.get("use");
     if (use) {
         std::string name = templateName(*use);
-        if (!name.empty()) n = templateCount(templateFile(name).lexically_normal().string());
+        if (!name.empty()) n = templateCount(templateSlot(name).key);
     }
     auto addChildren = [&](const Value* children) {
         if (children && children->kind == Value::Kind::List)
@@ -566,15 +834,16 @@ std::optional<ObjectPlan> Expander::expandUse(const Value& use, const SourceFile
         report(f, use.line, parentPath, "'use' names a template under content/templates, such as 'Card'");
         return std::nullopt;
     }
-    fs::path file = templateFile(name);
-    std::string key = file.lexically_normal().string();
+    const TemplateSlot& slot = templateSlot(name);
+    const fs::path& file = slot.file;
+    const std::string& key = slot.key;
     if (std::find(templateChain_.begin(), templateChain_.end(), key) != templateChain_.end()) {
         std::string chain;
         for (auto& t : templateChain_) chain += templateStem(t) + " -> ";
         report(f, use.line, parentPath, "template cycle: " + chain + name);
         return std::nullopt;
     }
-    if (!cache_.exists(file)) {
+    if (!slot.exists) {
         std::vector<std::string> known;
         fs::path dir = cache_.contentRoot() / "templates";
         for (auto& p : cache_.list(dir, kTemplateSuffix))

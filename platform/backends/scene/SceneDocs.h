@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,24 @@ public:
                                             const std::string& suffix) const;
     // A regular file on disk, or one provided.
     bool exists(const std::filesystem::path& file) const;
+    // In one walk of dir: its scene files, its other .yaml and .yml files, and the folders walked
+    // (dir first), each sorted as list() sorts.
+    struct DirStamp {
+        std::filesystem::path path;
+        long long seconds = -1, nanoseconds = -1;  // when its entries last changed; -1 when it cannot be looked at
+        bool operator==(const DirStamp&) const = default;
+    };
+    static DirStamp dirStamp(const std::filesystem::path& dir);
+    // dir and the folders under it (dir first, the others sorted), each stamped before it is read.
+    static std::vector<DirStamp> listFolders(const std::filesystem::path& dir);
+    struct Listing {
+        std::vector<std::filesystem::path> scenes, yaml, yml;
+        std::vector<DirStamp> dirs;  // each stamped before its entries were read
+    };
+    Listing listScenes(const std::filesystem::path& dir) const;
+    // Changes whenever text is provided.
+    unsigned generation() const { return generation_; }
+    bool providesText() const { return !provided_.empty(); }
 
 private:
     // When a file was last written and its size; a file that cannot be looked at has size -1.
@@ -73,6 +92,7 @@ private:
     std::map<std::filesystem::path, NameSlot> names_;
     std::map<std::filesystem::path, std::shared_ptr<const SourceFile>> provided_;
     int parses_ = 0;
+    unsigned generation_ = 0;
 };
 
 std::string sceneStem(const std::filesystem::path& file);     // "A.scene.yaml" -> "A"
@@ -87,20 +107,47 @@ struct SceneEntry {
     int nameLine = 0;  // line of `scene: name:`, 0 when the name is the file's stem
 };
 
-// Scene names found under content/scenes.
+// Scene names found under content/scenes, kept fresh without looking at the whole folder on every
+// load. A name is looked for among the files named after it and those known to declare it, and
+// only these are looked at again. Until a name is missing only the folders are known (a name's file
+// is <Name>.scene.yaml in one of them); then the files are listed, and listed again when one of the
+// folders changed or a name is missing. A missing name also has every file read for its name,
+// as refresh() does, and from then on a new file is read as it comes. So an existing file edited to
+// take another scene's name in its `scene: name:` clashes with it only after such a full look
+// (`ziyou check` always makes one).
 class SceneIndex {
 public:
+    // Lists the folder and reads every file's name now.
     void refresh(FileCache& cache);
-    // Null when no file, or more than one file, declares the name.
-    const SceneEntry* find(const std::string& name) const;
-    bool duplicated(const std::string& name) const;
+    // Null when no file, or more than one file, declares the name; `twice` tells which. Without
+    // `mayList` the entries stay where they are (an expansion in progress holds them); the files'
+    // names may still be read again.
+    const SceneEntry* find(FileCache& cache, const std::string& name, bool* twice = nullptr, bool mayList = true);
+    // As of the last refresh().
     const std::vector<SceneEntry>& entries() const { return entries_; }
     // Two files with one name, and file names that the loader never picks up.
     std::vector<Problem> problems() const;
 
 private:
-    std::vector<SceneEntry> entries_;
+    void list(FileCache& cache);
+    void readNames(FileCache& cache);
+    bool stale(const FileCache& cache) const;
+    // Indexes of the files that hold name now, each looked at again.
+    std::vector<SceneEntry*> holders(FileCache& cache, const std::string& name, bool& vanished);
+    static void markRacy(std::vector<FileCache::DirStamp>& dirs);
+    static bool changed(const std::vector<FileCache::DirStamp>& dirs);
+    void rename(size_t i, std::string name, int line);
+
+    bool listed_ = false;
+    bool named_ = false;                      // every file's name was read (new ones are read as they come)
+    unsigned generation_ = 0;                 // of the cache's provided texts when listed
+    std::vector<FileCache::DirStamp> dirs_;   // the folders listed, with their times then
+    std::vector<SceneEntry> entries_;         // sorted by path
+    std::vector<std::string> stems_;          // entries_[i]'s file stem
+    std::unordered_map<std::string, std::vector<size_t>> byStem_, byName_;  // byName_: declared names
     std::vector<Problem> misnamed_;
+    std::vector<FileCache::DirStamp> folders_;  // before any listing: the folders, sorted
+    std::map<std::string, SceneEntry> probed_;    // files found by their name then, by path
 };
 
 // Collects problems, keeping one of those that differ only in their object path (a mistake in a
@@ -157,7 +204,7 @@ constexpr long kMaxObjects = 50000;
 
 class Expander {
 public:
-    Expander(FileCache& cache, const SceneIndex& index, Problems& problems) : cache_(cache), index_(index), problems_(problems) {}
+    Expander(FileCache& cache, SceneIndex& index, Problems& problems) : cache_(cache), index_(index), problems_(problems) {}
     // False when there is nothing to build at all; otherwise problems may still have been added.
     bool scene(const SceneEntry& entry, ScenePlan& out);
     bool templateAlone(const std::filesystem::path& file, ScenePlan& out);
@@ -182,18 +229,26 @@ private:
     // The template named by a 'use:' value, empty when the value names none that may be used.
     std::string templateName(const Value& use) const;
     std::filesystem::path templateFile(const std::string& name) const;
+    // A template's file, looked at once per expansion, however many copies are made of it.
+    struct TemplateSlot {
+        std::filesystem::path file;
+        std::string key;  // the file's path, normalised
+        bool exists = false;
+    };
+    const TemplateSlot& templateSlot(const std::string& name);
     // Objects that expanding m, or the template file at key, makes (at most kMaxObjects + 1).
     long objectCount(const Value& m);
     long templateCount(const std::string& key);
 
     FileCache& cache_;
-    const SceneIndex& index_;
+    SceneIndex& index_;
     Problems& problems_;
     std::vector<std::string> sceneChain_, templateChain_;  // for cycles: what is being expanded now
     int nextId_ = 1;
     long objects_ = 0;                   // made so far for this scene
     std::map<std::string, long> counted_;  // objectCount of template files by key
     std::map<std::string, std::shared_ptr<const SourceFile>> files_;
+    std::unordered_map<std::string, TemplateSlot> templates_;
 };
 
 }  // namespace zy::scenefile

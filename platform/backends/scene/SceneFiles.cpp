@@ -541,8 +541,7 @@ void SceneFileSource::provide(const std::filesystem::path& file, std::string tex
 
 bool SceneFileSource::has(const std::string& name) const {
     try {
-        state_->index.refresh(state_->cache);
-        return state_->index.find(name) != nullptr;
+        return state_->index.find(state_->cache, name) != nullptr;
     } catch (const std::exception& e) {
         Log::error("the scenes in " + state_->cache.display(contentRoot() / "scenes") + " cannot be listed: " + e.what());
         return false;
@@ -575,10 +574,10 @@ bool SceneFileSource::build(const std::string& name, World& world) {
 
 bool SceneFileSource::buildScene(const std::string& name, World& world) {
     State& st = *state_;
-    st.index.refresh(st.cache);
-    const scenefile::SceneEntry* entry = st.index.find(name);
+    bool twice = false;
+    const scenefile::SceneEntry* entry = st.index.find(st.cache, name, &twice);
     if (!entry) {
-        if (st.index.duplicated(name)) {
+        if (twice) {
             for (auto& p : st.index.problems())
                 if (p.message.find("'" + name + "'") != std::string::npos) Log::error(formatProblem(p));
         } else {
