@@ -260,13 +260,18 @@ void HouseAds::closeOverlay() {
 
 std::vector<HouseAds::ShownBanner> HouseAds::shownBanners() const {
     std::vector<ShownBanner> out;
+    shownBanners(out);
+    return out;
+}
+
+void HouseAds::shownBanners(std::vector<ShownBanner>& out) const {
+    out.clear();
     for (auto& [id, s] : slots_) {
         if (!s.banner || !ready(s)) continue;
         float h = settings_.bannerHeight;
         float y = s.position == BannerPosition::Top ? screen_.y - h : 0;
         out.push_back({{0, y, screen_.x, h}, s.creative});
     }
-    return out;
 }
 
 const HouseCreative* HouseAds::overlayCreative() const { return overlay_ ? &*overlay_ : nullptr; }
