@@ -26,6 +26,7 @@ std::unique_ptr<FrontEnd> makeDesktopFrontEnd(Runtime& runtime, const Options& o
     // A click on a house ad opens a scene outside the input queue, which a replay could not repeat.
     d.noAds = o.noAds || !o.recordFile.empty();
     d.fixedFrameTime = !o.recordFile.empty();
+    d.exitAfterFirstFrame = o.exitAfterFirstFrame;
     return std::make_unique<DesktopAdapter>(runtime, std::move(d));
 }
 

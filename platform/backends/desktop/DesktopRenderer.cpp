@@ -902,6 +902,11 @@ void DesktopRenderer::drawOverlay(const SDL_Rect& area) {
     overlay_.clear();
 }
 
+bool DesktopRenderer::overlayShowing() const {
+    uint64_t now = SDL_GetTicks64();
+    return (!notice_.empty() && now < noticeUntil_) || (!toast_.empty() && now < toastUntil_);
+}
+
 void DesktopRenderer::showNotice(std::string text, float seconds) {
     notice_ = std::move(text);
     noticeUntil_ = SDL_GetTicks64() + static_cast<uint64_t>(std::max(0.0f, seconds) * 1000);

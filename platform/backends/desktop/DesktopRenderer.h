@@ -66,6 +66,8 @@ public:
     // time); drawn by drawToast(). Needs the text face: without one nothing is drawn.
     void showToast(std::string text, float seconds);
     void drawToast();
+    // A notice or a toast is up.
+    bool overlayShowing() const;
     // Where the toast is drawn now, in reference pixels; empty when none shows.
     Rect toastRect();
     // The output as drawn so far, as a PNG; creates the folder. False after logging.
