@@ -1,6 +1,7 @@
 #include "platform/backends/desktop/DesktopFrontEnd.h"
 
 #include <algorithm>
+#include <future>
 #include <cstdio>
 #include <ctime>
 #include <limits>
@@ -43,6 +44,8 @@ bool DesktopFrontEnd::init() {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     const bool headless = options_.headless;
+    // Fonts are found and opened while the window opens.
+    std::future<DesktopRenderer::TextFaces> faces = std::async(std::launch::async, &DesktopRenderer::findTextFaces);
     if (headless) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         // Otherwise SDL backs the offscreen window with an OpenGL texture: Mesa, for nothing.
@@ -81,7 +84,7 @@ bool DesktopFrontEnd::init() {
         Log::info(std::string("drawing with ") + info.name + (headless ? " (offscreen)" : "") + (vsync_ ? ", vsync" : ""));
     }
 
-    renderer_ = std::make_unique<DesktopRenderer>(sdlRenderer_);
+    renderer_ = std::make_unique<DesktopRenderer>(sdlRenderer_, faces.get());
     input_ = std::make_unique<DesktopInput>(*rt_);
     input_->toggleFullScreen = [this] { toggleFullScreen(); };
     if (!options_.rendererOnly) installServices();

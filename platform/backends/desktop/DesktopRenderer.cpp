@@ -95,30 +95,32 @@ int wrappedAlign(float alignX) {
 
 // Checks the face inside a collection by its family name, and looks for the right one when
 // fontconfig's index does not lead there (index 0 of the CJK collection draws Japanese shapes).
-void confirmFace(FontFace& face) {
+// Returns the face opened (at 16 px), to be kept: a CJK face is slow to open.
+TTF_Font* confirmFace(FontFace& face) {
     TTF_Font* f = TTF_OpenFontIndex(face.path.c_str(), 16, face.index);
     if (!f) {
         Log::warning("cannot open " + face.path + " face " + std::to_string(face.index) + ": " + TTF_GetError());
         face = {};
-        return;
+        return nullptr;
     }
     const char* name = TTF_FontFaceFamilyName(f);
     std::string fam = name ? name : "";
     long faces = TTF_FontFaces(f);
+    if (face.family == fam) return f;
     TTF_CloseFont(f);
-    if (face.family == fam) return;
     for (long i = 0; i < faces; ++i) {
         TTF_Font* g = TTF_OpenFontIndex(face.path.c_str(), 16, i);
         if (!g) continue;
         const char* name = TTF_FontFaceFamilyName(g);
         bool same = name && face.family == name;
-        TTF_CloseFont(g);
         if (same) {
             Log::warning("face " + std::to_string(face.index) + " of " + face.path + " is not " + face.family + "; using face " + std::to_string(i));
             face.index = static_cast<int>(i);
-            return;
+            return g;
         }
+        TTF_CloseFont(g);
     }
+    return nullptr;
 }
 
 }  // namespace
@@ -196,7 +198,9 @@ size_t DesktopRenderer::PictureKeyHash::operator()(const PictureKeyView& k) cons
     return (std::hash<std::string_view>{}(k.path) ^ static_cast<size_t>(k.bucket)) * 1099511628211ull;
 }
 
-DesktopRenderer::DesktopRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
+DesktopRenderer::DesktopRenderer(SDL_Renderer* renderer) : DesktopRenderer(renderer, findTextFaces()) {}
+
+DesktopRenderer::DesktopRenderer(SDL_Renderer* renderer, TextFaces faces) : renderer_(renderer) {
     white_.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
     if (white_.texture) {
         const Uint32 px = 0xffffffffu;
@@ -226,7 +230,7 @@ DesktopRenderer::DesktopRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
         texts_.emplace(std::move(k), Texture{});
     }
     while (!texts_.empty()) spareTexts_.push_back(texts_.extract(texts_.begin()));
-    openFaces();
+    adoptFaces(std::move(faces));
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     box_ = Letterbox::fit({720, 1280}, w, h);
@@ -242,29 +246,59 @@ DesktopRenderer::~DesktopRenderer() {
     if (ttfStarted_) TTF_Quit();
 }
 
-void DesktopRenderer::openFaces() {
+DesktopRenderer::TextFaces::~TextFaces() {
+    if (boldFont) TTF_CloseFont(boldFont);
+    if (regularFont) TTF_CloseFont(regularFont);
+    if (engine) TTF_Quit();
+}
+
+DesktopRenderer::TextFaces::TextFaces(TextFaces&& o) noexcept
+    : regular(std::move(o.regular)), bold(std::move(o.bold)), regularFont(o.regularFont), boldFont(o.boldFont), engine(o.engine) {
+    o.regularFont = o.boldFont = nullptr;
+    o.engine = false;
+}
+
+DesktopRenderer::TextFaces DesktopRenderer::findTextFaces() {
+    TextFaces out;
     if (TTF_Init() != 0) {
         Log::error(std::string("the font engine did not start: ") + TTF_GetError() + "; no text is drawn");
-        return;
+        return out;
     }
-    ttfStarted_ = true;
+    out.engine = true;
     FontLookups lookups;
     if (auto face = findFontFace(kTextFamily, kTextLanguage, false)) {
-        regular_ = *face;
-        confirmFace(regular_);
+        out.regular = *face;
+        out.regularFont = confirmFace(out.regular);
     }
-    if (regular_.path.empty()) {
+    if (out.regular.path.empty()) {
         Log::error(std::string("no font draws Traditional Chinese; install fonts-noto-cjk. No text is drawn"));
-        return;
+        return out;
     }
-    bold_ = regular_;
-    bold_.bold = false;
+    out.bold = out.regular;
+    out.bold.bold = false;
     if (auto face = findFontFace(kTextFamily, kTextLanguage, true); face && face->bold) {
-        confirmFace(*face);
-        if (!face->path.empty()) bold_ = *face;
+        TTF_Font* f = confirmFace(*face);
+        if (!face->path.empty()) {
+            out.bold = *face;
+            out.boldFont = f;
+        } else if (f) {
+            TTF_CloseFont(f);
+        }
     }
-    Log::info("text face: " + regular_.family + " (" + regular_.path + " #" + std::to_string(regular_.index) + "), bold " +
-              (bold_.bold ? bold_.path + " #" + std::to_string(bold_.index) : std::string("synthesised")));
+    Log::info("text face: " + out.regular.family + " (" + out.regular.path + " #" + std::to_string(out.regular.index) + "), bold " +
+              (out.bold.bold ? out.bold.path + " #" + std::to_string(out.bold.index) : std::string("synthesised")));
+    return out;
+}
+
+void DesktopRenderer::adoptFaces(TextFaces faces) {
+    regular_ = faces.regular;
+    bold_ = faces.bold;
+    regularFont_ = faces.regularFont;
+    boldFont_ = faces.boldFont;
+    regularPx_ = boldPx_ = 16;
+    ttfStarted_ = faces.engine;
+    faces.regularFont = faces.boldFont = nullptr;
+    faces.engine = false;
 }
 
 TTF_Font* DesktopRenderer::font(int px, bool bold) {

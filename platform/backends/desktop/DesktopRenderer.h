@@ -40,7 +40,22 @@ struct Letterbox {
 // offscreen), then the house ads over them.
 class DesktopRenderer {
 public:
+    // The text faces found and opened, each file once: slow enough (fontconfig, a CJK collection)
+    // that a front end looks them up on another thread while its window opens.
+    struct TextFaces {
+        FontFace regular, bold;
+        TTF_Font* regularFont = nullptr;
+        TTF_Font* boldFont = nullptr;
+        bool engine = false;  // TTF_Init succeeded, and is undone with these
+        TextFaces() = default;
+        TextFaces(TextFaces&& o) noexcept;
+        TextFaces& operator=(TextFaces&&) = delete;
+        ~TextFaces();
+    };
+    static TextFaces findTextFaces();
+
     explicit DesktopRenderer(SDL_Renderer* renderer);
+    DesktopRenderer(SDL_Renderer* renderer, TextFaces faces);
     ~DesktopRenderer();
     DesktopRenderer(const DesktopRenderer&) = delete;
     DesktopRenderer& operator=(const DesktopRenderer&) = delete;
@@ -170,7 +185,7 @@ private:
     const Texture* picture(const Sprite& sprite, float drawnW, float drawnH);
     const Texture* text(std::string_view s, int pixelSize, int wrapWidth, bool bold, float alignX);
     TTF_Font* font(int pixelSize, bool bold);
-    void openFaces();
+    void adoptFaces(TextFaces faces);
     void evict();
     void fitTextCache(size_t incoming);
     void dropText(TextCache::iterator it);
