@@ -42,7 +42,7 @@ if command -v Xvfb >/dev/null; then
     XPID=$!
     for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISP#:}" ] && break; sleep 0.1; done
     DISPLAY=$DISP SDL_VIDEODRIVER=x11 measure Xvfb
-    kill "$XPID"; XPID=
+    kill "$XPID"; wait "$XPID" 2>/dev/null; XPID=
 else
     echo "Xvfb: not installed, skipped"
 fi

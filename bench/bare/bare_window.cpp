@@ -1,11 +1,15 @@
 // The least a game window costs: SDL's video, a window and a renderer as the game asks for them,
 // and one present. Prints the wall-clock time of that present, for scripts/bench-first-frame.sh.
+// With --idle, it then waits for events until the window is closed, as an idle program should
+// (scripts/bench-idle.sh).
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+    const bool idle = argc > 1 && std::strcmp(argv[1], "--idle") == 0;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "no video: %s\n", SDL_GetError());
         return 1;
@@ -24,6 +28,8 @@ int main(int, char**) {
     timespec t{};
     clock_gettime(CLOCK_REALTIME, &t);
     std::fprintf(stderr, "first-frame %lld\n", static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
+    for (SDL_Event e; idle && SDL_WaitEvent(&e) && e.type != SDL_QUIT;) {
+    }
     SDL_DestroyRenderer(r);
     SDL_DestroyWindow(w);
     SDL_Quit();
