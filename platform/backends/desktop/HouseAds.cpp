@@ -131,9 +131,17 @@ std::optional<HouseAdsSettings> HouseAdsSettings::load(const std::filesystem::pa
             Log::error("house ads: cannot read " + file.string());
             return std::nullopt;
         }
-        std::string text(scenefile::kMaxYamlFileBytes + 1, '\0');
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<size_t>(in.gcount()));
+        // Read as it comes: a buffer of the largest allowed size would be megabytes of memory
+        // touched for a file of one or two kilobytes.
+        std::string text;
+        char chunk[16384];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+            text.append(chunk, static_cast<size_t>(in.gcount()));
+            if (text.size() > scenefile::kMaxYamlFileBytes) {
+                Log::error(file.string() + ": " + scenefile::tooLargeMessage(text.size()));
+                return std::nullopt;
+            }
+        }
         return parse(text, file.string());
     } catch (const std::exception& e) {
         Log::error("house ads: cannot read " + file.string() + ": " + e.what());
