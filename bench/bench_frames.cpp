@@ -2,11 +2,12 @@
 // renderer in software at 720 × 1280: time per frame (logic and drawing), the cost of an unchanged
 // frame and of one changed label, and heap allocations per frame, split into logic and drawing.
 //
-//   bench_frames [--seconds S] [--scene NAME]... [--png DIR]
+//   bench_frames [--seconds S] [--scene NAME]... [--png DIR] [--verbose] [--whole]
 //
 // Game scenes get a tap at a random point every few frames (fixed seed), which starts games,
 // selects and swaps, and scores; menus are left to their own animations. Frames in which a scene
-// loads are not counted.
+// loads are not counted. --whole draws every frame whole (the cost of a frame on an output that
+// is not kept, and of the frames in which everything changes).
 #include <SDL.h>
 
 #include <algorithm>
@@ -15,11 +16,13 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "AllocationCounter.h"
 #include "app/Game.h"
+#include "app/Script.h"
 #include "platform/backends/desktop/DesktopRenderer.h"
 #include "platform/backends/scene/SceneFiles.h"
 #include "platform/core/Runtime.h"
@@ -32,6 +35,7 @@ namespace {
 
 using namespace zy;
 using Clock = std::chrono::steady_clock;
+bool g_full = false;  // every frame drawn whole, as when the output is not kept
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
@@ -50,6 +54,8 @@ struct Result {
     std::string scene;
     Series frame, logic, draw, allocLogic, allocDraw;
     double unchangedMs = 0, labelMs = 0, labelArea = 0;
+    std::string labelPath;
+    DesktopRenderer::Stats whole;  // of a frame drawn whole
     int loads = 0;
 };
 
@@ -90,6 +96,7 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
     double drawTime = 0;
     long drawAllocs = 0;
     rt.addHook(Runtime::Phase::Draw, [&] {
+        if (g_full) renderer.invalidate();
         long a = g_allocations;
         auto t = Clock::now();
         renderer.drawScene(rt.world());
@@ -101,8 +108,21 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
         return res;
     }
     const bool game = scene.find("Game") != std::string::npos;
+    if (game) {
+        // Past the start panel, into play.
+        auto script = [&](const std::string& text) {
+            ScriptRunner runner(rt);
+            std::ostringstream quiet;
+            runner.setOutput(quiet);
+            std::string error;
+            if (runner.loadText(text, "start", &error)) runner.run();
+        };
+        script("frames 20\n");
+        for (const char* path : {"StartPanel/Box/Start", "StartPanel/Start"})
+            if (rt.world().find(path)) script(std::string("click ") + path + "\n");
+    }
     std::mt19937 taps(11);
-    std::uniform_real_distribution<float> x(40, 680), y(120, 1160);
+    std::uniform_real_distribution<float> x(40, 680), y(250, 1000);  // clear of the bars of buttons at the top
     const int warm = 60, frames = static_cast<int>(seconds * 60);
     for (int i = 0; i < warm + frames && !rt.quitRequested(); ++i) {
         if (game && i % 9 == 0) {
@@ -129,15 +149,20 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
         res.allocLogic.add(static_cast<double>(allocs - drawAllocs));
     }
     res.unchangedMs = drawMs(renderer, rt.world(), 15);
+    renderer.invalidate();
+    renderer.drawScene(rt.world());
+    res.whole = renderer.stats();
     if (!pngDir.empty()) renderer.writePng(std::filesystem::path(pngDir) / (scene + ".png"));
 
-    // One label that changes between two texts, both drawn before: what a changed label costs.
+    // The smallest label shown, changing between two texts both drawn before: what a changed label
+    // costs (a score, a timer).
     Text* label = nullptr;
+    float smallest = 1e30f;
     rt.world().walk([&](SceneObject& o) {
         for (auto& c : o.components())
             if (auto* t = dynamic_cast<Text*>(c.get()); t && !t->text.empty() && t->activeAndEnabled() && t->color.a > 0) {
-                label = t;
-                return true;
+                Rect r = o.transform().rect();
+                if (r.w * r.h > 0 && r.w * r.h < smallest) smallest = r.w * r.h, label = t;
             }
         return false;
     });
@@ -157,6 +182,7 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
             s.add(msSince(t));
         }
         res.labelMs = s.mean();
+        res.labelPath = label->object().path();
         label->text = a;
     }
     rt.shutdown();
@@ -169,12 +195,15 @@ int main(int argc, char** argv) {
     double seconds = 8;
     std::vector<std::string> only;
     std::string pngDir;
+    bool verbose = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) seconds = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--scene") && i + 1 < argc) only.push_back(argv[++i]);
         else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) pngDir = argv[++i];
+        else if (!std::strcmp(argv[i], "--verbose")) verbose = true;
+        else if (!std::strcmp(argv[i], "--whole")) g_full = true;
         else {
-            std::fprintf(stderr, "usage: bench_frames [--seconds S] [--scene NAME]... [--png DIR]\n");
+            std::fprintf(stderr, "usage: bench_frames [--seconds S] [--scene NAME]... [--png DIR] [--verbose] [--whole]\n");
             return 2;
         }
     }
@@ -204,6 +233,14 @@ int main(int argc, char** argv) {
         std::printf("%-22s %7.2f %7.2f %7.2f %7.2f %7.2f %7.3f %9.3f %9.2f %9.0f %9.2f %9.0f%s\n", r.scene.c_str(), r.frame.mean(),
                     r.frame.max, r.logic.mean(), r.draw.mean(), r.draw.max, r.unchangedMs, r.labelMs, r.allocLogic.mean(),
                     r.allocLogic.max, r.allocDraw.mean(), r.allocDraw.max, r.loads ? "  (scene changed)" : "");
+        if (verbose) {
+            const auto& w = r.whole;
+            const double mp = 1e-6;
+            std::printf("%22s label %s, %.0f px²; a whole frame draws (Mpx): opaque fills %.2f, blended fills %.2f, "
+                        "copies %.2f, tinted copies %.2f, turned/geometry %.2f\n",
+                        "", r.labelPath.c_str(), r.labelArea, w.opaqueFillPixels * mp, w.blendedFillPixels * mp,
+                        w.copyPixels * mp, w.tintedCopyPixels * mp, w.otherPixels * mp);
+        }
         worstFrame.add(r.frame.max);
     }
     std::printf("frame: mean and max over %.0f s of play after 1 s; same: a redraw with nothing changed; label: a redraw "

@@ -851,8 +851,64 @@ void DesktopRenderer::rasterise(const std::vector<Item>& items, const SDL_Rect& 
             break;
         }
     SDL_RenderSetClipRect(renderer_, &clip);
-    for (size_t i = from; i < items.size(); ++i)
-        if (intersects(items[i].bounds, clip)) drawItem(items[i]);
+    for (size_t i = from; i < items.size(); ++i) {
+        const Item& it = items[i];
+        if (!intersects(it.bounds, clip)) continue;
+        if (it.kind == Item::Kind::Fill) {
+            fillVisible(items, i, clip);
+            continue;
+        }
+        drawItem(it);
+        SDL_Rect r = clipTo(it.bounds, clip);
+        uint64_t n = static_cast<uint64_t>(r.w) * static_cast<uint64_t>(r.h);
+        bool white = it.color.r == 255 && it.color.g == 255 && it.color.b == 255 && it.color.a == 255;
+        if (it.kind == Item::Kind::Copy && it.angle == 0 && it.flip == 0) (white ? stats_.copyPixels : stats_.tintedCopyPixels) += n;
+        else stats_.otherPixels += n;
+    }
+}
+
+// A fill only where nothing opaque drawn later covers it: panels over a background would otherwise
+// fill most pixels two or three times. Fills are exact under a clip, so the pieces add up to the
+// same pixels.
+void DesktopRenderer::fillVisible(const std::vector<Item>& items, size_t index, const SDL_Rect& clip) {
+    constexpr int kMaxPieces = 32;
+    SDL_Rect pieces[kMaxPieces];
+    int count = 1;
+    pieces[0] = clipTo(items[index].bounds, clip);
+    for (size_t j = index + 1; j < items.size() && count > 0; ++j) {
+        if (!items[j].opaque) continue;
+        const SDL_Rect& o = items[j].inner;
+        if (o.w <= 0 || o.h <= 0) continue;
+        for (int k = 0; k < count;) {
+            const SDL_Rect p = pieces[k];
+            if (!intersects(p, o)) {
+                ++k;
+                continue;
+            }
+            if (count + 3 > kMaxPieces) return fillPieces(items[index], pieces, count, clip);
+            // What is left of p around o: the bands above and below, then left and right.
+            SDL_Rect rest[4];
+            int n = 0;
+            int top = std::max(p.y, o.y), bottom = std::min(p.y + p.h, o.y + o.h);
+            if (o.y > p.y) rest[n++] = {p.x, p.y, p.w, o.y - p.y};
+            if (o.y + o.h < p.y + p.h) rest[n++] = {p.x, o.y + o.h, p.w, p.y + p.h - o.y - o.h};
+            if (o.x > p.x) rest[n++] = {p.x, top, o.x - p.x, bottom - top};
+            if (o.x + o.w < p.x + p.w) rest[n++] = {o.x + o.w, top, p.x + p.w - o.x - o.w, bottom - top};
+            pieces[k] = pieces[--count];
+            for (int m = 0; m < n; ++m) pieces[count++] = rest[m];
+        }
+    }
+    fillPieces(items[index], pieces, count, clip);
+}
+
+void DesktopRenderer::fillPieces(const Item& it, const SDL_Rect* pieces, int count, const SDL_Rect& clip) {
+    for (int k = 0; k < count; ++k) {
+        SDL_RenderSetClipRect(renderer_, &pieces[k]);
+        drawItem(it);
+        uint64_t n = static_cast<uint64_t>(pieces[k].w) * static_cast<uint64_t>(pieces[k].h);
+        (it.color.a == 255 ? stats_.opaqueFillPixels : stats_.blendedFillPixels) += n;
+    }
+    SDL_RenderSetClipRect(renderer_, &clip);
 }
 
 void DesktopRenderer::drawScene(World& world) {
@@ -889,6 +945,7 @@ void DesktopRenderer::drawScene(World& world) {
     for (SceneObject* root : world.roots()) drawObject(*root);
     if (ads_) drawAds();
     findDamage(area, full);
+    stats_.opaqueFillPixels = stats_.blendedFillPixels = stats_.copyPixels = stats_.tintedCopyPixels = stats_.otherPixels = 0;
 
     if (canvas_) SDL_SetRenderTarget(renderer_, canvas_);
     if (full) {

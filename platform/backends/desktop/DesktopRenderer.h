@@ -97,6 +97,8 @@ public:
         size_t cachedTexts = 0;
         size_t cachedPictures = 0;
         size_t cachedTextBytes = 0;  // pixels of the cached texts, 4 bytes each
+        // Output pixels the last frame drew over, by kind of drawing (what a frame costs).
+        uint64_t opaqueFillPixels = 0, blendedFillPixels = 0, copyPixels = 0, tintedCopyPixels = 0, otherPixels = 0;
     };
     Stats stats() const;
     // Rendered texts are kept up to this many bytes of pixels; the least recently drawn go first,
@@ -196,6 +198,8 @@ private:
     void addDamage(SDL_Rect r);
     void rasterise(const std::vector<Item>& items, const SDL_Rect& clip, size_t from);
     void drawItem(const Item& item);
+    void fillVisible(const std::vector<Item>& items, size_t index, const SDL_Rect& clip);
+    void fillPieces(const Item& item, const SDL_Rect* pieces, int count, const SDL_Rect& clip);
     void drawOverlay(const SDL_Rect& area);
 
     SDL_Renderer* renderer_;
