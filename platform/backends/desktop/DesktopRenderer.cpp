@@ -67,6 +67,25 @@ SDL_Rect innerPixels(const SDL_FRect& f) {
     return {a, b, c - a, d - b};
 }
 
+// The smallest rect holding every pixel with some alpha; empty when there is none.
+SDL_Rect inkRect(SDL_Surface* s) {
+    if (!s || !s->format->Amask || s->format->BytesPerPixel != 4) return {0, 0, s ? s->w : 0, s ? s->h : 0};
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return {0, 0, s->w, s->h};
+    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+    const Uint32 mask = s->format->Amask;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if (row[x] & mask) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = y;
+            }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    if (x1 < 0) return {};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
 bool surfaceOpaque(SDL_Surface* s) {
     if (!s || !s->format->Amask) return s != nullptr;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
@@ -210,6 +229,7 @@ DesktopRenderer::DesktopRenderer(SDL_Renderer* renderer, TextFaces faces) : rend
     white_.w = white_.h = 1;
     white_.id = nextTextureId_++;
     white_.opaque = true;
+    white_.ink = {0, 0, 1, 1};
     SDL_RendererInfo info{};
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::string_view(info.name) == "software";
     // Room for a busy frame, so that steady frames find their buffers grown already.
@@ -367,7 +387,7 @@ const DesktopRenderer::Texture* DesktopRenderer::picture(const Sprite& sprite, f
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     Texture& t = pictures_[PictureKey{sprite.path, bucket}];
-    t = {tex, surface->w, surface->h, frame_, nextTextureId_++, surfaceOpaque(surface)};
+    t = {tex, surface->w, surface->h, frame_, nextTextureId_++, surfaceOpaque(surface), {0, 0, surface->w, surface->h}};
     SDL_FreeSurface(surface);
     return &t;
 }
@@ -397,12 +417,13 @@ const DesktopRenderer::Texture* DesktopRenderer::text(std::string_view s, int px
     }
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surface);
     int w = surface->w, h = surface->h;
+    SDL_Rect ink = inkRect(surface);
     SDL_FreeSurface(surface);
     if (!tex) return nullptr;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
     fitTextCache(bytes);
-    Texture value{tex, w, h, frame_, nextTextureId_++, false};
+    Texture value{tex, w, h, frame_, nextTextureId_++, false, ink};
     TextCache::iterator it;
     if (!spareTexts_.empty()) {
         TextCache::node_type node = std::move(spareTexts_.back());
@@ -494,8 +515,21 @@ void DesktopRenderer::push(const Item& item) {
     (toOverlay_ ? overlay_ : items_).push_back(item);
 }
 
-void DesktopRenderer::copy(const Texture& tex, const SDL_Rect* src, const Placed& p, Color c, bool flipX, bool flipY) {
-    if (!tex.texture || c.a <= 0 || p.dst.w <= 0 || p.dst.h <= 0) return;
+void DesktopRenderer::copy(const Texture& tex, const SDL_Rect* src, const Placed& p0, Color c, bool flipX, bool flipY) {
+    if (!tex.texture || c.a <= 0 || p0.dst.w <= 0 || p0.dst.h <= 0) return;
+    Placed p = p0;
+    SDL_Rect trimmed;
+    // A whole texture copied at its own size: its fully transparent margins would blend to what is
+    // there already, so only the ink is copied (a tinted text's blending is slow in software).
+    if (!src && p.angle == 0 && p.flipX == flipX && p.flipY == flipY && p.dst.w == static_cast<float>(tex.w) &&
+        p.dst.h == static_cast<float>(tex.h) && (tex.ink.w != tex.w || tex.ink.h != tex.h)) {
+        if (tex.ink.w <= 0 || tex.ink.h <= 0) return;
+        trimmed = tex.ink;
+        src = &trimmed;
+        p.dst = {p.dst.x + static_cast<float>(tex.ink.x), p.dst.y + static_cast<float>(tex.ink.y), static_cast<float>(tex.ink.w),
+                 static_cast<float>(tex.ink.h)};
+        p.center = {p.center.x - static_cast<float>(tex.ink.x), p.center.y - static_cast<float>(tex.ink.y)};
+    }
     Item it;
     it.kind = Item::Kind::Copy;
     it.texture = tex.texture;

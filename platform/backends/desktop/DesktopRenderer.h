@@ -117,6 +117,7 @@ private:
         uint64_t lastUsed = 0;
         uint64_t id = 0;  // never reused: a texture freed and another made at its address differ
         bool opaque = false;  // every pixel has full alpha
+        SDL_Rect ink{};  // the part that is not fully transparent (texts: the glyphs, without the line's margins)
     };
     struct Placed;
     struct Item;
