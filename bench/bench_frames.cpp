@@ -53,6 +53,7 @@ struct Series {
 struct Result {
     std::string scene;
     Series frame, logic, draw, allocLogic, allocDraw;
+    Series allocDrawKnown;  // drawing allocations in frames that drew only texts and pictures drawn before
     double unchangedMs = 0, labelMs = 0, labelArea = 0;
     std::string labelPath;
     DesktopRenderer::Stats whole;  // of a frame drawn whole
@@ -95,13 +96,17 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
     bool measuring = false;
     double drawTime = 0;
     long drawAllocs = 0;
+    bool rasterised = false;  // the frame rendered a text or decoded a picture it had not drawn before
     rt.addHook(Runtime::Phase::Draw, [&] {
         if (g_full) renderer.invalidate();
         long a = g_allocations;
+        DesktopRenderer::Stats before = renderer.stats();
         auto t = Clock::now();
         renderer.drawScene(rt.world());
         drawTime = msSince(t);
         drawAllocs = g_allocations - a;
+        DesktopRenderer::Stats after = renderer.stats();
+        rasterised = after.textRenders != before.textRenders || after.spriteLoads != before.spriteLoads;
     });
     if (!rt.world().loadSceneNow(scene)) {
         std::fprintf(stderr, "%s: cannot be loaded\n", scene.c_str());
@@ -146,6 +151,7 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
         res.draw.add(drawTime);
         res.logic.add(total - drawTime);
         res.allocDraw.add(static_cast<double>(drawAllocs));
+        if (!rasterised) res.allocDrawKnown.add(static_cast<double>(drawAllocs));
         res.allocLogic.add(static_cast<double>(allocs - drawAllocs));
     }
     res.unchangedMs = drawMs(renderer, rt.world(), 15);
@@ -222,17 +228,18 @@ int main(int argc, char** argv) {
         }
         std::sort(names.begin(), names.end());
     }
-    std::printf("%-22s %7s %7s %7s %7s %7s %7s %9s %9s %9s %9s %9s\n", "scene (720x1280, sw)", "frame", "max", "logic",
-                "draw", "drawmax", "same", "label", "allocL", "allocLmax", "allocD", "allocDmax");
-    std::printf("%-22s %7s %7s %7s %7s %7s %7s %9s %9s %9s %9s %9s\n", "", "ms", "ms", "ms", "ms", "ms", "ms", "ms",
-                "/frame", "", "/frame", "");
+    std::printf("%-22s %7s %7s %7s %7s %7s %7s %9s %9s %9s %9s %9s %9s\n", "scene (720x1280, sw)", "frame", "max", "logic",
+                "draw", "drawmax", "same", "label", "allocL", "allocLmax", "allocD", "allocDmax", "allocD0");
+    std::printf("%-22s %7s %7s %7s %7s %7s %7s %9s %9s %9s %9s %9s %9s\n", "", "ms", "ms", "ms", "ms", "ms", "ms", "ms",
+                "/frame", "", "/frame", "", "max");
     Series worstFrame;
     for (const auto& n : names) {
         Result r = play(root, n, seconds, pngDir);
         if (!r.frame.n) continue;
-        std::printf("%-22s %7.2f %7.2f %7.2f %7.2f %7.2f %7.3f %9.3f %9.2f %9.0f %9.2f %9.0f%s\n", r.scene.c_str(), r.frame.mean(),
-                    r.frame.max, r.logic.mean(), r.draw.mean(), r.draw.max, r.unchangedMs, r.labelMs, r.allocLogic.mean(),
-                    r.allocLogic.max, r.allocDraw.mean(), r.allocDraw.max, r.loads ? "  (scene changed)" : "");
+        std::printf("%-22s %7.2f %7.2f %7.2f %7.2f %7.2f %7.3f %9.3f %9.2f %9.0f %9.2f %9.0f %9.0f%s\n", r.scene.c_str(),
+                    r.frame.mean(), r.frame.max, r.logic.mean(), r.draw.mean(), r.draw.max, r.unchangedMs, r.labelMs,
+                    r.allocLogic.mean(), r.allocLogic.max, r.allocDraw.mean(), r.allocDraw.max, r.allocDrawKnown.max,
+                    r.loads ? "  (scene changed)" : "");
         if (verbose) {
             const auto& w = r.whole;
             const double mp = 1e-6;
@@ -244,7 +251,8 @@ int main(int argc, char** argv) {
         worstFrame.add(r.frame.max);
     }
     std::printf("frame: mean and max over %.0f s of play after 1 s; same: a redraw with nothing changed; label: a redraw "
-                "with one label changed\n",
+                "with one label changed; allocD0: drawing allocations in frames that drew no text or picture size for "
+                "the first time\n",
                 seconds);
     SDL_Quit();
     return 0;

@@ -246,10 +246,19 @@ DesktopRenderer::DesktopRenderer(SDL_Renderer* renderer, TextFaces faces) : rend
     for (int i = 0; i < 128; ++i) {
         TextKey k;
         k.px = -1 - i;
-        k.text.reserve(64);
+        k.text.reserve(256);
         texts_.emplace(std::move(k), Texture{});
     }
     while (!texts_.empty()) spareTexts_.push_back(texts_.extract(texts_.begin()));
+    pictures_.reserve(512);
+    sparePictures_.reserve(128);
+    for (int i = 0; i < 64; ++i) {
+        PictureKey k;
+        k.bucket = -1 - i;
+        k.path.reserve(256);
+        pictures_.emplace(std::move(k), Texture{});
+    }
+    while (!pictures_.empty()) sparePictures_.push_back(pictures_.extract(pictures_.begin()));
     adoptFaces(std::move(faces));
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -386,10 +395,20 @@ const DesktopRenderer::Texture* DesktopRenderer::picture(const Sprite& sprite, f
     ++stats_.spriteLoads;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-    Texture& t = pictures_[PictureKey{sprite.path, bucket}];
-    t = {tex, surface->w, surface->h, frame_, nextTextureId_++, surfaceOpaque(surface), {0, 0, surface->w, surface->h}};
+    Texture value{tex, surface->w, surface->h, frame_, nextTextureId_++, surfaceOpaque(surface), {0, 0, surface->w, surface->h}};
     SDL_FreeSurface(surface);
-    return &t;
+    PictureCache::iterator it;
+    if (!sparePictures_.empty()) {
+        PictureCache::node_type node = std::move(sparePictures_.back());
+        sparePictures_.pop_back();
+        node.key().path.assign(sprite.path);
+        node.key().bucket = bucket;
+        node.mapped() = value;
+        it = pictures_.insert(std::move(node)).position;
+    } else {
+        it = pictures_.emplace(PictureKey{sprite.path, bucket}, value).first;
+    }
+    return &it->second;
 }
 
 const DesktopRenderer::Texture* DesktopRenderer::text(std::string_view s, int px, int wrap, bool bold, float alignX) {
@@ -468,12 +487,13 @@ void DesktopRenderer::evict() {
         it = next;
     }
     for (auto it = pictures_.begin(); it != pictures_.end();) {
+        auto next = std::next(it);
         if (it->second.lastUsed + kPictureKeepFrames < frame_) {
             SDL_DestroyTexture(it->second.texture);
-            it = pictures_.erase(it);
-        } else {
-            ++it;
+            PictureCache::node_type node = pictures_.extract(it);
+            if (sparePictures_.size() < sparePictures_.capacity()) sparePictures_.push_back(std::move(node));
         }
+        it = next;
     }
 }
 

@@ -216,7 +216,9 @@ private:
     TextCache texts_;
     std::vector<TextCache::node_type> spareTexts_;  // emptied entries, reused without allocating
     size_t textBytes_ = 0, textCacheLimit_ = kDefaultTextCacheBytes;
-    std::unordered_map<PictureKey, Texture, PictureKeyHash, PictureKeyEq> pictures_;
+    using PictureCache = std::unordered_map<PictureKey, Texture, PictureKeyHash, PictureKeyEq>;
+    PictureCache pictures_;
+    std::vector<PictureCache::node_type> sparePictures_;  // as spareTexts_: a picture's new size costs no allocation
     std::unordered_map<std::string, bool> failedPictures_;
     uint64_t frame_ = 0;
     uint64_t nextTextureId_ = 1;
