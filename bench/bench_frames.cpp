@@ -54,6 +54,7 @@ struct Result {
     std::string scene;
     Series frame, logic, draw, allocLogic, allocDraw;
     Series allocDrawKnown;  // drawing allocations in frames that drew only texts and pictures drawn before
+    Series frameKnown;  // and the time of those frames
     double unchangedMs = 0, labelMs = 0, labelArea = 0;
     std::string labelPath;
     DesktopRenderer::Stats whole;  // of a frame drawn whole
@@ -152,6 +153,7 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
         res.logic.add(total - drawTime);
         res.allocDraw.add(static_cast<double>(drawAllocs));
         if (!rasterised) res.allocDrawKnown.add(static_cast<double>(drawAllocs));
+        if (!rasterised) res.frameKnown.add(total);
         res.allocLogic.add(static_cast<double>(allocs - drawAllocs));
     }
     res.unchangedMs = drawMs(renderer, rt.world(), 15);
@@ -198,7 +200,7 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
 }  // namespace
 
 int main(int argc, char** argv) {
-    double seconds = 8;
+    double seconds = 5;
     std::vector<std::string> only;
     std::string pngDir;
     bool verbose = false;
@@ -228,18 +230,18 @@ int main(int argc, char** argv) {
         }
         std::sort(names.begin(), names.end());
     }
-    std::printf("%-22s %7s %7s %7s %7s %7s %7s %9s %9s %9s %9s %9s %9s\n", "scene (720x1280, sw)", "frame", "max", "logic",
-                "draw", "drawmax", "same", "label", "allocL", "allocLmax", "allocD", "allocDmax", "allocD0");
-    std::printf("%-22s %7s %7s %7s %7s %7s %7s %9s %9s %9s %9s %9s %9s\n", "", "ms", "ms", "ms", "ms", "ms", "ms", "ms",
-                "/frame", "", "/frame", "", "max");
+    std::printf("%-22s %7s %7s %7s %7s %7s %7s %9s %9s %9s %9s %9s %9s %7s\n", "scene (720x1280, sw)", "frame", "max", "logic",
+                "draw", "drawmax", "same", "label", "allocL", "allocLmax", "allocD", "allocDmax", "allocD0", "max0");
+    std::printf("%-22s %7s %7s %7s %7s %7s %7s %9s %9s %9s %9s %9s %9s %7s\n", "", "ms", "ms", "ms", "ms", "ms", "ms", "ms",
+                "/frame", "", "/frame", "", "max", "ms");
     Series worstFrame;
     for (const auto& n : names) {
         Result r = play(root, n, seconds, pngDir);
         if (!r.frame.n) continue;
-        std::printf("%-22s %7.2f %7.2f %7.2f %7.2f %7.2f %7.3f %9.3f %9.2f %9.0f %9.2f %9.0f %9.0f%s\n", r.scene.c_str(),
+        std::printf("%-22s %7.2f %7.2f %7.2f %7.2f %7.2f %7.3f %9.3f %9.2f %9.0f %9.2f %9.0f %9.0f %7.2f%s\n", r.scene.c_str(),
                     r.frame.mean(), r.frame.max, r.logic.mean(), r.draw.mean(), r.draw.max, r.unchangedMs, r.labelMs,
                     r.allocLogic.mean(), r.allocLogic.max, r.allocDraw.mean(), r.allocDraw.max, r.allocDrawKnown.max,
-                    r.loads ? "  (scene changed)" : "");
+                    r.frameKnown.max, r.loads ? "  (scene changed)" : "");
         if (verbose) {
             const auto& w = r.whole;
             const double mp = 1e-6;
@@ -251,8 +253,8 @@ int main(int argc, char** argv) {
         worstFrame.add(r.frame.max);
     }
     std::printf("frame: mean and max over %.0f s of play after 1 s; same: a redraw with nothing changed; label: a redraw "
-                "with one label changed; allocD0: drawing allocations in frames that drew no text or picture size for "
-                "the first time\n",
+                "with one label changed; allocD0, max0: drawing allocations and the longest "
+                "frame among frames that drew no text or picture size for the first time\n",
                 seconds);
     SDL_Quit();
     return 0;
