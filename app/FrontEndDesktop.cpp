@@ -27,6 +27,7 @@ std::unique_ptr<FrontEnd> makeDesktopFrontEnd(Runtime& runtime, const Options& o
     d.noAds = o.noAds || !o.recordFile.empty();
     d.fixedFrameTime = !o.recordFile.empty();
     if (o.windowWidth > 0) d.width = o.windowWidth, d.height = o.windowHeight;
+    d.exitAfterFirstFrame = o.exitAfterFirstFrame;
     return std::make_unique<DesktopAdapter>(runtime, std::move(d));
 }
 

@@ -22,6 +22,7 @@ const char* usageText() {
            "  --log FILE          log file (default: the user's data directory)\n"
            "  --no-ads            no advertisements\n"
            "  --window WxH        window (or offscreen picture) size in pixels, e.g. 720x1280\n"
+           "  --exit-after-first-frame  quit once the window shows its first frame (start-up timing)\n"
            "  --bank-url URL      the web quizzes download their question bank from URL instead of\n"
            "                      the address their scene sets (see docs/bank-format.md)\n"
            "  --help              this text\n";
@@ -56,6 +57,8 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
             out.headless = true;
         } else if (a == "--no-ads") {
             out.noAds = true;
+        } else if (a == "--exit-after-first-frame") {
+            out.exitAfterFirstFrame = true;
         } else if (a == "--scene") {
             if (!value(out.scene)) return false;
         } else if (a == "--content") {

@@ -23,6 +23,7 @@ struct Options {
     int frames = -1;  // headless: frames to run without a script (-1: until quit, or 1 for a screenshot)
     bool headless = false;
     bool noAds = false;
+    bool exitAfterFirstFrame = false;  // the window closes once its first frame is shown
 };
 
 // False with a message for the user when the command line is wrong.

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+#include <SDL_mixer.h>
+
 #include "platform/backends/desktop/MixerAudioOut.h"
 #include "platform/core/Log.h"
 
@@ -99,6 +102,44 @@ TEST(DesktopAudio, WithoutADeviceItFallsBackQuietlyAndStillPlays) {
         EXPECT_FALSE(out.playing(b));
         EXPECT_NE(out.play(clip, 1, 1, false), 0) << "after shutdown calls still answer";
     }
+    fs::remove(tone);
+}
+
+// The music is streamed: it loops past its end, follows volume changes, leaves the channels to the
+// sounds, and turns into a decoded copy, still playing, when its pitch changes.
+TEST(DesktopAudio, LoopingMusicIsStreamedAndStillLoopsAndFades) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    fs::path tone = writeTone();
+    AudioClip music, sound;
+    music.name = sound.name = "tone";
+    music.path = sound.path = tone.string();
+    music.length = sound.length = 0.5f;
+    MixerAudioOut out;
+    ASSERT_TRUE(out.mixing());
+    int m = out.play(music, 0.5f, 1, true);
+    EXPECT_TRUE(out.streaming(m));
+    EXPECT_EQ(Mix_VolumeMusic(-1), MIX_MAX_VOLUME / 2);
+    int second = out.play(music, 1, 1, true);
+    EXPECT_FALSE(out.streaming(second)) << "one stream at a time; another loop plays decoded";
+    int once = out.play(sound, 1, 1, false);
+    EXPECT_FALSE(out.streaming(once));
+
+    out.setVolume(m, 0.25f);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 32);
+    SDL_Delay(800);  // past the clip's end
+    EXPECT_TRUE(out.playing(m)) << "the stream loops";
+    EXPECT_FALSE(out.playing(once));
+
+    out.setPitch(m, 1.5f);
+    EXPECT_FALSE(out.streaming(m));
+    EXPECT_TRUE(out.playing(m)) << "a pitch change goes on from where the music is";
+    EXPECT_FALSE(Mix_PlayingMusic());
+    int again = out.play(music, 1, 1, true);
+    EXPECT_TRUE(out.streaming(again)) << "the stream is free again";
+    out.stop(again);
+    EXPECT_FALSE(out.playing(again));
+    EXPECT_FALSE(Mix_PlayingMusic());
+    out.shutdown();
     fs::remove(tone);
 }
 

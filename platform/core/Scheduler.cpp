@@ -1,6 +1,7 @@
 #include "platform/core/Scheduler.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/core/Component.h"
 #include "platform/core/Log.h"
@@ -233,6 +234,24 @@ void Scheduler::resumeEndOfFrame() {
         if (e.dead || e.running || e.armedPhase >= phase || frozen(e)) continue;
         if (e.handle.promise().wait.kind == WaitState::Kind::EndOfFrame) resume(i);
     }
+}
+
+float Scheduler::secondsUntilDue() const {
+    float soonest = std::numeric_limits<float>::infinity();
+    for (const Entry& e : entries_) {
+        if (e.dead || e.running || frozen(e)) continue;
+        const WaitState& w = e.handle.promise().wait;
+        switch (w.kind) {
+            case WaitState::Kind::Seconds: soonest = std::min(soonest, std::max(0.0f, w.remaining)); break;
+            case WaitState::Kind::NextFrame:
+            case WaitState::Kind::FixedStep:
+            case WaitState::Kind::Pending: return 0;
+            default: break;
+        }
+    }
+    for (const Delayed& d : delayed_)
+        if (!d.dead) soonest = std::min(soonest, std::max(0.0f, d.remaining));
+    return soonest;
 }
 
 void Scheduler::runLater(Component& owner, const OpInfo& op, float seconds) {

@@ -45,6 +45,11 @@ public:
 
     void reserve(size_t routines) { entries_.reserve(routines); }
 
+    // Scaled seconds until a waiting routine or delayed operation is due: 0 when one waits for
+    // the next frame, a fixed step or something pending (polled each frame); infinity when none
+    // waits. Lets a front end sleep while nothing is due.
+    float secondsUntilDue() const;
+
 private:
     struct Entry {
         Routine::Handle handle;

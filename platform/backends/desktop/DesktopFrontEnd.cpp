@@ -1,6 +1,10 @@
 #include "platform/backends/desktop/DesktopFrontEnd.h"
 
 #include <algorithm>
+#include <future>
+#include <cstdio>
+#include <ctime>
+#include <limits>
 
 #include "platform/backends/desktop/DesktopApp.h"
 #include "platform/backends/desktop/DesktopInput.h"
@@ -17,6 +21,9 @@
 namespace zy {
 namespace {
 constexpr float kFixedFrame = 1.0f / 60.0f;
+// The longest sleep between two frames while nothing shows a change; well under the clock's
+// longest frame, so no game time is lost.
+constexpr double kIdleFrame = 0.1;
 // Long enough to read a short line while a scene is still coming up.
 constexpr float kNoticeSeconds = 6;
 
@@ -37,6 +44,8 @@ bool DesktopFrontEnd::init() {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     const bool headless = options_.headless;
+    // Fonts are found and opened while the window opens.
+    std::future<DesktopRenderer::TextFaces> faces = std::async(std::launch::async, &DesktopRenderer::findTextFaces);
     if (headless) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         // Otherwise SDL backs the offscreen window with an OpenGL texture: Mesa, for nothing.
@@ -75,7 +84,7 @@ bool DesktopFrontEnd::init() {
         Log::info(std::string("drawing with ") + info.name + (headless ? " (offscreen)" : "") + (vsync_ ? ", vsync" : ""));
     }
 
-    renderer_ = std::make_unique<DesktopRenderer>(sdlRenderer_);
+    renderer_ = std::make_unique<DesktopRenderer>(sdlRenderer_, faces.get());
     input_ = std::make_unique<DesktopInput>(*rt_);
     input_->toggleFullScreen = [this] { toggleFullScreen(); };
     if (!options_.rendererOnly) installServices();
@@ -165,9 +174,15 @@ void DesktopFrontEnd::handleEvent(const SDL_Event& e) {
 
 void DesktopFrontEnd::pumpEvents() {
     updateInputMapping();
+    inputThisFrame_ = false;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
-        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateInputMapping();
+        if (e.type == SDL_WINDOWEVENT) {
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) updateInputMapping();
+            // The window system may have lost what was shown.
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) exposed_ = true;
+        }
+        inputThisFrame_ = true;
         handleEvent(e);
     }
 }
@@ -188,25 +203,59 @@ void DesktopFrontEnd::afterFrame() {
     if (houseAds_) houseAds_->update();
 }
 
+bool DesktopFrontEnd::step() {
+    if (!renderer_) return false;
+    const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+    if (first_) lastCounter_ = SDL_GetPerformanceCounter();
+    pumpEvents();
+    if (rt_->quitRequested()) return false;
+    Uint64 now = SDL_GetPerformanceCounter();
+    frameStart_ = now;
+    float real = static_cast<float>(static_cast<double>(now - lastCounter_) / ticksPerSecond);
+    lastCounter_ = now;
+    rt_->frame(options_.fixedFrameTime ? kFixedFrame : real);
+    if (first_ && !options_.screenshotFile.empty()) renderer_->writePng(options_.screenshotFile);
+    // A notice over the frame is drawn afresh each frame; the frame after it goes must show that.
+    bool overlay = renderer_->overlayShowing();
+    bool changed = first_ || exposed_ || renderer_->changed() || overlay || overlayLast_;
+    overlayLast_ = overlay;
+    exposed_ = false;
+    presented_ = changed;
+    if (changed) SDL_RenderPresent(sdlRenderer_);
+    if (first_ && options_.exitAfterFirstFrame) {
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        std::fprintf(stderr, "first-frame %lld\n", static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec);
+        rt_->requestQuit();
+    }
+    first_ = false;
+    idle_ = !changed && !inputThisFrame_ && !(speech_ && speech_->busy());
+    return !rt_->quitRequested();
+}
+
+double DesktopFrontEnd::idleSeconds() const {
+    if (!idle_) return 0;
+    double due = rt_->scheduler().secondsUntilDue();
+    float scale = rt_->clock().timeScale();
+    // Scaled waits stand still while the game is paused.
+    due = scale > 0 ? due / scale : std::numeric_limits<double>::infinity();
+    // Frame updates may count time without showing it for a while (a countdown between two
+    // whole seconds): frames go on, only less often.
+    return std::min(due, kIdleFrame);
+}
+
 int DesktopFrontEnd::runLoop() {
     if (!renderer_) return 1;
-    const bool fixed = options_.fixedFrameTime;
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
-    bool first = true;
-    while (!rt_->quitRequested()) {
-        pumpEvents();
-        if (rt_->quitRequested()) break;
-        Uint64 now = SDL_GetPerformanceCounter();
-        float real = static_cast<float>(static_cast<double>(now - last) / ticksPerSecond);
-        last = now;
-        rt_->frame(fixed ? kFixedFrame : real);
-        if (first && !options_.screenshotFile.empty()) renderer_->writePng(options_.screenshotFile);
-        first = false;
-        SDL_RenderPresent(sdlRenderer_);
-        if (!vsync_) {
-            // Without vsync the loop would spin; about 60 frames a second is plenty.
-            double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / ticksPerSecond;
+    while (step()) {
+        double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart_) / ticksPerSecond;
+        double idle = idleSeconds();
+        if (idle > kFixedFrame) {
+            // Input wakes it at once; it stays in the queue for the next step.
+            int ms = static_cast<int>((idle - spent) * 1000);
+            if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+        } else if (!vsync_ || !presented_) {
+            // Without a present to wait for the loop would spin; about 60 frames a second is plenty.
             if (spent < kFixedFrame) SDL_Delay(static_cast<Uint32>((kFixedFrame - spent) * 1000));
         }
     }

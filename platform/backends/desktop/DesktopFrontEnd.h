@@ -28,6 +28,8 @@ struct DesktopOptions {
     int width = 540, height = 960;
     // Every frame advances 1/60 s whatever the real time (so that a recording of the input replays).
     bool fixedFrameTime = false;
+    // runLoop returns once the first frame is on the screen (to time start-up).
+    bool exitAfterFirstFrame = false;
 };
 
 // The desktop side of the game: window (or offscreen surface), drawing, input, sound, speech, ads,
@@ -42,8 +44,17 @@ public:
     // Opens the window (or the offscreen one) and installs the services and frame hooks into the
     // runtime. False, after logging, when nothing can be drawn; the runtime is then left as it was.
     bool init();
-    // Frames until the game quits or the window is closed; returns the exit code (0).
+    // Frames until the game quits or the window is closed; returns the exit code (0). Between
+    // frames it waits: for the display, or, while nothing changes on the screen, for input or
+    // the next thing due.
     int runLoop();
+    // One frame: input, the game's frame, and the present when something changed. Never blocks
+    // but for a vsync present, so a browser's main loop can call it once per frame. False when
+    // the game quits.
+    bool step();
+    // How long the loop may sleep after the last step before the next is due, in seconds: 0
+    // while anything moves or is about to.
+    double idleSeconds() const;
     // Draws the current state of the world and writes it as a PNG. False after logging.
     bool renderFrameToFile(const std::string& png);
     // Stops speech and sound and closes the window. Safe to call twice; the destructor calls it.
@@ -79,6 +90,14 @@ private:
     std::shared_ptr<Ads> ads_;
     HouseAds* houseAds_ = nullptr;
     bool drawEachFrame_ = false;
+    bool first_ = true;
+    bool idle_ = false;
+    bool presented_ = false;
+    bool overlayLast_ = false;
+    bool exposed_ = false;
+    bool inputThisFrame_ = false;
+    uint64_t lastCounter_ = 0;
+    uint64_t frameStart_ = 0;
     // Hooks outlive this object inside the runtime; they check this first.
     std::shared_ptr<DesktopFrontEnd*> self_;
 };

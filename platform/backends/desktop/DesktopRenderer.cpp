@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -33,6 +35,77 @@ bool isSvg(const std::string& path) {
     return ext == ".svg";
 }
 
+bool intersects(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+bool contains(const SDL_Rect& outer, const SDL_Rect& in) {
+    return in.x >= outer.x && in.y >= outer.y && in.x + in.w <= outer.x + outer.w && in.y + in.h <= outer.y + outer.h;
+}
+SDL_Rect unite(const SDL_Rect& a, const SDL_Rect& b) {
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+SDL_Rect clipTo(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect r{};
+    if (!SDL_IntersectRect(&a, &b, &r)) return {};
+    return r;
+}
+bool same(const SDL_Color& a, const SDL_Color& b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+// Pixels a float rect may touch, and pixels it surely covers: the backend's rounding is not ours
+// to know, so one pixel either way.
+SDL_Rect outerPixels(float x0, float y0, float x1, float y1) {
+    int a = static_cast<int>(std::floor(x0)) - 1, b = static_cast<int>(std::floor(y0)) - 1;
+    int c = static_cast<int>(std::ceil(x1)) + 1, d = static_cast<int>(std::ceil(y1)) + 1;
+    return {a, b, c - a, d - b};
+}
+SDL_Rect innerPixels(const SDL_FRect& f) {
+    int a = static_cast<int>(std::ceil(f.x)) + 1, b = static_cast<int>(std::ceil(f.y)) + 1;
+    int c = static_cast<int>(std::floor(f.x + f.w)) - 1, d = static_cast<int>(std::floor(f.y + f.h)) - 1;
+    if (c <= a || d <= b) return {};
+    return {a, b, c - a, d - b};
+}
+
+// The smallest rect holding every pixel with some alpha; empty when there is none.
+SDL_Rect inkRect(SDL_Surface* s) {
+    if (!s || !s->format->Amask || s->format->BytesPerPixel != 4) return {0, 0, s ? s->w : 0, s ? s->h : 0};
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return {0, 0, s->w, s->h};
+    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+    const Uint32 mask = s->format->Amask;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if (row[x] & mask) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = y;
+            }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    if (x1 < 0) return {};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+bool surfaceOpaque(SDL_Surface* s) {
+    if (!s || !s->format->Amask) return s != nullptr;
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    bool opaque = true;
+    const SDL_PixelFormat* f = s->format;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const Uint8* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
+        for (int x = 0; x < s->w; ++x) {
+            Uint32 px = 0;
+            std::memcpy(&px, row + x * f->BytesPerPixel, std::min<int>(4, f->BytesPerPixel));
+            if ((px & f->Amask) != f->Amask) {
+                opaque = false;
+                break;
+            }
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return opaque;
+}
+
 int wrappedAlign(float alignX) {
     if (alignX < 0.25f) return TTF_WRAPPED_ALIGN_LEFT;
     if (alignX > 0.75f) return TTF_WRAPPED_ALIGN_RIGHT;
@@ -41,30 +114,32 @@ int wrappedAlign(float alignX) {
 
 // Checks the face inside a collection by its family name, and looks for the right one when
 // fontconfig's index does not lead there (index 0 of the CJK collection draws Japanese shapes).
-void confirmFace(FontFace& face) {
+// Returns the face opened (at 16 px), to be kept: a CJK face is slow to open.
+TTF_Font* confirmFace(FontFace& face) {
     TTF_Font* f = TTF_OpenFontIndex(face.path.c_str(), 16, face.index);
     if (!f) {
         Log::warning("cannot open " + face.path + " face " + std::to_string(face.index) + ": " + TTF_GetError());
         face = {};
-        return;
+        return nullptr;
     }
     const char* name = TTF_FontFaceFamilyName(f);
     std::string fam = name ? name : "";
     long faces = TTF_FontFaces(f);
+    if (face.family == fam) return f;
     TTF_CloseFont(f);
-    if (face.family == fam) return;
     for (long i = 0; i < faces; ++i) {
         TTF_Font* g = TTF_OpenFontIndex(face.path.c_str(), 16, i);
         if (!g) continue;
         const char* name = TTF_FontFaceFamilyName(g);
         bool same = name && face.family == name;
-        TTF_CloseFont(g);
         if (same) {
             Log::warning("face " + std::to_string(face.index) + " of " + face.path + " is not " + face.family + "; using face " + std::to_string(i));
             face.index = static_cast<int>(i);
-            return;
+            return g;
         }
+        TTF_CloseFont(g);
     }
+    return nullptr;
 }
 
 }  // namespace
@@ -88,64 +163,198 @@ struct DesktopRenderer::Placed {
     bool flipX = false, flipY = false;
 };
 
-DesktopRenderer::DesktopRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
-    white_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
-    if (white_) {
-        const Uint32 px = 0xffffffffu;
-        SDL_UpdateTexture(white_, nullptr, &px, 4);
-        SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+// One drawing call of a frame, as it will be made; two frames' items are compared to find what
+// changed.
+struct DesktopRenderer::Item {
+    enum class Kind : uint8_t { Fill, Copy, Geometry };
+    Kind kind = Kind::Fill;
+    bool wholeSource = true;
+    // Drawn under a clip, the pixels inside it are those an unclipped drawing gives: true of fills
+    // and of copies at their own size; a scaled or turned copy samples differently when cut.
+    bool exact = true;
+    bool opaque = false;  // covers `inner` with fully opaque pixels
+    int flip = 0;
+    SDL_Texture* texture = nullptr;
+    uint64_t textureId = 0;
+    SDL_Rect src{};
+    SDL_FRect dst{};
+    SDL_FPoint center{};
+    double angle = 0;
+    SDL_Color color{};
+    int firstVertex = 0, vertexCount = 0, firstIndex = 0, indexCount = 0;
+    SDL_Rect bounds{};  // output pixels it may touch
+    SDL_Rect inner{};
+
+    bool sameDrawing(const Item& o, const std::vector<SDL_Vertex>& verts, const std::vector<int>& idx,
+                     const std::vector<SDL_Vertex>& oVerts, const std::vector<int>& oIdx) const {
+        if (kind != o.kind || textureId != o.textureId || flip != o.flip || !same(color, o.color) || angle != o.angle ||
+            wholeSource != o.wholeSource)
+            return false;
+        if (!wholeSource && (src.x != o.src.x || src.y != o.src.y || src.w != o.src.w || src.h != o.src.h)) return false;
+        if (kind == Kind::Geometry) {
+            if (vertexCount != o.vertexCount || indexCount != o.indexCount) return false;
+            for (int i = 0; i < vertexCount; ++i) {
+                const SDL_Vertex& a = verts[static_cast<size_t>(firstVertex + i)];
+                const SDL_Vertex& b = oVerts[static_cast<size_t>(o.firstVertex + i)];
+                if (a.position.x != b.position.x || a.position.y != b.position.y || !same(a.color, b.color) ||
+                    a.tex_coord.x != b.tex_coord.x || a.tex_coord.y != b.tex_coord.y)
+                    return false;
+            }
+            return std::equal(idx.begin() + firstIndex, idx.begin() + firstIndex + indexCount, oIdx.begin() + o.firstIndex);
+        }
+        return dst.x == o.dst.x && dst.y == o.dst.y && dst.w == o.dst.w && dst.h == o.dst.h && center.x == o.center.x &&
+               center.y == o.center.y;
     }
-    openFaces();
+};
+
+size_t DesktopRenderer::TextKeyHash::operator()(const TextKeyView& k) const {
+    size_t h = std::hash<std::string_view>{}(k.text);
+    for (int v : {k.px, k.wrap, k.align * 2 + (k.bold ? 1 : 0)}) h = (h ^ static_cast<size_t>(v)) * 1099511628211ull;
+    return h;
+}
+
+size_t DesktopRenderer::PictureKeyHash::operator()(const PictureKeyView& k) const {
+    return (std::hash<std::string_view>{}(k.path) ^ static_cast<size_t>(k.bucket)) * 1099511628211ull;
+}
+
+DesktopRenderer::DesktopRenderer(SDL_Renderer* renderer) : DesktopRenderer(renderer, findTextFaces()) {}
+
+DesktopRenderer::DesktopRenderer(SDL_Renderer* renderer, TextFaces faces) : renderer_(renderer) {
+    white_.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
+    if (white_.texture) {
+        const Uint32 px = 0xffffffffu;
+        SDL_UpdateTexture(white_.texture, nullptr, &px, 4);
+        SDL_SetTextureBlendMode(white_.texture, SDL_BLENDMODE_BLEND);
+    }
+    white_.w = white_.h = 1;
+    white_.id = nextTextureId_++;
+    white_.opaque = true;
+    white_.ink = {0, 0, 1, 1};
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::string_view(info.name) == "software";
+    // Room for a busy frame, so that steady frames find their buffers grown already.
+    for (auto* v : {&items_, &drawn_}) v->reserve(512);
+    overlay_.reserve(32);
+    for (auto* v : {&verts_, &drawnVerts_}) v->reserve(1024);
+    for (auto* v : {&indices_, &drawnIndices_}) v->reserve(3072);
+    steps_.reserve(128);
+    damage_.reserve(64);
+    overlayDamage_.reserve(8);
+    // Spare entries for texts that change every frame (a score counting up).
+    texts_.reserve(1024);
+    spareTexts_.reserve(256);
+    for (int i = 0; i < 128; ++i) {
+        TextKey k;
+        k.px = -1 - i;
+        k.text.reserve(256);
+        texts_.emplace(std::move(k), Texture{});
+    }
+    while (!texts_.empty()) spareTexts_.push_back(texts_.extract(texts_.begin()));
+    pictures_.reserve(512);
+    sparePictures_.reserve(128);
+    for (int i = 0; i < 64; ++i) {
+        PictureKey k;
+        k.bucket = -1 - i;
+        k.path.reserve(256);
+        pictures_.emplace(std::move(k), Texture{});
+    }
+    while (!pictures_.empty()) sparePictures_.push_back(pictures_.extract(pictures_.begin()));
+    adoptFaces(std::move(faces));
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     box_ = Letterbox::fit({720, 1280}, w, h);
 }
 
 DesktopRenderer::~DesktopRenderer() {
-    for (auto* m : {&texts_, &pictures_})
-        for (auto& [k, t] : *m) SDL_DestroyTexture(t.texture);
-    for (auto& [k, f] : fonts_) TTF_CloseFont(f);
-    if (white_) SDL_DestroyTexture(white_);
+    for (auto& [k, t] : texts_) SDL_DestroyTexture(t.texture);
+    for (auto& [k, t] : pictures_) SDL_DestroyTexture(t.texture);
+    if (boldFont_ && boldFont_ != regularFont_) TTF_CloseFont(boldFont_);
+    if (regularFont_) TTF_CloseFont(regularFont_);
+    if (white_.texture) SDL_DestroyTexture(white_.texture);
+    if (canvas_) SDL_DestroyTexture(canvas_);
     if (ttfStarted_) TTF_Quit();
 }
 
-void DesktopRenderer::openFaces() {
+DesktopRenderer::TextFaces::~TextFaces() {
+    if (boldFont) TTF_CloseFont(boldFont);
+    if (regularFont) TTF_CloseFont(regularFont);
+    if (engine) TTF_Quit();
+}
+
+DesktopRenderer::TextFaces::TextFaces(TextFaces&& o) noexcept
+    : regular(std::move(o.regular)), bold(std::move(o.bold)), regularFont(o.regularFont), boldFont(o.boldFont), engine(o.engine) {
+    o.regularFont = o.boldFont = nullptr;
+    o.engine = false;
+}
+
+DesktopRenderer::TextFaces DesktopRenderer::findTextFaces() {
+    TextFaces out;
     if (TTF_Init() != 0) {
         Log::error(std::string("the font engine did not start: ") + TTF_GetError() + "; no text is drawn");
-        return;
+        return out;
     }
-    ttfStarted_ = true;
+    out.engine = true;
     FontLookups lookups;
     if (auto face = findFontFace(kTextFamily, kTextLanguage, false)) {
-        regular_ = *face;
-        confirmFace(regular_);
+        out.regular = *face;
+        out.regularFont = confirmFace(out.regular);
     }
-    if (regular_.path.empty()) {
+    if (out.regular.path.empty()) {
         Log::error(std::string("no font draws Traditional Chinese; install fonts-noto-cjk. No text is drawn"));
-        return;
+        return out;
     }
-    bold_ = regular_;
-    bold_.bold = false;
+    out.bold = out.regular;
+    out.bold.bold = false;
     if (auto face = findFontFace(kTextFamily, kTextLanguage, true); face && face->bold) {
-        confirmFace(*face);
-        if (!face->path.empty()) bold_ = *face;
+        TTF_Font* f = confirmFace(*face);
+        if (!face->path.empty()) {
+            out.bold = *face;
+            out.boldFont = f;
+        } else if (f) {
+            TTF_CloseFont(f);
+        }
     }
-    Log::info("text face: " + regular_.family + " (" + regular_.path + " #" + std::to_string(regular_.index) + "), bold " +
-              (bold_.bold ? bold_.path + " #" + std::to_string(bold_.index) : std::string("synthesised")));
+    Log::info("text face: " + out.regular.family + " (" + out.regular.path + " #" + std::to_string(out.regular.index) + "), bold " +
+              (out.bold.bold ? out.bold.path + " #" + std::to_string(out.bold.index) : std::string("synthesised")));
+    return out;
+}
+
+void DesktopRenderer::adoptFaces(TextFaces faces) {
+    regular_ = faces.regular;
+    bold_ = faces.bold;
+    regularFont_ = faces.regularFont;
+    boldFont_ = faces.boldFont;
+    regularPx_ = boldPx_ = 16;
+    ttfStarted_ = faces.engine;
+    faces.regularFont = faces.boldFont = nullptr;
+    faces.engine = false;
 }
 
 TTF_Font* DesktopRenderer::font(int px, bool bold) {
-    auto key = std::make_pair(px, bold);
-    if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    const FontFace& face = bold ? bold_ : regular_;
-    TTF_Font* f = TTF_OpenFontIndex(face.path.c_str(), px, face.index);
-    if (!f) {
-        Log::error("cannot open " + face.path + " at " + std::to_string(px) + " px: " + TTF_GetError());
-        return nullptr;
+    // Without a bold face of its own, bold is the regular face emboldened: the same font.
+    const bool own = bold && bold_.bold;
+    const FontFace& face = own ? bold_ : regular_;
+    TTF_Font*& slot = own ? boldFont_ : regularFont_;
+    int& size = own ? boldPx_ : regularPx_;
+    if (!slot) {
+        slot = TTF_OpenFontIndex(face.path.c_str(), px, face.index);
+        if (!slot) {
+            Log::error("cannot open " + face.path + " at " + std::to_string(px) + " px: " + TTF_GetError());
+            return nullptr;
+        }
+        size = px;
+    } else if (size != px) {
+        if (TTF_SetFontSize(slot, px) != 0) {
+            Log::error("cannot size " + face.path + " to " + std::to_string(px) + " px: " + TTF_GetError());
+            return nullptr;
+        }
+        size = px;
     }
-    if (bold && !face.bold) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
-    fonts_[key] = f;
-    return f;
+    if (!own) {
+        int style = bold ? TTF_STYLE_BOLD : TTF_STYLE_NORMAL;
+        if (TTF_GetFontStyle(slot) != style) TTF_SetFontStyle(slot, style);
+    }
+    return slot;
 }
 
 int DesktopRenderer::svgBucket(float px) {
@@ -157,8 +366,7 @@ int DesktopRenderer::svgBucket(float px) {
 const DesktopRenderer::Texture* DesktopRenderer::picture(const Sprite& sprite, float drawnW, float drawnH) {
     bool svg = isSvg(sprite.path);
     int bucket = svg ? svgBucket(std::max(std::fabs(drawnW), std::fabs(drawnH))) : 0;
-    std::string key = sprite.path + '#' + std::to_string(bucket);
-    if (auto it = pictures_.find(key); it != pictures_.end()) {
+    if (auto it = pictures_.find(PictureKeyView{sprite.path, bucket}); it != pictures_.end()) {
         it->second.lastUsed = frame_;
         return &it->second;
     }
@@ -187,18 +395,28 @@ const DesktopRenderer::Texture* DesktopRenderer::picture(const Sprite& sprite, f
     ++stats_.spriteLoads;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-    Texture& t = pictures_[key];
-    t = {tex, surface->w, surface->h, frame_};
+    Texture value{tex, surface->w, surface->h, frame_, nextTextureId_++, surfaceOpaque(surface), {0, 0, surface->w, surface->h}};
     SDL_FreeSurface(surface);
-    return &t;
+    PictureCache::iterator it;
+    if (!sparePictures_.empty()) {
+        PictureCache::node_type node = std::move(sparePictures_.back());
+        sparePictures_.pop_back();
+        node.key().path.assign(sprite.path);
+        node.key().bucket = bucket;
+        node.mapped() = value;
+        it = pictures_.insert(std::move(node)).position;
+    } else {
+        it = pictures_.emplace(PictureKey{sprite.path, bucket}, value).first;
+    }
+    return &it->second;
 }
 
-const DesktopRenderer::Texture* DesktopRenderer::text(const std::string& s, int px, int wrap, bool bold, float alignX) {
+const DesktopRenderer::Texture* DesktopRenderer::text(std::string_view s, int px, int wrap, bool bold, float alignX) {
     if (s.empty() || !textReady()) return nullptr;
     px = std::clamp(px, 1, kMaxPixelSize);
     int align = wrappedAlign(alignX);
     // Rendered in white and tinted when drawn: a fading or recoloured label keeps its texture.
-    std::string key = std::to_string(px) + '|' + std::to_string(wrap) + '|' + (bold ? 'b' : 'r') + std::to_string(align) + '|' + s;
+    TextKeyView key{px, wrap, align, bold, s};
     if (auto it = texts_.find(key); it != texts_.end()) {
         it->second.lastUsed = frame_;
         return &it->second;
@@ -206,41 +424,84 @@ const DesktopRenderer::Texture* DesktopRenderer::text(const std::string& s, int 
     TTF_Font* f = font(px, bold);
     if (!f) return nullptr;
     TTF_SetFontWrappedAlign(f, align);
-    SDL_Surface* surface = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrap));
+    // The font engine wants a terminated string; labels hand over std::strings, which are.
+    SDL_Surface* surface = s.data()[s.size()] == '\0'
+                               ? TTF_RenderUTF8_Blended_Wrapped(f, s.data(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrap))
+                               : TTF_RenderUTF8_Blended_Wrapped(f, std::string(s).c_str(), SDL_Color{255, 255, 255, 255},
+                                                                static_cast<Uint32>(wrap));
     ++stats_.textRenders;
     if (!surface) {
-        Log::error("cannot render the text \"" + s + "\": " + TTF_GetError());
+        Log::error("cannot render the text \"" + std::string(s) + "\": " + TTF_GetError());
         return nullptr;
     }
     SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, surface);
     int w = surface->w, h = surface->h;
+    SDL_Rect ink = inkRect(surface);
     SDL_FreeSurface(surface);
     if (!tex) return nullptr;
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    Texture& t = texts_[key];
-    t = {tex, w, h, frame_};
-    return &t;
+    size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    fitTextCache(bytes);
+    Texture value{tex, w, h, frame_, nextTextureId_++, false, ink};
+    TextCache::iterator it;
+    if (!spareTexts_.empty()) {
+        TextCache::node_type node = std::move(spareTexts_.back());
+        spareTexts_.pop_back();
+        node.key().px = px;
+        node.key().wrap = wrap;
+        node.key().align = align;
+        node.key().bold = bold;
+        node.key().text.assign(s);
+        node.mapped() = value;
+        it = texts_.insert(std::move(node)).position;
+    } else {
+        it = texts_.emplace(TextKey{px, wrap, align, bold, std::string(s)}, value).first;
+    }
+    textBytes_ += bytes;
+    return &it->second;
+}
+
+void DesktopRenderer::dropText(TextCache::iterator it) {
+    SDL_DestroyTexture(it->second.texture);
+    textBytes_ -= static_cast<size_t>(it->second.w) * static_cast<size_t>(it->second.h) * 4;
+    TextCache::node_type node = texts_.extract(it);
+    if (spareTexts_.size() < spareTexts_.capacity()) spareTexts_.push_back(std::move(node));
+}
+
+// The least recently drawn texts go until the new one fits; those of this frame stay, whatever
+// they weigh, since they are on the screen.
+void DesktopRenderer::fitTextCache(size_t incoming) {
+    while (textBytes_ + incoming > textCacheLimit_) {
+        auto oldest = texts_.end();
+        for (auto it = texts_.begin(); it != texts_.end(); ++it)
+            if (it->second.lastUsed < frame_ && (oldest == texts_.end() || it->second.lastUsed < oldest->second.lastUsed)) oldest = it;
+        if (oldest == texts_.end()) return;
+        dropText(oldest);
+    }
 }
 
 void DesktopRenderer::evict() {
-    auto sweep = [&](std::unordered_map<std::string, Texture>& m, uint64_t keep) {
-        for (auto it = m.begin(); it != m.end();) {
-            if (it->second.lastUsed + keep < frame_) {
-                SDL_DestroyTexture(it->second.texture);
-                it = m.erase(it);
-            } else {
-                ++it;
-            }
+    for (auto it = texts_.begin(); it != texts_.end();) {
+        auto next = std::next(it);
+        if (it->second.lastUsed + kTextKeepFrames < frame_) dropText(it);
+        it = next;
+    }
+    for (auto it = pictures_.begin(); it != pictures_.end();) {
+        auto next = std::next(it);
+        if (it->second.lastUsed + kPictureKeepFrames < frame_) {
+            SDL_DestroyTexture(it->second.texture);
+            PictureCache::node_type node = pictures_.extract(it);
+            if (sparePictures_.size() < sparePictures_.capacity()) sparePictures_.push_back(std::move(node));
         }
-    };
-    sweep(texts_, kTextKeepFrames);
-    sweep(pictures_, kPictureKeepFrames);
+        it = next;
+    }
 }
 
 DesktopRenderer::Stats DesktopRenderer::stats() const {
     Stats s = stats_;
     s.cachedTexts = texts_.size();
     s.cachedPictures = pictures_.size();
+    s.cachedTextBytes = textBytes_;
     return s;
 }
 
@@ -269,26 +530,101 @@ DesktopRenderer::Placed DesktopRenderer::place(const Transform& t, Rect local) c
     return p;
 }
 
-void DesktopRenderer::copy(SDL_Texture* tex, const SDL_Rect* src, const Placed& p, Color c, bool flipX, bool flipY) {
-    if (!tex || c.a <= 0 || p.dst.w <= 0 || p.dst.h <= 0) return;
-    SDL_Color k = sdlColor(c);
-    SDL_SetTextureColorMod(tex, k.r, k.g, k.b);
-    SDL_SetTextureAlphaMod(tex, k.a);
-    int flip = ((p.flipX != flipX) ? SDL_FLIP_HORIZONTAL : 0) | ((p.flipY != flipY) ? SDL_FLIP_VERTICAL : 0);
-    if (p.angle == 0 && flip == 0)
-        SDL_RenderCopyF(renderer_, tex, src, &p.dst);
-    else
-        SDL_RenderCopyExF(renderer_, tex, src, &p.dst, p.angle, &p.center, static_cast<SDL_RendererFlip>(flip));
+void DesktopRenderer::push(const Item& item) {
+    if (item.bounds.w <= 0 || item.bounds.h <= 0) return;
+    (toOverlay_ ? overlay_ : items_).push_back(item);
+}
+
+void DesktopRenderer::copy(const Texture& tex, const SDL_Rect* src, const Placed& p0, Color c, bool flipX, bool flipY) {
+    if (!tex.texture || c.a <= 0 || p0.dst.w <= 0 || p0.dst.h <= 0) return;
+    Placed p = p0;
+    SDL_Rect trimmed;
+    // A whole texture copied at its own size: its fully transparent margins would blend to what is
+    // there already, so only the ink is copied (a tinted text's blending is slow in software).
+    if (!src && p.angle == 0 && p.flipX == flipX && p.flipY == flipY && p.dst.w == static_cast<float>(tex.w) &&
+        p.dst.h == static_cast<float>(tex.h) && (tex.ink.w != tex.w || tex.ink.h != tex.h)) {
+        if (tex.ink.w <= 0 || tex.ink.h <= 0) return;
+        trimmed = tex.ink;
+        src = &trimmed;
+        p.dst = {p.dst.x + static_cast<float>(tex.ink.x), p.dst.y + static_cast<float>(tex.ink.y), static_cast<float>(tex.ink.w),
+                 static_cast<float>(tex.ink.h)};
+        p.center = {p.center.x - static_cast<float>(tex.ink.x), p.center.y - static_cast<float>(tex.ink.y)};
+    }
+    Item it;
+    it.kind = Item::Kind::Copy;
+    it.texture = tex.texture;
+    it.textureId = tex.id;
+    it.color = sdlColor(c);
+    it.wholeSource = src == nullptr;
+    it.src = src ? *src : SDL_Rect{0, 0, tex.w, tex.h};
+    it.dst = p.dst;
+    it.center = p.center;
+    it.angle = p.angle;
+    it.flip = ((p.flipX != flipX) ? SDL_FLIP_HORIZONTAL : 0) | ((p.flipY != flipY) ? SDL_FLIP_VERTICAL : 0);
+    if (it.angle == 0) {
+        it.bounds = outerPixels(p.dst.x, p.dst.y, p.dst.x + p.dst.w, p.dst.y + p.dst.h);
+        bool whole = std::floor(p.dst.x) == p.dst.x && std::floor(p.dst.y) == p.dst.y;
+        it.exact = it.flip == 0 && whole && static_cast<int>(p.dst.w) == it.src.w && static_cast<int>(p.dst.h) == it.src.h &&
+                   p.dst.w == std::floor(p.dst.w) && p.dst.h == std::floor(p.dst.h);
+        it.opaque = tex.opaque && it.color.a == 255;
+        if (it.opaque) it.inner = innerPixels(p.dst);
+    } else {
+        // The corners turned about the pivot.
+        double rad = it.angle * std::numbers::pi / 180, cs = std::cos(rad), sn = std::sin(rad);
+        float px = p.dst.x + p.center.x, py = p.dst.y + p.center.y;
+        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+        for (float cx : {p.dst.x, p.dst.x + p.dst.w})
+            for (float cy : {p.dst.y, p.dst.y + p.dst.h}) {
+                float dx = cx - px, dy = cy - py;
+                float x = px + static_cast<float>(dx * cs - dy * sn), y = py + static_cast<float>(dx * sn + dy * cs);
+                x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+        it.bounds = outerPixels(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
+        it.exact = false;
+    }
+    push(it);
 }
 
 void DesktopRenderer::fillRect(const Placed& p, Color c) {
     if (c.a <= 0) return;
     if (p.angle != 0) return copy(white_, nullptr, p, c);
-    SDL_Color k = sdlColor(c);
-    // Opaque fills copy instead of blending: several times faster in software.
-    SDL_SetRenderDrawBlendMode(renderer_, k.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, k.r, k.g, k.b, k.a);
-    SDL_RenderFillRectF(renderer_, &p.dst);
+    if (p.dst.w <= 0 || p.dst.h <= 0) return;
+    Item it;
+    it.kind = Item::Kind::Fill;
+    it.color = sdlColor(c);
+    it.dst = p.dst;
+    it.bounds = outerPixels(p.dst.x, p.dst.y, p.dst.x + p.dst.w, p.dst.y + p.dst.h);
+    it.opaque = it.color.a == 255;
+    if (it.opaque) it.inner = innerPixels(p.dst);
+    push(it);
+}
+
+void DesktopRenderer::drawItem(const Item& it) {
+    switch (it.kind) {
+        case Item::Kind::Fill:
+            // Opaque fills copy instead of blending: several times faster in software.
+            SDL_SetRenderDrawBlendMode(renderer_, it.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawColor(renderer_, it.color.r, it.color.g, it.color.b, it.color.a);
+            SDL_RenderFillRectF(renderer_, &it.dst);
+            break;
+        case Item::Kind::Copy: {
+            SDL_SetTextureColorMod(it.texture, it.color.r, it.color.g, it.color.b);
+            SDL_SetTextureAlphaMod(it.texture, it.color.a);
+            const SDL_Rect* src = it.wholeSource ? nullptr : &it.src;
+            if (it.angle == 0 && it.flip == 0)
+                SDL_RenderCopyF(renderer_, it.texture, src, &it.dst);
+            else
+                SDL_RenderCopyExF(renderer_, it.texture, src, &it.dst, it.angle, &it.center, static_cast<SDL_RendererFlip>(it.flip));
+            break;
+        }
+        case Item::Kind::Geometry: {
+            SDL_SetTextureColorMod(it.texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(it.texture, 255);
+            SDL_RenderGeometry(renderer_, it.texture, verts_.data() + it.firstVertex, it.vertexCount, indices_.data() + it.firstIndex,
+                               it.indexCount);
+            break;
+        }
+    }
 }
 
 void DesktopRenderer::fillReference(Rect r, Color c) {
@@ -311,7 +647,8 @@ void DesktopRenderer::drawRadial(const Transform& t, Rect r, const Texture* tex,
     Vec2 centre = r.center();
     float hw = r.w / 2, hh = r.h / 2;
 
-    std::vector<float> steps;
+    std::vector<float>& steps = steps_;
+    steps.clear();
     int n = std::max(2, static_cast<int>(std::ceil(sweep / (kPi / 36))));
     for (int i = 0; i <= n; ++i) steps.push_back(sweep * static_cast<float>(i) / static_cast<float>(n));
     for (float cx : {hw, -hw})
@@ -327,19 +664,34 @@ void DesktopRenderer::drawRadial(const Transform& t, Rect r, const Texture* tex,
         float u = (local.x - r.x) / r.w, v = 1 - (local.y - r.y) / r.h;
         return SDL_Vertex{{out.x, out.y}, k, {u, v}};
     };
-    std::vector<SDL_Vertex> verts{vertex(centre)};
+    Item it;
+    it.kind = Item::Kind::Geometry;
+    it.exact = false;
+    const Texture& texture = tex ? *tex : white_;
+    it.texture = texture.texture;
+    it.textureId = texture.id;
+    it.color = k;
+    it.firstVertex = static_cast<int>(verts_.size());
+    it.firstIndex = static_cast<int>(indices_.size());
+    verts_.push_back(vertex(centre));
     for (float off : steps) {
         float a = a0 + dir * off;
         float dx = std::cos(a), dy = std::sin(a);
         float reach = std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e30f, std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e30f);
-        verts.push_back(vertex({centre.x + dx * reach, centre.y + dy * reach}));
+        verts_.push_back(vertex({centre.x + dx * reach, centre.y + dy * reach}));
     }
-    std::vector<int> indices;
-    for (int i = 1; i + 1 < static_cast<int>(verts.size()); ++i) indices.insert(indices.end(), {0, i, i + 1});
-    SDL_Texture* texture = tex ? tex->texture : white_;
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
-    SDL_RenderGeometry(renderer_, texture, verts.data(), static_cast<int>(verts.size()), indices.data(), static_cast<int>(indices.size()));
+    it.vertexCount = static_cast<int>(verts_.size()) - it.firstVertex;
+    for (int i = 1; i + 1 < it.vertexCount; ++i)
+        for (int j : {0, i, i + 1}) indices_.push_back(j);  // counted from the item's first vertex
+    it.indexCount = static_cast<int>(indices_.size()) - it.firstIndex;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (int i = it.firstVertex; i < it.firstVertex + it.vertexCount; ++i) {
+        const SDL_FPoint& q = verts_[static_cast<size_t>(i)].position;
+        x0 = std::min(x0, q.x), y0 = std::min(y0, q.y), x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+    }
+    it.bounds = outerPixels(x0, y0, x1, y1);
+    if (!texture.texture) return;
+    push(it);
 }
 
 void DesktopRenderer::drawImage(const Image& img, const Transform& t) {
@@ -380,7 +732,7 @@ void DesktopRenderer::drawImage(const Image& img, const Transform& t) {
         if (!far) src.y = th - src.h;  // texture rows run downwards
     }
     Placed p = place(t, part);
-    if (tex) copy(tex->texture, &src, p, c);
+    if (tex) copy(*tex, &src, p, c);
     else fillRect(p, c);
 }
 
@@ -418,29 +770,37 @@ void DesktopRenderer::drawSliced(const Image& img, const Transform& t, Rect r, C
                 Placed piece = place(t, part);
                 const float x0 = std::round(piece.dst.x), y0 = std::round(piece.dst.y);
                 piece.dst = {x0, y0, std::round(piece.dst.x + piece.dst.w) - x0, std::round(piece.dst.y + piece.dst.h) - y0};
-                copy(tex->texture, &src, piece, c);
+                copy(*tex, &src, piece, c);
             }
         return;
     }
     // Turned: one grid of 4 × 4 shared corners, so that neighbouring pieces meet exactly.
     const SDL_Color tint = sdlColor(c);
-    SDL_Vertex verts[16];
+    Item it;
+    it.kind = Item::Kind::Geometry;
+    it.exact = false;
+    it.texture = tex->texture;
+    it.textureId = tex->id;
+    it.color = tint;
+    it.firstVertex = static_cast<int>(verts_.size());
+    it.firstIndex = static_cast<int>(indices_.size());
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     for (int j = 0; j < 4; ++j)
         for (int i = 0; i < 4; ++i) {
             Vec2 out = box_.toOutput(t.localToWorld({xs[i], ys[j], 0}).xy());
-            verts[j * 4 + i] = SDL_Vertex{{out.x, out.y}, tint, {us[i] / static_cast<float>(tex->w), vs[j] / static_cast<float>(tex->h)}};
+            verts_.push_back(SDL_Vertex{{out.x, out.y}, tint, {us[i] / tw, vs[j] / th}});
+            x0 = std::min(x0, out.x), y0 = std::min(y0, out.y), x1 = std::max(x1, out.x), y1 = std::max(y1, out.y);
         }
-    int indices[54];
-    int n = 0;
+    it.vertexCount = 16;
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             if (xs[i + 1] - xs[i] <= 0 || ys[j + 1] - ys[j] <= 0) continue;
-            const int q = j * 4 + i;
-            for (int v : {q, q + 1, q + 5, q, q + 5, q + 4}) indices[n++] = v;
+            const int q = j * 4 + i;  // counted from the item's first vertex
+            for (int v : {q, q + 1, q + 5, q, q + 5, q + 4}) indices_.push_back(v);
         }
-    SDL_SetTextureColorMod(tex->texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex->texture, 255);
-    SDL_RenderGeometry(renderer_, tex->texture, verts, 16, indices, n);
+    it.indexCount = static_cast<int>(indices_.size()) - it.firstIndex;
+    it.bounds = outerPixels(x0, y0, x1, y1);
+    if (it.indexCount > 0) push(it);
 }
 
 void DesktopRenderer::drawText(const Text& txt, const Transform& t) {
@@ -462,7 +822,7 @@ void DesktopRenderer::drawText(const Text& txt, const Transform& t) {
              static_cast<float>(tex->h)};
     p.center = {pivot.x - p.dst.x, pivot.y - p.dst.y};
     p.angle = area.angle;
-    copy(tex->texture, nullptr, p, txt.color);
+    copy(*tex, nullptr, p, txt.color);
 }
 
 void DesktopRenderer::drawTextMesh(const TextMesh& mesh, const Transform& t) {
@@ -478,14 +838,14 @@ void DesktopRenderer::drawTextMesh(const TextMesh& mesh, const Transform& t) {
              static_cast<float>(tex->w), static_cast<float>(tex->h)};
     p.center = {at.x - p.dst.x, at.y - p.dst.y};
     p.angle = -t.worldRotationZ();
-    copy(tex->texture, nullptr, p, mesh.color);
+    copy(*tex, nullptr, p, mesh.color);
 }
 
 void DesktopRenderer::drawSprite(const SpriteRenderer& sr, const Transform& t) {
     if (!sr.sprite || sr.color.a <= 0) return;
     Placed p = place(t, {-sr.size.x / 2, -sr.size.y / 2, sr.size.x, sr.size.y});
     const Texture* tex = picture(*sr.sprite, p.dst.w, p.dst.h);
-    if (tex) copy(tex->texture, nullptr, p, sr.color, sr.flipX, sr.flipY);
+    if (tex) copy(*tex, nullptr, p, sr.color, sr.flipX, sr.flipY);
 }
 
 void DesktopRenderer::drawObject(SceneObject& o) {
@@ -502,7 +862,7 @@ void DesktopRenderer::drawObject(SceneObject& o) {
     for (SceneObject* child : o.children()) drawObject(*child);
 }
 
-void DesktopRenderer::textIn(const std::string& s, Rect r, float refSize, float ax, float ay, bool bold, Color c) {
+void DesktopRenderer::textIn(std::string_view s, Rect r, float refSize, float ax, float ay, bool bold, Color c) {
     int px = static_cast<int>(std::lround(refSize * box_.scale));
     const Texture* tex = text(s, px, std::max(1, static_cast<int>(r.w * box_.scale)), bold, ax);
     if (!tex) return;
@@ -511,7 +871,7 @@ void DesktopRenderer::textIn(const std::string& s, Rect r, float refSize, float 
     Placed p;
     p.dst = {std::round(a.x + (w - static_cast<float>(tex->w)) * ax), std::round(a.y + (h - static_cast<float>(tex->h)) * (1 - ay)),
              static_cast<float>(tex->w), static_cast<float>(tex->h)};
-    copy(tex->texture, nullptr, p, c);
+    copy(*tex, nullptr, p, c);
 }
 
 void DesktopRenderer::drawAds() {
@@ -520,7 +880,8 @@ void DesktopRenderer::drawAds() {
         fillReference(r, white);
         textIn(rating, r, r.h * 0.6f, 0.5f, 0.5f, true, ink);
     };
-    for (auto& b : ads_->shownBanners()) {
+    ads_->shownBanners(banners_);
+    for (auto& b : banners_) {
         Rect r = b.rect;
         fillReference(r, b.creative->color);
         textIn("字遊推薦", {r.x + 20, r.y + r.h - 30, 200, 26}, 18, 0, 0.5f, false, white.withAlpha(0.8f));
@@ -546,27 +907,217 @@ void DesktopRenderer::drawAds() {
     textIn("關閉", close, 36, 0.5f, 0.5f, true, ink);
 }
 
+void DesktopRenderer::addDamage(SDL_Rect r) {
+    if (r.w <= 0 || r.h <= 0) return;
+    damage_.push_back(r);
+    // Many changes at once (a new board, a scene): one rect round them all is cheaper to handle.
+    if (damage_.size() > 48) {
+        SDL_Rect all = damage_[0];
+        for (const SDL_Rect& d : damage_) all = unite(all, d);
+        damage_.clear();
+        damage_.push_back(all);
+    }
+}
+
+// What differs between the frame drawn last and this one, as rects that do not overlap (an overlap
+// drawn twice would blend twice) and that no scaled or turned drawing crosses.
+void DesktopRenderer::findDamage(const SDL_Rect& area, bool full) {
+    damage_.clear();
+    if (full) {
+        damage_.push_back(area);
+        overlayDamage_.clear();
+        return;
+    }
+    size_t n = std::max(items_.size(), drawn_.size());
+    for (size_t i = 0; i < n; ++i) {
+        if (i >= drawn_.size()) addDamage(items_[i].bounds);
+        else if (i >= items_.size()) addDamage(drawn_[i].bounds);
+        else if (!items_[i].sameDrawing(drawn_[i], verts_, indices_, drawnVerts_, drawnIndices_)) {
+            addDamage(items_[i].bounds);
+            addDamage(drawn_[i].bounds);
+        }
+    }
+    for (const SDL_Rect& r : overlayDamage_) addDamage(r);
+    overlayDamage_.clear();
+    for (SDL_Rect& d : damage_) d = clipTo(d, area);
+    for (bool again = true; again;) {
+        again = false;
+        for (size_t i = 0; i < damage_.size(); ++i) {
+            if (damage_[i].w <= 0) continue;
+            for (size_t j = i + 1; j < damage_.size(); ++j)
+                if (damage_[j].w > 0 && intersects(damage_[i], damage_[j])) {
+                    damage_[i] = unite(damage_[i], damage_[j]);
+                    damage_[j] = {};
+                    again = true;
+                }
+            for (const Item& it : items_) {
+                if (it.exact) continue;
+                SDL_Rect b = clipTo(it.bounds, area);
+                if (b.w > 0 && intersects(b, damage_[i]) && !contains(damage_[i], b)) {
+                    damage_[i] = unite(damage_[i], b);
+                    again = true;
+                }
+            }
+        }
+    }
+    damage_.erase(std::remove_if(damage_.begin(), damage_.end(), [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }),
+                  damage_.end());
+}
+
+// Everything that reaches into the clip, from the topmost drawing that hides all below it there.
+void DesktopRenderer::rasterise(const std::vector<Item>& items, const SDL_Rect& clip, size_t from) {
+    if (clip.w <= 0 || clip.h <= 0) return;
+    for (size_t i = items.size(); i-- > from;)
+        if (items[i].opaque && contains(items[i].inner, clip)) {
+            from = i;
+            break;
+        }
+    SDL_RenderSetClipRect(renderer_, &clip);
+    for (size_t i = from; i < items.size(); ++i) {
+        const Item& it = items[i];
+        if (!intersects(it.bounds, clip)) continue;
+        if (it.kind == Item::Kind::Fill) {
+            fillVisible(items, i, clip);
+            continue;
+        }
+        drawItem(it);
+        SDL_Rect r = clipTo(it.bounds, clip);
+        uint64_t n = static_cast<uint64_t>(r.w) * static_cast<uint64_t>(r.h);
+        bool white = it.color.r == 255 && it.color.g == 255 && it.color.b == 255 && it.color.a == 255;
+        if (it.kind == Item::Kind::Copy && it.angle == 0 && it.flip == 0) (white ? stats_.copyPixels : stats_.tintedCopyPixels) += n;
+        else stats_.otherPixels += n;
+    }
+}
+
+// A fill only where nothing opaque drawn later covers it: panels over a background would otherwise
+// fill most pixels two or three times. Fills are exact under a clip, so the pieces add up to the
+// same pixels.
+void DesktopRenderer::fillVisible(const std::vector<Item>& items, size_t index, const SDL_Rect& clip) {
+    constexpr int kMaxPieces = 32;
+    SDL_Rect pieces[kMaxPieces];
+    int count = 1;
+    pieces[0] = clipTo(items[index].bounds, clip);
+    for (size_t j = index + 1; j < items.size() && count > 0; ++j) {
+        if (!items[j].opaque) continue;
+        const SDL_Rect& o = items[j].inner;
+        if (o.w <= 0 || o.h <= 0) continue;
+        for (int k = 0; k < count;) {
+            const SDL_Rect p = pieces[k];
+            if (!intersects(p, o)) {
+                ++k;
+                continue;
+            }
+            if (count + 3 > kMaxPieces) return fillPieces(items[index], pieces, count, clip);
+            // What is left of p around o: the bands above and below, then left and right.
+            SDL_Rect rest[4];
+            int n = 0;
+            int top = std::max(p.y, o.y), bottom = std::min(p.y + p.h, o.y + o.h);
+            if (o.y > p.y) rest[n++] = {p.x, p.y, p.w, o.y - p.y};
+            if (o.y + o.h < p.y + p.h) rest[n++] = {p.x, o.y + o.h, p.w, p.y + p.h - o.y - o.h};
+            if (o.x > p.x) rest[n++] = {p.x, top, o.x - p.x, bottom - top};
+            if (o.x + o.w < p.x + p.w) rest[n++] = {o.x + o.w, top, p.x + p.w - o.x - o.w, bottom - top};
+            pieces[k] = pieces[--count];
+            for (int m = 0; m < n; ++m) pieces[count++] = rest[m];
+        }
+    }
+    fillPieces(items[index], pieces, count, clip);
+}
+
+void DesktopRenderer::fillPieces(const Item& it, const SDL_Rect* pieces, int count, const SDL_Rect& clip) {
+    for (int k = 0; k < count; ++k) {
+        SDL_RenderSetClipRect(renderer_, &pieces[k]);
+        drawItem(it);
+        uint64_t n = static_cast<uint64_t>(pieces[k].w) * static_cast<uint64_t>(pieces[k].h);
+        (it.color.a == 255 ? stats_.opaqueFillPixels : stats_.blendedFillPixels) += n;
+    }
+    SDL_RenderSetClipRect(renderer_, &clip);
+}
+
 void DesktopRenderer::drawScene(World& world) {
     ++frame_;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     box_ = Letterbox::fit(world.referenceSize(), w, h);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     Vec2 ref = world.referenceSize();
     SDL_Rect area{static_cast<int>(std::lround(box_.offsetX)), static_cast<int>(std::lround(box_.offsetY)),
                   static_cast<int>(std::lround(ref.x * box_.scale)), static_cast<int>(std::lround(ref.y * box_.scale))};
     SDL_Color bg = sdlColor(clearColor);
-    SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-    SDL_RenderFillRect(renderer_, &area);
-    // Nothing of the scene reaches into the bars.
-    SDL_RenderSetClipRect(renderer_, &area);
+    bg.a = 255;
+    bool full = fullNext_ || w != lastW_ || h != lastH_ || !SDL_RectEquals(&area, &lastArea_) || !same(bg, lastClear_);
+    if (!software_ && (!canvas_ || canvasW_ != w || canvasH_ != h)) {
+        if (canvas_) SDL_DestroyTexture(canvas_);
+        canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, w), std::max(1, h));
+        if (canvas_) SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
+        canvasW_ = w, canvasH_ = h;
+        full = true;
+    }
+    // Without a canvas the output is not kept from one present to the next.
+    if (!software_ && !canvas_) full = true;
+
+    items_.clear();
+    verts_.clear();
+    indices_.clear();
+    Item base;
+    base.kind = Item::Kind::Fill;
+    base.color = bg;
+    base.dst = {static_cast<float>(area.x), static_cast<float>(area.y), static_cast<float>(area.w), static_cast<float>(area.h)};
+    base.bounds = base.inner = area;
+    base.opaque = true;
+    items_.push_back(base);
     for (SceneObject* root : world.roots()) drawObject(*root);
     if (ads_) drawAds();
+    findDamage(area, full);
+    stats_.opaqueFillPixels = stats_.blendedFillPixels = stats_.copyPixels = stats_.tintedCopyPixels = stats_.otherPixels = 0;
+
+    if (canvas_) SDL_SetRenderTarget(renderer_, canvas_);
+    if (full) {
+        // The bars; the screen's colour is the first item.
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        const SDL_Rect bars[] = {{0, 0, w, area.y},
+                                 {0, area.y + area.h, w, h - area.y - area.h},
+                                 {0, area.y, area.x, area.h},
+                                 {area.x + area.w, area.y, w - area.x - area.w, area.h}};
+        for (const SDL_Rect& b : bars)
+            if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer_, &b);
+    }
+    for (const SDL_Rect& d : damage_) rasterise(items_, d, 0);
     SDL_RenderSetClipRect(renderer_, nullptr);
+    if (canvas_) {
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_RenderCopy(renderer_, canvas_, nullptr, nullptr);
+    }
+    changed_ = !damage_.empty() || full;
+    std::swap(items_, drawn_);
+    std::swap(verts_, drawnVerts_);
+    std::swap(indices_, drawnIndices_);
+    fullNext_ = false;
+    lastW_ = w, lastH_ = h;
+    lastArea_ = area;
+    lastClear_ = bg;
     if (frame_ % 60 == 0) evict();
+}
+
+// Notices and toasts: drawn at once over the frame, and mended by the next frame where it keeps
+// what it drew.
+void DesktopRenderer::drawOverlay(const SDL_Rect& area) {
+    if (overlay_.empty()) return;
+    SDL_Rect clip{0, 0, lastW_, lastH_};
+    SDL_RenderSetClipRect(renderer_, &clip);
+    for (const Item& it : overlay_) {
+        drawItem(it);
+        if (!software_) continue;
+        if (!contains(area, it.bounds)) fullNext_ = true;
+        overlayDamage_.push_back(it.bounds);
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    overlay_.clear();
+}
+
+bool DesktopRenderer::overlayShowing() const {
+    uint64_t now = SDL_GetTicks64();
+    return (!notice_.empty() && now < noticeUntil_) || (!toast_.empty() && now < toastUntil_);
 }
 
 void DesktopRenderer::showNotice(std::string text, float seconds) {
@@ -577,8 +1128,11 @@ void DesktopRenderer::showNotice(std::string text, float seconds) {
 void DesktopRenderer::drawNotice() {
     if (notice_.empty() || SDL_GetTicks64() >= noticeUntil_) return;
     Rect r{30, 130, box_.reference.x - 60, 170};
+    toOverlay_ = true;
     fillReference(r, {0, 0, 0, 0.82f});
     textIn(notice_, {r.x + 20, r.y + 10, r.w - 40, r.h - 20}, 26, 0.5f, 0.5f, false, {1, 1, 1, 1});
+    toOverlay_ = false;
+    drawOverlay(lastArea_);
 }
 
 namespace {
@@ -602,8 +1156,11 @@ Rect DesktopRenderer::toastRect() {
 void DesktopRenderer::drawToast() {
     Rect r = toastRect();
     if (!(r.w > 0)) return;
+    toOverlay_ = true;
     fillReference(r, {0.08f, 0.09f, 0.1f, 0.8f});
     textIn(toast_, r, kToastTextSize, 0.5f, 0.5f, false, {1, 1, 1, 1});
+    toOverlay_ = false;
+    drawOverlay(lastArea_);
 }
 
 bool DesktopRenderer::writePng(const std::filesystem::path& file) {

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/backends/desktop/Fonts.h"
+#include "platform/backends/desktop/HouseAds.h"
 #include "platform/core/Math.h"
 
 namespace zy {
@@ -17,7 +19,6 @@ namespace zy {
 class World;
 class SceneObject;
 class Transform;
-class HouseAds;
 struct Sprite;
 
 // How the portrait reference screen sits in the output: scaled uniformly to fit, centred, with bars
@@ -39,7 +40,22 @@ struct Letterbox {
 // offscreen), then the house ads over them.
 class DesktopRenderer {
 public:
+    // The text faces found and opened, each file once: slow enough (fontconfig, a CJK collection)
+    // that a front end looks them up on another thread while its window opens.
+    struct TextFaces {
+        FontFace regular, bold;
+        TTF_Font* regularFont = nullptr;
+        TTF_Font* boldFont = nullptr;
+        bool engine = false;  // TTF_Init succeeded, and is undone with these
+        TextFaces() = default;
+        TextFaces(TextFaces&& o) noexcept;
+        TextFaces& operator=(TextFaces&&) = delete;
+        ~TextFaces();
+    };
+    static TextFaces findTextFaces();
+
     explicit DesktopRenderer(SDL_Renderer* renderer);
+    DesktopRenderer(SDL_Renderer* renderer, TextFaces faces);
     ~DesktopRenderer();
     DesktopRenderer(const DesktopRenderer&) = delete;
     DesktopRenderer& operator=(const DesktopRenderer&) = delete;
@@ -51,8 +67,13 @@ public:
     void setAds(const HouseAds* ads) { ads_ = ads; }
     Color clearColor{0.09f, 0.1f, 0.12f, 1};
 
-    // Clears the output and draws the world and the ads.
+    // Draws the world and the ads. The output keeps the last frame: only what changed since is
+    // drawn again (all of it after a change of output size or colour).
     void drawScene(World& world);
+    // Whether the last drawScene() changed any pixel of the output.
+    bool changed() const { return changed_; }
+    // The next drawScene() draws everything, as after the output was lost.
+    void invalidate() { fullNext_ = true; }
     // A line of text shown over everything for a while (real time), drawn by drawNotice().
     void showNotice(std::string text, float seconds = 4);
     void drawNotice();
@@ -60,6 +81,8 @@ public:
     // time); drawn by drawToast(). Needs the text face: without one nothing is drawn.
     void showToast(std::string text, float seconds);
     void drawToast();
+    // A notice or a toast is up.
+    bool overlayShowing() const;
     // Where the toast is drawn now, in reference pixels; empty when none shows.
     Rect toastRect();
     // The output as drawn so far, as a PNG; creates the folder. False after logging.
@@ -73,8 +96,15 @@ public:
         uint64_t spriteLoads = 0;  // pictures decoded (SVGs once per size bucket)
         size_t cachedTexts = 0;
         size_t cachedPictures = 0;
+        size_t cachedTextBytes = 0;  // pixels of the cached texts, 4 bytes each
+        // Output pixels the last frame drew over, by kind of drawing (what a frame costs).
+        uint64_t opaqueFillPixels = 0, blendedFillPixels = 0, copyPixels = 0, tintedCopyPixels = 0, otherPixels = 0;
     };
     Stats stats() const;
+    // Rendered texts are kept up to this many bytes of pixels; the least recently drawn go first,
+    // never one drawn in the current frame.
+    void setTextCacheLimit(size_t bytes) { textCacheLimit_ = bytes; }
+    static constexpr size_t kDefaultTextCacheBytes = 16u << 20;
 
     // SVGs are rasterised at the drawn size rounded up to the next of these steps (2^(1/4) apart),
     // so that a picture stays sharp without one rasterisation per frame of a scale animation.
@@ -85,8 +115,61 @@ private:
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
         uint64_t lastUsed = 0;
+        uint64_t id = 0;  // never reused: a texture freed and another made at its address differ
+        bool opaque = false;  // every pixel has full alpha
+        SDL_Rect ink{};  // the part that is not fully transparent (texts: the glyphs, without the line's margins)
     };
     struct Placed;
+    struct Item;
+    struct TextKey {
+        int px = 0, wrap = 0, align = 0;
+        bool bold = false;
+        std::string text;
+    };
+    struct TextKeyView {
+        int px = 0, wrap = 0, align = 0;
+        bool bold = false;
+        std::string_view text;
+    };
+    struct TextKeyHash {
+        using is_transparent = void;
+        size_t operator()(const TextKeyView& k) const;
+        size_t operator()(const TextKey& k) const { return (*this)(TextKeyView{k.px, k.wrap, k.align, k.bold, k.text}); }
+    };
+    struct TextKeyEq {
+        using is_transparent = void;
+        static TextKeyView view(const TextKey& k) { return {k.px, k.wrap, k.align, k.bold, k.text}; }
+        static const TextKeyView& view(const TextKeyView& k) { return k; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            const TextKeyView& x = view(a);
+            const TextKeyView& y = view(b);
+            return x.px == y.px && x.wrap == y.wrap && x.align == y.align && x.bold == y.bold && x.text == y.text;
+        }
+    };
+    struct PictureKey {
+        std::string path;
+        int bucket = 0;
+    };
+    struct PictureKeyView {
+        std::string_view path;
+        int bucket = 0;
+    };
+    struct PictureKeyHash {
+        using is_transparent = void;
+        size_t operator()(const PictureKeyView& k) const;
+        size_t operator()(const PictureKey& k) const { return (*this)(PictureKeyView{k.path, k.bucket}); }
+    };
+    struct PictureKeyEq {
+        using is_transparent = void;
+        static PictureKeyView view(const PictureKey& k) { return {k.path, k.bucket}; }
+        static const PictureKeyView& view(const PictureKeyView& k) { return k; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return view(a).path == view(b).path && view(a).bucket == view(b).bucket;
+        }
+    };
+    using TextCache = std::unordered_map<TextKey, Texture, TextKeyHash, TextKeyEq>;
 
     void drawObject(SceneObject& o);
     void drawImage(const class Image& image, const Transform& t);
@@ -97,27 +180,64 @@ private:
     void drawAds();
 
     Placed place(const Transform& t, Rect local) const;
-    void copy(SDL_Texture* tex, const SDL_Rect* src, const Placed& p, Color c, bool flipX = false, bool flipY = false);
+    void copy(const Texture& tex, const SDL_Rect* src, const Placed& p, Color c, bool flipX = false, bool flipY = false);
     void fillRect(const Placed& p, Color c);
     void drawRadial(const Transform& t, Rect local, const Texture* tex, Color c, float amount, int origin, bool clockwise);
     void fillReference(Rect r, Color c);
-    void textIn(const std::string& text, Rect refBox, float refSize, float alignX, float alignY, bool bold, Color c);
+    void textIn(std::string_view text, Rect refBox, float refSize, float alignX, float alignY, bool bold, Color c);
 
     const Texture* picture(const Sprite& sprite, float drawnW, float drawnH);
-    const Texture* text(const std::string& s, int pixelSize, int wrapWidth, bool bold, float alignX);
+    const Texture* text(std::string_view s, int pixelSize, int wrapWidth, bool bold, float alignX);
     TTF_Font* font(int pixelSize, bool bold);
-    void openFaces();
+    void adoptFaces(TextFaces faces);
     void evict();
+    void fitTextCache(size_t incoming);
+    void dropText(TextCache::iterator it);
+
+    // Items of the frame being drawn go to items_; drawn ones are kept to find what changed.
+    void push(const Item& item);
+    void findDamage(const SDL_Rect& area, bool full);
+    void addDamage(SDL_Rect r);
+    void rasterise(const std::vector<Item>& items, const SDL_Rect& clip, size_t from);
+    void drawItem(const Item& item);
+    void fillVisible(const std::vector<Item>& items, size_t index, const SDL_Rect& clip);
+    void fillPieces(const Item& item, const SDL_Rect* pieces, int count, const SDL_Rect& clip);
+    void drawOverlay(const SDL_Rect& area);
 
     SDL_Renderer* renderer_;
-    SDL_Texture* white_ = nullptr;
+    Texture white_;
     Letterbox box_;
     const HouseAds* ads_ = nullptr;
     FontFace regular_, bold_;
-    std::map<std::pair<int, bool>, TTF_Font*> fonts_;
-    std::unordered_map<std::string, Texture> texts_, pictures_;
+    // One open font per face, set to the size wanted before each rendering; a synthesised bold
+    // shares the regular face's.
+    TTF_Font* regularFont_ = nullptr;
+    TTF_Font* boldFont_ = nullptr;
+    int regularPx_ = 0, boldPx_ = 0;
+    TextCache texts_;
+    std::vector<TextCache::node_type> spareTexts_;  // emptied entries, reused without allocating
+    size_t textBytes_ = 0, textCacheLimit_ = kDefaultTextCacheBytes;
+    using PictureCache = std::unordered_map<PictureKey, Texture, PictureKeyHash, PictureKeyEq>;
+    PictureCache pictures_;
+    std::vector<PictureCache::node_type> sparePictures_;  // as spareTexts_: a picture's new size costs no allocation
     std::unordered_map<std::string, bool> failedPictures_;
     uint64_t frame_ = 0;
+    uint64_t nextTextureId_ = 1;
+
+    std::vector<Item> items_, drawn_, overlay_;
+    std::vector<HouseAds::ShownBanner> banners_;
+    std::vector<SDL_Vertex> verts_, drawnVerts_;
+    std::vector<int> indices_, drawnIndices_;
+    std::vector<float> steps_;
+    std::vector<SDL_Rect> damage_, overlayDamage_;
+    bool toOverlay_ = false;
+    bool fullNext_ = true, changed_ = false;
+    bool software_ = false;
+    SDL_Texture* canvas_ = nullptr;  // renderers that lose the frame at each present draw here
+    int canvasW_ = 0, canvasH_ = 0;
+    SDL_Rect lastArea_{};
+    int lastW_ = 0, lastH_ = 0;
+    SDL_Color lastClear_{};
     Stats stats_;
     std::string notice_;
     uint64_t noticeUntil_ = 0;

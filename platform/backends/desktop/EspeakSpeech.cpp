@@ -67,8 +67,15 @@ void EspeakSpeech::post(Job job) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         jobs_.push_back(std::move(job));
+        ++unfinished_;
     }
     wake_.notify_one();
+}
+
+bool EspeakSpeech::busy() {
+    if (voice_ && out_ && out_->playing(voice_)) return true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unfinished_ > 0 || !results_.empty();
 }
 
 void EspeakSpeech::startWorker() {
@@ -113,6 +120,14 @@ void EspeakSpeech::workerMain() {
             jobs_.pop_front();
         }
         if (job.kind == Job::Kind::Quit) break;
+        // Counted as done once its samples are handed over, below.
+        struct Done {
+            EspeakSpeech* self;
+            ~Done() {
+                std::lock_guard<std::mutex> lock(self->mutex_);
+                --self->unfinished_;
+            }
+        } done{this};
         if (job.kind == Job::Kind::Voice) {
             bool ok = false;
             std::string file, language, warning;
@@ -251,6 +266,7 @@ void EspeakSpeech::shutdown() {
     ready_ = false;
     std::lock_guard<std::mutex> lock(mutex_);
     jobs_.clear();
+    unfinished_ = 0;
     engineUp_ = false;
 }
 

@@ -44,6 +44,8 @@ public:
     void update();
 
     bool ready() const { return ready_; }
+    // Something is queued, being synthesised or playing: the frame loop should not sleep.
+    bool busy();
     // Why init failed ("no espeak-ng data"), empty otherwise.
     const std::string& failure() const { return failure_; }
     // The voice in use as espeak-ng names its file ("sit/cmn-Latn-pinyin"), and its language.
@@ -87,6 +89,7 @@ private:
     std::condition_variable wake_, answered_;
     std::deque<Job> jobs_;
     std::deque<Result> results_;
+    int unfinished_ = 0;  // jobs posted and not yet done, under mutex_
     std::atomic<uint64_t> generation_{1};
     bool engineUp_ = false;  // worker side, under mutex_
     bool voiceAnswered_ = false;

@@ -131,9 +131,17 @@ std::optional<HouseAdsSettings> HouseAdsSettings::load(const std::filesystem::pa
             Log::error("house ads: cannot read " + file.string());
             return std::nullopt;
         }
-        std::string text(scenefile::kMaxYamlFileBytes + 1, '\0');
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<size_t>(in.gcount()));
+        // Read as it comes: a buffer of the largest allowed size would be megabytes of memory
+        // touched for a file of one or two kilobytes.
+        std::string text;
+        char chunk[16384];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+            text.append(chunk, static_cast<size_t>(in.gcount()));
+            if (text.size() > scenefile::kMaxYamlFileBytes) {
+                Log::error(file.string() + ": " + scenefile::tooLargeMessage(text.size()));
+                return std::nullopt;
+            }
+        }
         return parse(text, file.string());
     } catch (const std::exception& e) {
         Log::error("house ads: cannot read " + file.string() + ": " + e.what());
@@ -284,13 +292,18 @@ void HouseAds::dropCreativesWithoutScene(const std::function<bool(const std::str
 
 std::vector<HouseAds::ShownBanner> HouseAds::shownBanners() const {
     std::vector<ShownBanner> out;
+    shownBanners(out);
+    return out;
+}
+
+void HouseAds::shownBanners(std::vector<ShownBanner>& out) const {
+    out.clear();
     for (auto& [id, s] : slots_) {
         if (!s.banner || !ready(s)) continue;
         float h = settings_.bannerHeight;
         float y = s.position == BannerPosition::Top ? screen_.y - h : 0;
         out.push_back({{0, y, screen_.x, h}, s.creative});
     }
-    return out;
 }
 
 const HouseCreative* HouseAds::overlayCreative() const { return overlay_ ? &*overlay_ : nullptr; }

@@ -94,6 +94,7 @@ public:
         const HouseCreative* creative;
     };
     std::vector<ShownBanner> shownBanners() const;
+    void shownBanners(std::vector<ShownBanner>& out) const;  // into a vector kept from frame to frame
     const HouseCreative* overlayCreative() const;
     Rect overlayCard() const;
     Rect closeButton() const;

@@ -13,6 +13,21 @@
 #include "platform/core/Log.h"
 
 namespace zy {
+
+// A clip decoded for one opening of the mixer, with its pitched copies; kept in AudioClip::data.
+struct ClipChunks {
+    uint64_t generation = 0;
+    Mix_Chunk* original = nullptr;  // decoded on first use as a chunk
+    bool failed = false;
+    Mix_Music* music = nullptr;  // the clip streamed from its file, for a looping voice
+    std::map<int, Mix_Chunk*> pitched;  // by pitch × 100
+    ~ClipChunks() {
+        for (auto& [k, c] : pitched) Mix_FreeChunk(c);
+        if (original) Mix_FreeChunk(original);
+        if (music) Mix_FreeMusic(music);
+    }
+};
+
 namespace {
 
 constexpr int kChannels = 32, kMaxChannels = 256;
@@ -20,16 +35,6 @@ constexpr int kChannels = 32, kMaxChannels = 256;
 // Every opening of a device decodes afresh: its output format may differ from the last one's.
 uint64_t g_generation = 0;
 
-// A clip decoded for one opening of the mixer, with its pitched copies; kept in AudioClip::data.
-struct ClipChunks {
-    uint64_t generation = 0;
-    Mix_Chunk* original = nullptr;
-    std::map<int, Mix_Chunk*> pitched;  // by pitch × 100
-    ~ClipChunks() {
-        for (auto& [k, c] : pitched) Mix_FreeChunk(c);
-        if (original) Mix_FreeChunk(original);
-    }
-};
 
 int pitchKey(float p) { return static_cast<int>(std::lround(p * 100)); }
 
@@ -137,6 +142,14 @@ void MixerAudioOut::shutdown() {
     Mix_HaltChannel(-1);
     for (auto& [id, v] : voices_) forget(id, v);
     voices_.clear();
+    // Streams read through the decoders, which go with the mixer; clips may outlive it.
+    for (auto& w : streamed_)
+        if (auto d = w.lock(); d && d->music) {
+            Mix_FreeMusic(d->music);
+            d->music = nullptr;
+        }
+    streamed_.clear();
+    musicVoice_ = 0;
     Mix_CloseAudio();
     Mix_Quit();
     if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -163,14 +176,46 @@ std::vector<int16_t> MixerAudioOut::resample(const int16_t* in, size_t frames, i
     return out;
 }
 
-Mix_Chunk* MixerAudioOut::chunkFor(const AudioClip& clip, float pitch, std::shared_ptr<void>& keep, const Mix_Chunk** base) {
+std::shared_ptr<ClipChunks> MixerAudioOut::dataFor(const AudioClip& clip) {
     auto data = std::static_pointer_cast<ClipChunks>(clip.data);
     if (!data || data->generation != generation_) {
         data = std::make_shared<ClipChunks>();
         data->generation = generation_;
-        data->original = Mix_LoadWAV(clip.path.c_str());
-        if (!data->original) Log::error("cannot play the sound " + clip.path + ": " + Mix_GetError());
         clip.data = data;
+    }
+    return data;
+}
+
+// A looping clip at its own pitch (the music) is streamed: decoded whole it would take megabytes
+// and, at a scene's wake, a stall. The mixer streams one at a time; others play as chunks.
+bool MixerAudioOut::startMusic(const AudioClip& clip, Voice& v) {
+    if (!v.loop || pitchKey(v.pitch) != 100 || musicVoice_ != 0 || clip.path.empty()) return false;
+    auto data = dataFor(clip);
+    if (!data->music) {
+        data->music = Mix_LoadMUS(clip.path.c_str());
+        if (!data->music) return false;
+        streamed_.push_back(data);
+    }
+    Mix_VolumeMusic(mixVolume(v.volume));
+    if (Mix_PlayMusic(data->music, -1) != 0) return false;
+    v.clipData = data;
+    v.music = true;
+    v.path = clip.path;
+    return true;
+}
+
+void MixerAudioOut::stopMusic(int id) {
+    if (musicVoice_ != id) return;
+    if (open_) Mix_HaltMusic();
+    musicVoice_ = 0;
+}
+
+Mix_Chunk* MixerAudioOut::chunkFor(const AudioClip& clip, float pitch, std::shared_ptr<void>& keep, const Mix_Chunk** base) {
+    auto data = dataFor(clip);
+    if (!data->original && !data->failed && !clip.path.empty()) {
+        data->original = Mix_LoadWAV(clip.path.c_str());
+        data->failed = !data->original;
+        if (!data->original) Log::error("cannot play the sound " + clip.path + ": " + Mix_GetError());
     }
     keep = data;
     *base = data->original;
@@ -216,6 +261,8 @@ int MixerAudioOut::newVoice(Voice v) {
 }
 
 void MixerAudioOut::forget(int id, Voice& v) {
+    if (v.music) stopMusic(id);
+    v.music = false;
     if (v.channel >= 0 && static_cast<size_t>(v.channel) < channelVoice_.size() && channelVoice_[static_cast<size_t>(v.channel)] == id) {
         // Halted first: the mixer must be done with a chunk before it is freed.
         if (open_) Mix_HaltChannel(v.channel);
@@ -247,6 +294,11 @@ int MixerAudioOut::play(const AudioClip& clip, float volume, float pitch, bool l
     if (!open_) {
         v.silentLength = loop ? -1 : clip.length / v.pitch;
         return newVoice(std::move(v));
+    }
+    if (startMusic(clip, v)) {
+        int id = newVoice(std::move(v));
+        musicVoice_ = id;
+        return id;
     }
     Mix_Chunk* chunk = chunkFor(clip, v.pitch, v.clipData, &v.base);
     if (chunk) v.channel = startChannel(chunk, loop, volume);
@@ -284,6 +336,7 @@ bool MixerAudioOut::playing(int voice) const {
     auto it = voices_.find(voice);
     if (it == voices_.end()) return false;
     const Voice& v = it->second;
+    if (v.music) return open_ && musicVoice_ == voice && Mix_PlayingMusic();
     if (!open_ || v.channel < 0) {
         if (open_) return false;
         if (v.silentLength < 0) return true;
@@ -296,7 +349,9 @@ void MixerAudioOut::setVolume(int voice, float vol) {
     auto it = voices_.find(voice);
     if (it == voices_.end()) return;
     it->second.volume = vol;
-    if (open_ && playing(voice)) Mix_Volume(it->second.channel, mixVolume(vol));
+    if (!open_ || !playing(voice)) return;
+    if (it->second.music) Mix_VolumeMusic(mixVolume(vol));
+    else Mix_Volume(it->second.channel, mixVolume(vol));
 }
 
 // The channel goes on from where the sound is, at the new rate: a copy of the pitched clip starting
@@ -311,6 +366,24 @@ void MixerAudioOut::setPitch(int voice, float p) {
         return;
     }
     uint64_t now = SDL_GetTicks64();
+    if (v.music && open_ && playing(voice)) {
+        // The stream cannot change pitch: the decoded clip goes on from the stream's place.
+        auto data = std::static_pointer_cast<ClipChunks>(v.clipData);
+        double at = data && data->music ? Mix_GetMusicPosition(data->music) : 0;
+        AudioClip probe;
+        probe.path = v.path;
+        probe.data = data;
+        Mix_Chunk* base = chunkFor(probe, 1, v.clipData, &v.base);
+        if (!base) return;
+        int ch = startChannel(base, true, v.volume);
+        if (ch < 0) return;
+        stopMusic(voice);
+        v.music = false;
+        v.channel = ch;
+        channelVoice_[static_cast<size_t>(ch)] = voice;
+        v.startFrame = std::max(0.0, at) * frequency_;
+        v.startedMs = now;
+    }
     if (!open_ || !playing(voice) || !v.base) {
         if (!open_ && v.silentLength > 0) {
             double left = v.silentLength - static_cast<double>(now - v.startedMs) / 1000.0;

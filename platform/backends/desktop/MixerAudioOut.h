@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/services/AudioOut.h"
@@ -9,6 +11,8 @@
 struct Mix_Chunk;
 
 namespace zy {
+
+struct ClipChunks;
 
 // Sound through SDL_mixer: one mixer channel per voice, pitch by playing a resampled copy of the
 // clip (made once per clip and pitch). Without an audio device it opens SDL's dummy driver, and
@@ -32,6 +36,12 @@ public:
     // Sound made in memory (speech): mono signed 16-bit samples at `rate` Hz. 0 when it cannot play.
     int playSamples(const std::vector<int16_t>& samples, int rate, float volume);
 
+    // The voice is streamed from its file rather than played from a decoded copy.
+    bool streaming(int voice) const {
+        auto it = voices_.find(voice);
+        return it != voices_.end() && it->second.music;
+    }
+
     // Closes the device; every call afterwards still answers, silently.
     void shutdown();
 
@@ -50,7 +60,12 @@ private:
         uint64_t startedMs = 0;
         double startFrame = 0;  // where in the clip (pitch 1 frames) the channel started
         float silentLength = 0;  // seconds a voice of a silent output lasts; < 0 loops
+        bool music = false;  // streamed by the mixer's music player, not on a channel
+        std::string path;  // a streamed clip's file
     };
+    std::shared_ptr<ClipChunks> dataFor(const AudioClip& clip);
+    bool startMusic(const AudioClip& clip, Voice& v);
+    void stopMusic(int id);
     Mix_Chunk* chunkFor(const AudioClip& clip, float pitch, std::shared_ptr<void>& keep, const Mix_Chunk** base);
     int startChannel(Mix_Chunk* chunk, bool loop, float volume);
     void forget(int id, Voice& v);
@@ -65,6 +80,8 @@ private:
     std::map<int, Voice> voices_;
     std::vector<int> channelVoice_;
     int nextId_ = 1;
+    int musicVoice_ = 0;  // the voice the mixer streams, if any
+    std::vector<std::weak_ptr<ClipChunks>> streamed_;
 };
 
 }  // namespace zy

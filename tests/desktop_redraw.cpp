@@ -1,0 +1,263 @@
+// The renderer keeps the last frame and draws again only what changed; the front end sleeps while
+// nothing does. What must hold: the pixels are those of a whole redraw, and nothing due is slept
+// through.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backends/desktop/DesktopFrontEnd.h"
+#include "platform/backends/desktop/DesktopRenderer.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Assets.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+
+namespace zy {
+namespace {
+
+namespace fs = std::filesystem;
+
+SceneObject* placed(World& w, const char* name, Vec2 at, Vec2 size, SceneObject* parent = nullptr) {
+    SceneObject* o = w.create(name, parent);
+    Transform& t = o->transform();
+    t.setHasRect(true);
+    t.setAnchors({0, 0}, {0, 0});
+    t.setPivot({0, 0});
+    t.setAnchoredPosition(at);
+    t.setSizeDelta(size);
+    return o;
+}
+
+// A 37 × 23 picture with soft, translucent edges: scaled copies of it sample between pixels.
+fs::path writePicture() {
+    fs::path file = fs::temp_directory_path() / ("ziyou-redraw-" + std::to_string(::getpid()) + ".png");
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 37, 23, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x < s->w; ++x) {
+            auto* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+            p[0] = static_cast<Uint8>(x * 7), p[1] = static_cast<Uint8>(y * 11), p[2] = 200;
+            p[3] = static_cast<Uint8>(std::min({x, y, 36 - x, 22 - y, 5}) * 51);
+        }
+    IMG_SavePNG(s, file.c_str());
+    SDL_FreeSurface(s);
+    return file;
+}
+
+class DesktopRedraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0);
+        surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32);
+        sdl = SDL_CreateSoftwareRenderer(surface);
+        ASSERT_NE(sdl, nullptr);
+        renderer = std::make_unique<DesktopRenderer>(sdl);
+        pictureFile = writePicture();
+        picture = std::make_shared<Sprite>();
+        picture->name = "p";
+        picture->path = pictureFile.string();
+        picture->width = 37;
+        picture->height = 23;
+    }
+    void TearDown() override {
+        renderer.reset();
+        SDL_DestroyRenderer(sdl);
+        SDL_FreeSurface(surface);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        fs::remove(pictureFile);
+    }
+    std::vector<Uint32> pixels() const {
+        const auto* p = static_cast<const Uint32*>(surface->pixels);
+        return {p, p + static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h)};
+    }
+    Uint32& pixel(int x, int y) { return static_cast<Uint32*>(surface->pixels)[y * surface->w + x]; }
+    // The frame drawn afresh, as after a lost output.
+    std::vector<Uint32> whole() {
+        renderer->invalidate();
+        renderer->drawScene(rt.world());
+        return pixels();
+    }
+    static int differing(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
+        int n = 0;
+        for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+        return n;
+    }
+
+    Runtime rt;
+    SDL_Surface* surface = nullptr;
+    SDL_Renderer* sdl = nullptr;
+    std::unique_ptr<DesktopRenderer> renderer;
+    fs::path pictureFile;
+    std::shared_ptr<Sprite> picture;
+};
+
+TEST_F(DesktopRedraw, DrawingOnlyWhatChangedGivesTheSamePixelsAsAWholeRedraw) {
+    Text* label = nullptr;
+    Image *panel = nullptr, *pic = nullptr, *pie = nullptr;
+    SceneObject *card = nullptr, *turned = nullptr;
+    rt.world().buildScene("T", [&](World& w) {
+        SceneObject* bg = placed(w, "Background", {0, 0}, {720, 1280});
+        bg->add<Image>()->color = {0.95f, 0.9f, 0.8f, 1};
+        card = placed(w, "Card", {100, 700}, {200, 130}, bg);
+        pic = card->add<Image>();
+        pic->sprite = picture;  // scaled up from 37 × 23
+        turned = placed(w, "Turned", {400, 300}, {150, 90}, bg);
+        turned->add<Image>()->sprite = picture;
+        turned->transform().setLocalRotation({0, 0, 20});
+        pie = placed(w, "Pie", {420, 800}, {200, 200}, bg)->add<Image>();
+        pie->color = {0.1f, 0.6f, 0.2f, 1};
+        pie->fillMethod = Image::Fill::Radial;
+        pie->setFillAmount(0.3f);
+        label = placed(w, "Label", {120, 740}, {400, 80}, bg)->add<Text>();
+        label->text = "分數 10";
+        label->fontSize = 48;
+        label->color = {0.2f, 0.1f, 0.05f, 1};
+        panel = placed(w, "Panel", {50, 600}, {620, 500}, bg)->add<Image>();
+        panel->color = {0, 0, 0, 0.3f};
+    });
+    renderer->drawScene(rt.world());
+    renderer->drawScene(rt.world());
+    EXPECT_FALSE(renderer->changed()) << "nothing changed, nothing drawn";
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a label's text", [&] { label->text = "分數 120"; }},
+        {"a label's colour", [&] { label->color = {0.8f, 0.1f, 0.1f, 0.7f}; }},
+        {"a translucent panel fading", [&] { panel->color.a = 0.45f; }},
+        {"a scaled picture moving under the label", [&] { card->transform().setAnchoredPosition({170, 720}); }},
+        {"a turned picture turning further", [&] { turned->transform().setLocalRotation({0, 0, 35}); }},
+        {"a radial fill growing", [&] { pie->setFillAmount(0.55f); }},
+        {"a card hidden", [&] { card->setActive(false); }},
+        {"a card shown again", [&] { card->setActive(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        renderer->drawScene(rt.world());
+        EXPECT_TRUE(renderer->changed());
+        std::vector<Uint32> partial = pixels();
+        EXPECT_EQ(differing(partial, whole()), 0);
+    }
+}
+
+TEST_F(DesktopRedraw, AChangedLabelIsDrawnAgainInItsOwnAreaOnly) {
+    Text* label = nullptr;
+    rt.world().buildScene("T", [&](World& w) {
+        SceneObject* bg = placed(w, "Background", {0, 0}, {720, 1280});
+        bg->add<Image>()->color = {0.95f, 0.9f, 0.8f, 1};
+        placed(w, "Card", {0, 0}, {720, 640}, bg)->add<Image>()->sprite = picture;
+        label = placed(w, "Label", {100, 1000}, {300, 100}, bg)->add<Text>();
+        label->text = "第一關";
+        label->fontSize = 40;
+    });
+    renderer->drawScene(rt.world());
+    // Marks the kept frame far from the label: a redraw there would paint over them.
+    const int far[][2] = {{10, 10}, {700, 640}, {360, 1200}, {600, 200}};
+    for (auto& p : far) pixel(p[0], p[1]) = 0xff00ff00u;
+    label->text = "第二關";
+    renderer->drawScene(rt.world());
+    for (auto& p : far) EXPECT_EQ(pixel(p[0], p[1]), 0xff00ff00u) << p[0] << "," << p[1];
+    std::vector<Uint32> partial = pixels();
+    std::vector<Uint32> fresh = whole();
+    // Only the marks differ from a whole redraw.
+    EXPECT_EQ(differing(partial, fresh), static_cast<int>(std::size(far)));
+}
+
+TEST_F(DesktopRedraw, TheTextCacheKeepsToItsBytesAndDrawsEvictedTextsTheSame) {
+    std::vector<Text*> labels;
+    rt.world().buildScene("T", [&](World& w) {
+        for (int i = 0; i < 3; ++i) {
+            Text* t = placed(w, "Label", {40, 1100.0f - 300 * i}, {640, 200})->add<Text>();
+            t->fontSize = 80;
+            labels.push_back(t);
+        }
+    });
+    auto show = [&](const char* a, const char* b, const char* c) {
+        labels[0]->text = a, labels[1]->text = b, labels[2]->text = c;
+        renderer->drawScene(rt.world());
+    };
+    show("第一關", "第二關", "第三關");
+    const size_t frameBytes = renderer->stats().cachedTextBytes;
+    ASSERT_GT(frameBytes, 0u);
+    std::vector<Uint32> first = pixels();
+    // Room for one frame's texts and a little more, not two frames'.
+    renderer->setTextCacheLimit(frameBytes + frameBytes / 3);
+    show("遊戲結束", "恭喜過關", "最高得分");
+    EXPECT_LE(renderer->stats().cachedTextBytes, frameBytes + frameBytes / 3);
+    const uint64_t renders = renderer->stats().textRenders;
+    show("第一關", "第二關", "第三關");
+    EXPECT_LE(renderer->stats().cachedTextBytes, frameBytes + frameBytes / 3);
+    EXPECT_GT(renderer->stats().textRenders, renders) << "evicted texts are rendered again";
+    EXPECT_EQ(differing(pixels(), first), 0);
+
+    // Texts of the frame being drawn stay, whatever they weigh.
+    renderer->setTextCacheLimit(1);
+    show("甲", "乙", "丙");
+    EXPECT_EQ(renderer->stats().cachedTexts, 3u);
+}
+
+struct Waiter : Component {
+    Text* label = nullptr;
+    Routine changeAfter(float seconds) {
+        co_await waitSeconds(seconds);
+        label->text = "after";
+    }
+};
+
+TEST(DesktopIdle, AnUnchangedScreenSleepsOnlyUntilTheNextDueRoutineOrInput) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    Runtime rt;
+    DesktopOptions o;
+    o.headless = true;
+    o.noAds = true;
+    o.fixedFrameTime = true;
+    DesktopFrontEnd front(rt, o);
+    ASSERT_TRUE(front.init());
+    Waiter* waiter = nullptr;
+    rt.world().buildScene("T", [&](World& w) {
+        SceneObject* o = placed(w, "Label", {100, 600}, {400, 100});
+        waiter = o->add<Waiter>();
+        waiter->label = o->add<Text>();
+        waiter->label->text = "before";
+    });
+    ASSERT_TRUE(front.step());
+    EXPECT_EQ(front.idleSeconds(), 0) << "the first frame is shown";
+    ASSERT_TRUE(front.step());
+    EXPECT_NEAR(front.idleSeconds(), 0.1, 1e-9) << "nothing due: a few frames a second go on";
+
+    waiter->startRoutine(waiter->changeAfter(0.05f));
+    ASSERT_TRUE(front.step());
+    const double due = 0.05 - 1.0 / 60;
+    EXPECT_NEAR(front.idleSeconds(), due, 1e-4) << "it wakes when the routine is due";
+    rt.clock().setTimeScale(0.5f);
+    EXPECT_NEAR(front.idleSeconds(), due * 2, 2e-4) << "scaled seconds last longer at half speed";
+    rt.clock().setTimeScale(0);
+    EXPECT_NEAR(front.idleSeconds(), 0.1, 1e-9) << "paused, the routine is not due";
+    rt.clock().setTimeScale(1);
+
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_a;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(front.step());
+    EXPECT_EQ(front.idleSeconds(), 0) << "input keeps it awake";
+
+    while (waiter->label->text != "after") ASSERT_TRUE(front.step());
+    EXPECT_EQ(front.idleSeconds(), 0) << "the changed label is shown";
+    front.shutdown();
+}
+
+}  // namespace
+}  // namespace zy
