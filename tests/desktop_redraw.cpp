@@ -102,7 +102,7 @@ protected:
 TEST_F(DesktopRedraw, DrawingOnlyWhatChangedGivesTheSamePixelsAsAWholeRedraw) {
     Text* label = nullptr;
     Image *panel = nullptr, *pic = nullptr, *pie = nullptr;
-    SceneObject *card = nullptr, *turned = nullptr;
+    SceneObject *card = nullptr, *turned = nullptr, *sliced = nullptr;
     rt.world().buildScene("T", [&](World& w) {
         SceneObject* bg = placed(w, "Background", {0, 0}, {720, 1280});
         bg->add<Image>()->color = {0.95f, 0.9f, 0.8f, 1};
@@ -112,6 +112,10 @@ TEST_F(DesktopRedraw, DrawingOnlyWhatChangedGivesTheSamePixelsAsAWholeRedraw) {
         turned = placed(w, "Turned", {400, 300}, {150, 90}, bg);
         turned->add<Image>()->sprite = picture;
         turned->transform().setLocalRotation({0, 0, 20});
+        sliced = placed(w, "Sliced", {60, 150}, {300, 160}, bg);
+        Image* frame = sliced->add<Image>();
+        frame->sprite = picture;
+        frame->border = {9, 6, 9, 6};
         pie = placed(w, "Pie", {420, 800}, {200, 200}, bg)->add<Image>();
         pie->color = {0.1f, 0.6f, 0.2f, 1};
         pie->fillMethod = Image::Fill::Radial;
@@ -137,6 +141,8 @@ TEST_F(DesktopRedraw, DrawingOnlyWhatChangedGivesTheSamePixelsAsAWholeRedraw) {
         {"a translucent panel fading", [&] { panel->color.a = 0.45f; }},
         {"a scaled picture moving under the label", [&] { card->transform().setAnchoredPosition({170, 720}); }},
         {"a turned picture turning further", [&] { turned->transform().setLocalRotation({0, 0, 35}); }},
+        {"a sliced frame growing", [&] { sliced->transform().setSizeDelta({340, 190}); }},
+        {"a sliced frame turned", [&] { sliced->transform().setLocalRotation({0, 0, 12}); }},
         {"a radial fill growing", [&] { pie->setFillAmount(0.55f); }},
         {"a card hidden", [&] { card->setActive(false); }},
         {"a card shown again", [&] { card->setActive(true); }},
