@@ -145,6 +145,18 @@ TEST(DesktopShare, ScreenshotIsWrittenAfterTheFrameAndThenShared) {
     EXPECT_TRUE(opened.empty()) << "sharing keeps the picture and opens no viewer over the game";
     share->reveal("screenshot");
     EXPECT_EQ(opened, (std::vector<std::string>{(pictures / "screenshot.png").string()}));
+
+    // A platform with a share sheet of its own gets each picture once it is written.
+    std::vector<std::string> handed;
+    share->handOff = [&](const std::string& f) {
+        EXPECT_TRUE(fs::exists(f)) << "handed on only once written";
+        handed.push_back(f);
+    };
+    share->captureScreenshot("second");
+    share->share("second", "", "");
+    EXPECT_TRUE(handed.empty()) << "not before the frame is drawn";
+    rt.frame(1 / 60.f);
+    EXPECT_EQ(handed, (std::vector<std::string>{(pictures / "second.png").string()}));
     front.shutdown();
     fs::remove_all(pictures);
 }

@@ -180,6 +180,19 @@ TEST_F(DesktopRedraw, AChangedLabelIsDrawnAgainInItsOwnAreaOnly) {
     EXPECT_EQ(differing(partial, fresh), static_cast<int>(std::size(far)));
 }
 
+TEST_F(DesktopRedraw, WithoutAKeptOutputEveryFrameIsDrawnWhole) {
+    rt.world().buildScene("T", [&](World& w) {
+        placed(w, "Background", {0, 0}, {720, 1280})->add<Image>()->color = {0.95f, 0.9f, 0.8f, 1};
+    });
+    renderer->setKeepsOutput(false);
+    renderer->drawScene(rt.world());
+    const Uint32 drawn = pixel(360, 640);
+    pixel(360, 640) = 0xff00ff00u;  // an output that lost what was drawn on it
+    renderer->drawScene(rt.world());
+    EXPECT_TRUE(renderer->changed());
+    EXPECT_EQ(pixel(360, 640), drawn);
+}
+
 TEST_F(DesktopRedraw, TheTextCacheKeepsToItsBytesAndDrawsEvictedTextsTheSame) {
     std::vector<Text*> labels;
     rt.world().buildScene("T", [&](World& w) {

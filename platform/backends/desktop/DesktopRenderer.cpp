@@ -1044,7 +1044,7 @@ void DesktopRenderer::drawScene(World& world) {
     SDL_Color bg = sdlColor(clearColor);
     bg.a = 255;
     bool full = fullNext_ || w != lastW_ || h != lastH_ || !SDL_RectEquals(&area, &lastArea_) || !same(bg, lastClear_);
-    if (!software_ && (!canvas_ || canvasW_ != w || canvasH_ != h)) {
+    if (!software_ && keepsOutput_ && (!canvas_ || canvasW_ != w || canvasH_ != h)) {
         if (canvas_) SDL_DestroyTexture(canvas_);
         canvas_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::max(1, w), std::max(1, h));
         if (canvas_) SDL_SetTextureBlendMode(canvas_, SDL_BLENDMODE_NONE);
@@ -1052,7 +1052,7 @@ void DesktopRenderer::drawScene(World& world) {
         full = true;
     }
     // Without a canvas the output is not kept from one present to the next.
-    if (!software_ && !canvas_) full = true;
+    if ((!software_ && !canvas_) || !keepsOutput_) full = true;
 
     items_.clear();
     verts_.clear();

@@ -74,6 +74,9 @@ public:
     bool changed() const { return changed_; }
     // The next drawScene() draws everything, as after the output was lost.
     void invalidate() { fullNext_ = true; }
+    // Off: every frame is drawn whole, straight to the output, with no kept copy of it. For outputs
+    // that show each frame drawn anyway, where keeping a copy costs a full-screen copy a frame.
+    void setKeepsOutput(bool keeps) { keepsOutput_ = keeps; }
     // A line of text shown over everything for a while (real time), drawn by drawNotice().
     void showNotice(std::string text, float seconds = 4);
     void drawNotice();
@@ -233,6 +236,7 @@ private:
     bool toOverlay_ = false;
     bool fullNext_ = true, changed_ = false;
     bool software_ = false;
+    bool keepsOutput_ = true;
     SDL_Texture* canvas_ = nullptr;  // renderers that lose the frame at each present draw here
     int canvasW_ = 0, canvasH_ = 0;
     SDL_Rect lastArea_{};

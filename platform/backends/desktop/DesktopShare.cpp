@@ -64,6 +64,7 @@ void DesktopShare::offer(const std::filesystem::path& file, const std::string& m
     // screen, would take them out of play. The game says where it went and offers to open it.
     if (notify && !message.empty()) notify(message);
     Log::info("shared " + file.string());
+    if (handOff) handOff(file.string());
 }
 
 void DesktopShare::reveal(const std::string& fileName) {

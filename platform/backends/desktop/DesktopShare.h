@@ -9,8 +9,8 @@
 namespace zy {
 
 // Screenshots land in the user's pictures folder as PNG files; the game tells the player so, and
-// reveal() hands one to the desktop's opener when the player asks. The capture itself is the front end's: it asks for the files
-// due once a frame is completely drawn, writes them and reports back.
+// reveal() hands one to the desktop's opener when the player asks. The capture itself is the front
+// end's: it asks for the files due once a frame is completely drawn, writes them and reports back.
 class DesktopShare : public Share {
 public:
     DesktopShare();
@@ -31,6 +31,9 @@ public:
     std::function<void(const std::string& text)> notify;
     // Hands a file to the desktop; by default xdg-open when it is on PATH.
     std::function<bool(const std::string& file)> open;
+    // Where the platform has a share sheet of its own (a browser), each shared file goes there at
+    // once; unset on the desktop, which keeps the file until the player asks to see it.
+    std::function<void(const std::string& file)> handOff;
 
 private:
     struct Waiting {

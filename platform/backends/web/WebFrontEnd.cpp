@@ -88,6 +88,8 @@ bool WebFrontEnd::init() {
 
 void WebFrontEnd::makeRenderer() {
     renderer_ = std::make_unique<DesktopRenderer>(sdlRenderer_);
+    // The page shows each frame drawn; a kept copy of the canvas would cost a full copy a frame.
+    renderer_->setKeepsOutput(false);
     renderer_->setAds(houseAds_);
 }
 
@@ -103,6 +105,8 @@ void WebFrontEnd::installServices() {
     // Screenshots are written to the page's memory and handed to the Web Share API (or downloaded).
     share_ = std::make_shared<DesktopShare>();
     share_->folder = "/tmp/screenshots";
+    share_->handOff = pageShare;
+    // The notice's open button offers the same picture again.
     share_->open = [](const std::string& file) {
         pageShare(file);
         return true;
