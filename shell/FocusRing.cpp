@@ -18,10 +18,16 @@ void FocusRing::show(bool on) {
 void FocusRing::lateUpdate() {
     UiSelection* sel = runtime().service<UiSelection>();
     SceneObject* target = sel && sel->focusShown() ? sel->selected() : nullptr;
-    const SceneObject* cursor = boardCursor.get();
     const bool usable = target && target != &object() && target->activeInHierarchy() && !target->destroyPending() &&
-                        target->transform().hasRect() && target->get<Selectable>() && !(cursor && cursor->activeInHierarchy());
+                        target->transform().hasRect() && target->get<Selectable>();
     if (!usable) return show(false);
+    // The board's cursor marks its cards itself; a button on a panel over the board gets the ring.
+    const SceneObject* cursor = boardCursor.get();
+    if (cursor && cursor->activeInHierarchy() && cursor->transform().hasRect()) {
+        const Vec2 c = cursor->transform().worldRect().center();
+        const Rect on = target->transform().worldRect();
+        if (c.x >= on.x && c.x <= on.x + on.w && c.y >= on.y && c.y <= on.y + on.h) return show(false);
+    }
     Transform& t = object().transform();
     const SceneObject* parent = object().parent();
     const Rect r = target->transform().worldRect();

@@ -295,7 +295,7 @@ namespace zy {
 namespace {
 
 // The ring sits around the selected control while keys are in use, and only then; a board's own
-// cursor takes over while it shows.
+// cursor takes over while it shows on the selected control, not while it waits under a panel.
 TEST(ShellFocusRing, RingsTheSelectedControlOnlyWhileTheFocusShows) {
     Runtime rt;
     SceneObject *button = nullptr, *ring = nullptr, *cursor = nullptr;
@@ -313,6 +313,12 @@ TEST(ShellFocusRing, RingsTheSelectedControlOnlyWhileTheFocusShows) {
         t.setSizeDelta({300, 100});
         button->add<Button>();
         cursor = w.create("Cursor", canvas);
+        Transform& c = cursor->transform();
+        c.setHasRect(true);
+        c.setAnchors({0, 0}, {0, 0});
+        c.setPivot({0, 0});
+        c.setAnchoredPosition({110, 210});
+        c.setSizeDelta({280, 80});
         cursor->setActive(false);
         ring = w.create("Ring", canvas);
         ring->add<Image>();
@@ -338,6 +344,9 @@ TEST(ShellFocusRing, RingsTheSelectedControlOnlyWhileTheFocusShows) {
     cursor->setActive(true);
     rt.frame(1 / 60.f);
     EXPECT_FALSE(img->enabled()) << "the board's cursor shows instead";
+    cursor->transform().setAnchoredPosition({600, 900});
+    rt.frame(1 / 60.f);
+    EXPECT_TRUE(img->enabled()) << "the cursor waits on a card under a panel; the panel's button is selected";
     cursor->setActive(false);
     sel.select(nullptr);
     rt.frame(1 / 60.f);
