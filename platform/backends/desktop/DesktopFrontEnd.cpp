@@ -125,22 +125,9 @@ void DesktopFrontEnd::installServices() {
     if (!options_.noAds) {
         if (auto settings = HouseAdsSettings::load(root / "ads" / "ads.yaml")) {
             auto house = std::make_shared<HouseAds>(std::move(*settings));
-            house->setScreen(rt_->world().referenceSize());
-            Runtime* rt = rt_;
-            house->openScene = [rt](const std::string& scene) {
-                World& w = rt->world();
-                if (w.sceneSource() && w.sceneSource()->has(scene)) w.loadScene(scene);
-                else Log::warning("house ads: there is no scene '" + scene + "' to open");
-            };
-            house->activeScene = [rt] {
-                World& w = rt->world();
-                return w.sceneLoadPending() ? std::string() : w.activeSceneName();
-            };
-            house->notify = [self = self_](const std::string& text, float seconds) {
+            connectHouseAds(*house, *rt_, [self = self_](const std::string& text, float seconds) {
                 if (DesktopFrontEnd* f = *self; f && f->renderer_) f->renderer_->showToast(text, seconds);
-            };
-            if (const SceneSource* scenes = rt_->world().sceneSource())
-                house->dropCreativesWithoutScene([scenes](const std::string& s) { return scenes->has(s); });
+            });
             houseAds_ = house.get();
             ads_ = house;
         } else {

@@ -6,6 +6,7 @@
 
 #include "platform/backends/scene/YamlValue.h"
 #include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
 
 namespace zy {
 namespace {
@@ -336,6 +337,23 @@ bool HouseAds::click(Vec2 p) {
         return true;
     }
     return false;
+}
+
+void connectHouseAds(HouseAds& ads, Runtime& runtime, std::function<void(const std::string& text, float seconds)> toast) {
+    Runtime* rt = &runtime;
+    ads.setScreen(rt->world().referenceSize());
+    ads.openScene = [rt](const std::string& scene) {
+        World& w = rt->world();
+        if (w.sceneSource() && w.sceneSource()->has(scene)) w.loadScene(scene);
+        else Log::warning("house ads: there is no scene '" + scene + "' to open");
+    };
+    ads.activeScene = [rt] {
+        World& w = rt->world();
+        return w.sceneLoadPending() ? std::string() : w.activeSceneName();
+    };
+    ads.notify = std::move(toast);
+    if (const SceneSource* scenes = rt->world().sceneSource())
+        ads.dropCreativesWithoutScene([scenes](const std::string& s) { return scenes->has(s); });
 }
 
 }  // namespace zy

@@ -13,6 +13,8 @@
 
 namespace zy {
 
+class Runtime;
+
 // One of our own promotions: a mode of the game and the scene that opens it.
 struct HouseCreative {
     std::string id;
@@ -148,5 +150,9 @@ public:
 private:
     int nextId_ = 1;
 };
+
+// Ties house ads to a running game: their go buttons open scenes of its world, they wait for the
+// scene a result is shown in, they speak through `toast`, and ads for scenes it lacks are left out.
+void connectHouseAds(HouseAds& ads, Runtime& runtime, std::function<void(const std::string& text, float seconds)> toast);
 
 }  // namespace zy

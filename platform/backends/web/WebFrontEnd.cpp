@@ -123,13 +123,9 @@ void WebFrontEnd::installServices() {
     if (withAds_) settings = HouseAdsSettings::load(root / "ads" / "ads.yaml");
     if (settings) {
         auto house = std::make_shared<HouseAds>(std::move(*settings));
-        house->setScreen(rt_->world().referenceSize());
-        Runtime* rt = rt_;
-        house->openScene = [rt](const std::string& scene) {
-            World& w = rt->world();
-            if (w.sceneSource() && w.sceneSource()->has(scene)) w.loadScene(scene);
-            else Log::warning("house ads: there is no scene '" + scene + "' to open");
-        };
+        connectHouseAds(*house, *rt_, [this](const std::string& text, float seconds) {
+            if (renderer_) renderer_->showToast(text, seconds);
+        });
         houseAds_ = house.get();
         ads_ = house;
     } else {
