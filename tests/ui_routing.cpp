@@ -72,6 +72,29 @@ TEST(UiSelection, MovesToTheNeighbourInTheDirection) {
     }
 }
 
+// Keys reach what a tap would: a control under a panel is passed over.
+TEST(UiSelection, ControlsUnderAPanelAreOutOfReach) {
+    Grid2x2 g;
+    SceneObject* ok = nullptr;
+    g.rt.world().buildScene("T2", [&](World& w) {
+        SceneObject* menu = box(w, "Menu", {0, 0, 720, 1280});
+        for (auto& [name, x, y] : {std::tuple{"Top", 300, 700}, {"BL", 100, 400}, {"BR", 300, 400}})
+            box(w, name, {float(x), float(y), 150, 80}, menu)->add<Button>();
+        SceneObject* panel = box(w, "Panel", {50, 350, 620, 160});  // over the lower row
+        panel->add<Image>();
+        ok = box(w, "OK", {250, 30, 150, 80}, panel);  // at 300, 380
+        ok->add<Button>();
+    });
+    g.at.clear();
+    g.selection().select(ok);
+    for (Vec2 dir : {Vec2{-1, 0}, Vec2{0, -1}, Vec2{1, 0}}) {
+        g.selection().move(dir);
+        EXPECT_EQ(g.selectedName(), "OK") << "moved (" << dir.x << "," << dir.y << ") under the panel";
+    }
+    g.selection().move({0, 1});  // BR, just above OK's centre, is nearer but covered
+    EXPECT_EQ(g.selectedName(), "Top") << "what the panel leaves uncovered stays in reach";
+}
+
 TEST(UiSelection, StartsFromTheDesignatedFirstOrTheFirstInSceneOrder) {
     {
         Grid2x2 g;

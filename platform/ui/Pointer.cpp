@@ -54,6 +54,13 @@ SceneObject* hitTest(World& world, Vec2 point) {
         true, World::Order::FrontToBack);
 }
 
+bool tapReaches(World& world, const SceneObject& control, Vec2 point) {
+    if (blockedIn(world)) return true;
+    SceneObject* hit = hitTest(world, point);
+    Selectable* reached = hit ? controlAbove(hit) : nullptr;
+    return reached && &reached->object() == &control;
+}
+
 bool pointerClick(World& world, Vec2 point) {
     if (blockedIn(world)) return false;
     UiSelection& selection = world.runtime().use<UiSelection>();

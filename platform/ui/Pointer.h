@@ -18,6 +18,10 @@ class Slider;
 // Selectable. Top-most is drawn last: later in depth-first sibling order, children after their parent.
 SceneObject* hitTest(World& world, Vec2 point);
 
+// Whether a tap at the point would reach the control on `control` (nothing drawn over it there).
+// True when the pointer is blocked: then nothing can be told.
+bool tapReaches(World& world, const SceneObject& control, Vec2 point);
+
 // A click: the nearest control on the hit object or its ancestors takes it. An interactable Button
 // is selected and clicked; another interactable control (a slider) is selected. Returns whether a
 // control took it. A hit on anything else (a panel's background) stops the click there and clears

@@ -6,6 +6,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Pointer.h"
 #include "platform/ui/Selectable.h"
 
 namespace zy {
@@ -73,7 +74,10 @@ SceneObject* UiSelection::findInDirection(Vec2 dir) const {
         if (dist2 == 0 || along <= 0) continue;
         // along / dist² = cos(angle) / dist: in line and near beats far or off to the side.
         float score = along / dist2;
-        if (score > bestScore) best = o, bestScore = score;
+        if (score <= bestScore) continue;
+        // A control under a panel is out of reach for keys as for taps.
+        if (world_ && o->transform().hasRect() && !tapReaches(*world_, *o, centerOf(*o))) continue;
+        best = o, bestScore = score;
     }
     return best;
 }
