@@ -83,7 +83,11 @@ void EspeakSpeech::startWorker() {
     worker_ = std::thread([this] { workerMain(); });
 }
 
+void EspeakSpeech::warmUp() { startWorker(); }
+
 void EspeakSpeech::workerMain() {
+    if (!lexiconFile_.empty() && lexicon_.size() == 0 && lexicon_.loadFile(lexiconFile_))
+        Log::info("speech: " + std::to_string(lexicon_.size()) + " pronunciations from " + lexiconFile_.string());
     std::string failure;
     bool up = false;
     if (g_engineTaken.exchange(true)) {
@@ -187,8 +191,6 @@ void EspeakSpeech::workerMain() {
 }
 
 void EspeakSpeech::init(const std::string& locale) {
-    if (!lexiconFile_.empty() && lexicon_.size() == 0 && lexicon_.loadFile(lexiconFile_))
-        Log::info("speech: " + std::to_string(lexicon_.size()) + " pronunciations from " + lexiconFile_.string());
     bool known = true;
     std::string voice = espeakVoiceFor(locale, &known);
     if (!known) Log::warning("speech: no voice is chosen for the locale '" + locale + "'; trying espeak-ng's '" + voice + "'");

@@ -36,6 +36,8 @@ public:
     // Waits for the engine (about a tenth of a second the first time). Failure is logged once; the
     // game goes on without speech.
     void init(const std::string& locale) override;
+    // Starts the engine and reads the lexicon on the worker now, so that init() finds them ready.
+    void warmUp();
     void stop() override;
     void queue(const std::string& text) override;
     void shutdown() override;
@@ -81,7 +83,7 @@ private:
 
     std::shared_ptr<MixerAudioOut> out_;
     std::filesystem::path lexiconFile_;
-    PinyinLexicon lexicon_;
+    PinyinLexicon lexicon_;  // read by the worker before it answers its first job
     bool pinyinVoice_ = false;
 
     std::thread worker_;
