@@ -98,6 +98,9 @@ int runApp(const Options& o) {
     BankUrlSceneSource withBankUrl(scenes, o.bankUrl);
     rt.world().setSceneSource(o.bankUrl.empty() ? static_cast<SceneSource*>(&scenes) : &withBankUrl);
 
+    std::string scene = o.scene.empty() ? kStartScene : o.scene;
+    scenes.prefetch(scene);  // while the window opens
+
     bool headless = o.headless || !o.screenshotFile.empty();
     std::unique_ptr<FrontEnd> front = makeDesktopFrontEnd(rt, o, headless);
     bool haveFront = front && front->init();
@@ -111,7 +114,6 @@ int runApp(const Options& o) {
         if (haveFront) front->shutdown();
     };
 
-    std::string scene = o.scene.empty() ? kStartScene : o.scene;
     if (!rt.world().loadSceneNow(scene)) {
         std::cerr << "ziyou: the scene '" << scene << "' could not be loaded (see the log)\n";
         closeFront();

@@ -3,6 +3,7 @@
 # SDL2 window (bench/bare/bare_window.cpp), under Xvfb and with SDL's offscreen driver, RUNS runs
 # of each, alternating. Prints the medians and their ratio.
 #   scripts/bench-first-frame.sh [BUILD_DIR] [RUNS]
+# With BEFORE=OTHER_BUILD/ziyou, that build is timed in the same runs too, for a before/after pair.
 set -u
 BUILD=${1:-build}
 RUNS=${2:-9}
@@ -23,17 +24,23 @@ once() {
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
+BEFORE=${BEFORE:-}
 measure() {
     local label=$1
-    : >"$TMP/bare"; : >"$TMP/game"
+    : >"$TMP/bare"; : >"$TMP/game"; : >"$TMP/before"
     for ((i = 0; i < RUNS; i++)); do
         once "$BARE" >>"$TMP/bare"
         once "$GAME" --exit-after-first-frame --prefs "$TMP/prefs.db" --log "$TMP/log.txt" >>"$TMP/game"
+        [ -z "$BEFORE" ] || once "$BEFORE" --exit-after-first-frame --prefs "$TMP/prefs.db" --log "$TMP/log.txt" >>"$TMP/before"
     done
     local b g
     b=$(median <"$TMP/bare"); g=$(median <"$TMP/game")
     awk -v l="$label" -v b="$b" -v g="$g" -v n="$RUNS" 'BEGIN {
         printf "%-10s bare window %7.1f ms   ziyou %7.1f ms   ratio %.2f   (median of %d)\n", l, b / 1000, g / 1000, g / b, n }'
+    if [ -n "$BEFORE" ]; then
+        awk -v l="$label" -v b="$b" -v g="$(median <"$TMP/before")" 'BEGIN {
+            printf "%-10s                          before %7.1f ms   ratio %.2f\n", l, g / 1000, g / b }'
+    fi
 }
 
 DISP=${BENCH_DISPLAY:-:21}

@@ -442,6 +442,32 @@ TEST_F(SceneTempContent, FileIsParsedOnceUntilItChanges) {
     EXPECT_EQ(kinds("A")->count, 222);
 }
 
+// The start scene is read while the window opens: the build then parses nothing, and what goes
+// wrong is still reported by the build alone.
+TEST_F(SceneTempContent, APrefetchedSceneBuildsFromTheFilesAlreadyParsed) {
+    write("Base", "objects:\n  - name: A\n    components:\n      SceneKinds: {count: 7}\n");
+    write("Top", "scene: {extends: Base}\nobjects:\n  - name: B\n");
+    write("Broken", "objects:\n  - name: A\n    components:\n      NoSuchKind: {}\n");
+    use(dir / "content");
+    source->prefetch("Top");
+    EXPECT_EQ(source->fileParses(), 2) << "the scene and its base";
+    log.clear();
+    ASSERT_TRUE(world.loadSceneNow("Top")) << logged();
+    EXPECT_EQ(source->fileParses(), 2);
+    EXPECT_EQ(kinds("A")->count, 7);
+
+    for (const char* name : {"Broken", "Nowhere"}) {
+        SCOPED_TRACE(name);
+        source->prefetch(name);
+        EXPECT_GE(source->fileParses(), 2);
+        EXPECT_EQ(log.count(LogLevel::Error), 0) << "a prefetch reports nothing: " << logged();
+        EXPECT_FALSE(world.loadSceneNow(name));
+        EXPECT_GT(log.count(LogLevel::Error), 0);
+        log.clear();
+    }
+    EXPECT_TRUE(world.loadSceneNow("Top")) << logged();
+}
+
 // A load looks at its own files, not the folder; what a designer changes there while the game runs
 // is still seen on the next load, with the scenes in one folder or in several.
 TEST_F(SceneTempContent, ScenesAddedRemovedAndRenamedWhileRunningAreSeen) {

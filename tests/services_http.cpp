@@ -1,4 +1,5 @@
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -370,6 +371,33 @@ TEST_F(HttpCurl, DestroyingTheClientCancelsWhatIsInFlight) {
         EXPECT_EQ(r->error(), "cancelled");
         EXPECT_EQ(r->text(), "");
     }
+}
+
+bool curlLoaded() {
+    void* lib = dlopen(ZIYOU_CURL_LIBRARY, RTLD_LAZY | RTLD_NOLOAD);
+    if (lib) dlclose(lib);
+    return lib != nullptr;
+}
+// Before any test runs: only a program that links the library has it loaded now.
+const bool g_curlLoadedAtStart = curlLoaded();
+
+// Start-up does not pay for the download library: it is loaded by the first download.
+TEST_F(HttpCurl, TheLibraryIsLoadedByTheFirstDownloadOnly) {
+    auto loaded = curlLoaded;
+    ASSERT_FALSE(g_curlLoadedAtStart) << ZIYOU_CURL_LIBRARY << " was loaded with the program";
+    if (loaded()) GTEST_SKIP() << "an earlier download in this process loaded " << ZIYOU_CURL_LIBRARY;
+    {
+        CurlHttp idle(options());
+        CurlHttp http(options());
+        EXPECT_TRUE(http.get("file:///etc/passwd")->done());
+        EXPECT_FALSE(loaded()) << "made, refusing a file address, or destroyed unused";
+    }
+    EXPECT_FALSE(loaded());
+    CurlHttp http(options());
+    auto request = http.get(server.url("/hello"));
+    ASSERT_TRUE(waitDone(*request));
+    EXPECT_EQ(request->text(), kGreeting);
+    EXPECT_TRUE(loaded());
 }
 
 TEST_F(HttpCurl, AnIdleClientShutsDownCleanly) {

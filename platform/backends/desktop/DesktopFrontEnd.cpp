@@ -46,6 +46,12 @@ bool DesktopFrontEnd::init() {
     const bool headless = options_.headless;
     // Fonts are found and opened while the window opens.
     std::future<DesktopRenderer::TextFaces> faces = std::async(std::launch::async, &DesktopRenderer::findTextFaces);
+    // So is the speech engine, which the start scene asks for at once.
+    if (!options_.rendererOnly) {
+        audio_ = std::make_shared<MixerAudioOut>();
+        speech_ = std::make_shared<EspeakSpeech>(audio_, rt_->use<Resources>().root() / "speech" / "lexicon.txt");
+        speech_->warmUp();
+    }
     if (headless) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         // Otherwise SDL backs the offscreen window with an OpenGL texture: Mesa, for nothing.
@@ -59,6 +65,8 @@ bool DesktopFrontEnd::init() {
     if (headless) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (!started) {
         Log::error(std::string("no video: ") + SDL_GetError());
+        speech_.reset();
+        audio_.reset();
         return false;
     }
     videoStarted_ = true;
@@ -105,9 +113,7 @@ bool DesktopFrontEnd::init() {
 
 void DesktopFrontEnd::installServices() {
     std::filesystem::path root = rt_->use<Resources>().root();
-    audio_ = std::make_shared<MixerAudioOut>();
     rt_->setService<AudioOut>(audio_);
-    speech_ = std::make_shared<EspeakSpeech>(audio_, root / "speech" / "lexicon.txt");
     rt_->setService<Speech>(speech_);
     share_ = std::make_shared<DesktopShare>();
     auto self = self_;

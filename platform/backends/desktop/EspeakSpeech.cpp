@@ -83,7 +83,11 @@ void EspeakSpeech::startWorker() {
     worker_ = std::thread([this] { workerMain(); });
 }
 
+void EspeakSpeech::warmUp() { startWorker(); }
+
 void EspeakSpeech::workerMain() {
+    if (!lexiconFile_.empty() && lexicon_.size() == 0 && lexicon_.loadFile(lexiconFile_))
+        Log::info("speech: " + std::to_string(lexicon_.size()) + " pronunciations from " + lexiconFile_.string());
     std::string failure;
     bool up = false;
     if (g_engineTaken.exchange(true)) {
@@ -187,8 +191,7 @@ void EspeakSpeech::workerMain() {
 }
 
 void EspeakSpeech::init(const std::string& locale) {
-    if (!lexiconFile_.empty() && lexicon_.size() == 0 && lexicon_.loadFile(lexiconFile_))
-        Log::info("speech: " + std::to_string(lexicon_.size()) + " pronunciations from " + lexiconFile_.string());
+    settle();
     bool known = true;
     std::string voice = espeakVoiceFor(locale, &known);
     if (!known) Log::warning("speech: no voice is chosen for the locale '" + locale + "'; trying espeak-ng's '" + voice + "'");
@@ -198,21 +201,34 @@ void EspeakSpeech::init(const std::string& locale) {
         voiceAnswered_ = false;
     }
     post(Job::make(Job::Kind::Voice, voice));
+    locale_ = locale;
+    settled_ = false;
+}
+
+bool EspeakSpeech::settle(bool wait) {
+    if (settled_) return true;
     std::unique_lock<std::mutex> lock(mutex_);
-    bool answered = answered_.wait_for(lock, std::chrono::seconds(10), [&] { return voiceAnswered_; });
+    bool answered = wait ? answered_.wait_for(lock, std::chrono::seconds(10), [&] { return voiceAnswered_; }) : voiceAnswered_;
+    if (!answered && !wait) return false;
+    settled_ = true;
     if (!answered) failure_ = "espeak-ng did not answer";
     ready_ = answered && engineUp_ && voiceOk_;
     if (ready_) failure_.clear();
     pinyinVoice_ = voiceLanguage_ == kPinyinVoice;
     std::string fail = failure_;
     lock.unlock();
-    if (ready_) Log::info("speech: voice " + voiceFile_ + " (" + voiceLanguage_ + ") for " + locale);
+    if (ready_) Log::info("speech: voice " + voiceFile_ + " (" + voiceLanguage_ + ") for " + locale_);
     else Log::warning("speech is off: " + (fail.empty() ? std::string("no voice") : fail));
+    return true;
 }
 
-std::string EspeakSpeech::prepare(const std::string& text) const { return pinyinVoice_ ? lexicon_.apply(text) : text; }
+std::string EspeakSpeech::prepare(const std::string& text) {
+    settle();
+    return pinyinVoice_ ? lexicon_.apply(text) : text;
+}
 
 void EspeakSpeech::queue(const std::string& text) {
+    settle();
     if (!ready_) {
         if (!reportedNotReady_) Log::warning("speech is not ready; \"" + text + "\" and later texts are not spoken");
         reportedNotReady_ = true;
@@ -222,6 +238,7 @@ void EspeakSpeech::queue(const std::string& text) {
 }
 
 std::vector<int16_t> EspeakSpeech::synthesize(const std::string& text) {
+    settle();
     if (!ready_) return {};
     auto promise = std::make_shared<std::promise<std::vector<int16_t>>>();
     auto future = promise->get_future();
@@ -243,7 +260,7 @@ void EspeakSpeech::stop() {
 }
 
 void EspeakSpeech::update() {
-    if (!ready_) return;
+    if (!settle(false) || !ready_) return;
     if (voice_ && out_ && out_->playing(voice_)) return;
     voice_ = 0;
     Result next;
@@ -260,6 +277,7 @@ void EspeakSpeech::update() {
 
 void EspeakSpeech::shutdown() {
     if (!worker_.joinable()) return;
+    settle();
     stop();
     post(Job::make(Job::Kind::Quit));
     worker_.join();

@@ -33,9 +33,13 @@ public:
     EspeakSpeech(const EspeakSpeech&) = delete;
     EspeakSpeech& operator=(const EspeakSpeech&) = delete;
 
-    // Waits for the engine (about a tenth of a second the first time). Failure is logged once; the
-    // game goes on without speech.
+    // Asks the engine for the locale's voice and returns; whatever needs the answer waits for it
+    // (about a tenth of a second after the first init), and the next update() takes it as soon as it
+    // is there, so the frame that starts speech is not held up. Failure is logged once; the game goes
+    // on without speech.
     void init(const std::string& locale) override;
+    // Starts the engine and reads the lexicon on the worker now, so that init() finds them ready.
+    void warmUp();
     void stop() override;
     void queue(const std::string& text) override;
     void shutdown() override;
@@ -43,18 +47,33 @@ public:
     // Starts the next synthesised text once the one playing has ended.
     void update();
 
-    bool ready() const { return ready_; }
+    bool ready() {
+        settle();
+        return ready_;
+    }
     // Something is queued, being synthesised or playing: the frame loop should not sleep.
     bool busy();
     // Why init failed ("no espeak-ng data"), empty otherwise.
-    const std::string& failure() const { return failure_; }
+    const std::string& failure() {
+        settle();
+        return failure_;
+    }
     // The voice in use as espeak-ng names its file ("sit/cmn-Latn-pinyin"), and its language.
-    const std::string& voiceFile() const { return voiceFile_; }
-    const std::string& voiceLanguage() const { return voiceLanguage_; }
-    int sampleRate() const { return rate_; }
+    const std::string& voiceFile() {
+        settle();
+        return voiceFile_;
+    }
+    const std::string& voiceLanguage() {
+        settle();
+        return voiceLanguage_;
+    }
+    int sampleRate() {
+        settle();
+        return rate_;
+    }
     const PinyinLexicon& lexicon() const { return lexicon_; }
     // The text as the engine gets it: lexicon words replaced when the voice reads pinyin.
-    std::string prepare(const std::string& text) const;
+    std::string prepare(const std::string& text);
 
     // Synthesises at once, on the worker, and returns the samples (mono, sampleRate()).
     std::vector<int16_t> synthesize(const std::string& text);
@@ -78,10 +97,13 @@ private:
     void startWorker();
     void workerMain();
     void post(Job job);
+    // Takes the engine's answer to init() once, waiting for it unless `wait` is false; false when
+    // it has not come.
+    bool settle(bool wait = true);
 
     std::shared_ptr<MixerAudioOut> out_;
     std::filesystem::path lexiconFile_;
-    PinyinLexicon lexicon_;
+    PinyinLexicon lexicon_;  // read by the worker before it answers its first job
     bool pinyinVoice_ = false;
 
     std::thread worker_;
@@ -96,6 +118,8 @@ private:
     bool voiceOk_ = false;
 
     bool ready_ = false;
+    bool settled_ = true;  // the last init's answer has been taken
+    std::string locale_;
     std::string failure_, voiceFile_, voiceLanguage_;
     int rate_ = 22050;
     int voice_ = 0;  // mixer voice of the text playing

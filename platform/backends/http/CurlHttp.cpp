@@ -1,6 +1,7 @@
 #include "platform/backends/http/CurlHttp.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <cctype>
 #include <chrono>
@@ -14,6 +15,64 @@
 
 namespace zy {
 namespace {
+
+// libcurl, and the thirty-odd libraries of TLS, compression and name lookup it pulls in, are
+// loaded at the first download instead of at start-up: most sessions download nothing, and the
+// dynamic loader and curl's TLS set-up were a good part of the time to the first frame.
+struct CurlApi {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_strerror) easy_strerror;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_multi_init) multi_init;
+    decltype(&curl_multi_add_handle) multi_add_handle;
+    decltype(&curl_multi_remove_handle) multi_remove_handle;
+    decltype(&curl_multi_perform) multi_perform;
+    decltype(&curl_multi_info_read) multi_info_read;
+    decltype(&curl_multi_poll) multi_poll;
+    decltype(&curl_multi_wakeup) multi_wakeup;
+    decltype(&curl_multi_cleanup) multi_cleanup;
+};
+
+CurlApi g_curl{};  // written once by loadCurl(), before any use
+
+// Loads and starts the library once per process; false (logged) when it is missing or fails.
+bool loadCurl() {
+    static const bool ok = [] {
+        // Never closed: curl's global state lives as long as the process.
+        void* lib = dlopen(ZIYOU_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            Log::error(std::string("cannot load the download library: ") + dlerror());
+            return false;
+        }
+        bool all = true;
+        auto bind = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            if (!fn) {
+                Log::error(std::string("the download library ") + ZIYOU_CURL_LIBRARY + " has no " + name);
+                all = false;
+            }
+        };
+        bind(g_curl.global_init, "curl_global_init");
+        bind(g_curl.easy_strerror, "curl_easy_strerror");
+        bind(g_curl.easy_init, "curl_easy_init");
+        bind(g_curl.easy_setopt, "curl_easy_setopt");
+        bind(g_curl.easy_getinfo, "curl_easy_getinfo");
+        bind(g_curl.easy_cleanup, "curl_easy_cleanup");
+        bind(g_curl.multi_init, "curl_multi_init");
+        bind(g_curl.multi_add_handle, "curl_multi_add_handle");
+        bind(g_curl.multi_remove_handle, "curl_multi_remove_handle");
+        bind(g_curl.multi_perform, "curl_multi_perform");
+        bind(g_curl.multi_info_read, "curl_multi_info_read");
+        bind(g_curl.multi_poll, "curl_multi_poll");
+        bind(g_curl.multi_wakeup, "curl_multi_wakeup");
+        bind(g_curl.multi_cleanup, "curl_multi_cleanup");
+        return all && g_curl.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    }();
+    return ok;
+}
 
 class CurlRequest : public HttpRequest {
 public:
@@ -52,7 +111,7 @@ std::string errorText(CURLcode code) {
         case CURLE_USE_SSL_FAILED:
             return "Failed: no secure connection";
         default:
-            return std::string("Failed: ") + curl_easy_strerror(code);
+            return std::string("Failed: ") + g_curl.easy_strerror(code);
     }
 }
 
@@ -64,11 +123,6 @@ bool hasWebScheme(const std::string& url) {
         return true;
     };
     return startsWith("http://") || startsWith("https://");
-}
-
-bool globalInit() {
-    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ok;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -109,15 +163,16 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
 
 struct CurlHttp::Impl {
     Options options;
-    CURLM* multi = nullptr;
     std::mutex mutex;
     struct Queued {
         std::shared_ptr<CurlRequest> request;
         double stallSeconds;
     };
     std::deque<Queued> queued;  // guarded by mutex
-    bool stopping = false;                            // guarded by mutex
-    std::thread worker;
+    bool stopping = false;      // guarded by mutex
+    bool off = false;           // guarded by mutex: the library could not be started
+    CURLM* multi = nullptr;     // guarded by mutex until the worker is joined; set by the worker
+    std::thread worker;         // started by the first request
 
     // Worker thread only from here on.
     std::map<CURL*, std::unique_ptr<Transfer>> running;
@@ -133,35 +188,35 @@ struct CurlHttp::Impl {
         if (queued.stallSeconds > 0)
             t->stallLimit = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(queued.stallSeconds));
         t->lastReceived = Clock::now();
-        t->easy = curl_easy_init();
+        t->easy = g_curl.easy_init();
         if (!t->easy) return fail(*t->request, "Failed: cannot start a transfer");
         CURL* e = t->easy;
         // The protocol limits are what keeps file:// and friends out, so a refused option stops here.
-        bool ok = curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-                  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
-                  curl_easy_setopt(e, CURLOPT_URL, t->request->url().c_str()) == CURLE_OK &&
-                  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
-                  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
-                  (options.useProxy || curl_easy_setopt(e, CURLOPT_PROXY, "") == CURLE_OK);
+        bool ok = g_curl.easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+                  g_curl.easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+                  g_curl.easy_setopt(e, CURLOPT_URL, t->request->url().c_str()) == CURLE_OK &&
+                  g_curl.easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
+                  g_curl.easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
+                  (options.useProxy || g_curl.easy_setopt(e, CURLOPT_PROXY, "") == CURLE_OK);
         if (!ok) {
-            curl_easy_cleanup(e);
+            g_curl.easy_cleanup(e);
             return fail(*t->request, "Failed: the download library refused the request settings");
         }
-        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, options.maxRedirects);
-        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
-        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
-        curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
-        curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-        curl_easy_setopt(e, CURLOPT_USERAGENT, "ziyou/0.1");
-        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
-        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onData);
-        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
-        if (curl_multi_add_handle(multi, e) != CURLM_OK) {
-            curl_easy_cleanup(e);
+        g_curl.easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        g_curl.easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        g_curl.easy_setopt(e, CURLOPT_MAXREDIRS, options.maxRedirects);
+        g_curl.easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
+        g_curl.easy_setopt(e, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
+        g_curl.easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
+        g_curl.easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+        g_curl.easy_setopt(e, CURLOPT_USERAGENT, "ziyou/0.1");
+        g_curl.easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+        g_curl.easy_setopt(e, CURLOPT_WRITEFUNCTION, onData);
+        g_curl.easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+        g_curl.easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+        g_curl.easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+        if (g_curl.multi_add_handle(multi, e) != CURLM_OK) {
+            g_curl.easy_cleanup(e);
             return fail(*t->request, "Failed: cannot start a transfer");
         }
         running.emplace(e, std::move(t));
@@ -173,9 +228,9 @@ struct CurlHttp::Impl {
         std::unique_ptr<Transfer> t = std::move(it->second);
         running.erase(it);
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-        curl_multi_remove_handle(multi, easy);
-        curl_easy_cleanup(easy);
+        g_curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        g_curl.multi_remove_handle(multi, easy);
+        g_curl.easy_cleanup(easy);
 
         std::string error;
         if (t->tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
@@ -210,15 +265,28 @@ struct CurlHttp::Impl {
             auto it = running.find(easy);
             std::unique_ptr<Transfer> t = std::move(it->second);
             running.erase(it);
-            curl_multi_remove_handle(multi, easy);
-            curl_easy_cleanup(easy);
+            g_curl.multi_remove_handle(multi, easy);
+            g_curl.easy_cleanup(easy);
             auto seconds = std::chrono::duration<double>(t->stallLimit).count();
             fail(*t->request, http_error::kStalled, "nothing received for " + std::to_string(seconds) + " s");
         }
         return wait;
     }
 
+    // Loads the library here, so that the game thread never waits for it.
     void run() {
+        CURLM* m = loadCurl() ? g_curl.multi_init() : nullptr;
+        {
+            std::lock_guard lock(mutex);
+            if (!m) {
+                off = true;
+                Log::error("The download library failed to start; downloads are off");
+                for (auto& q : queued) fail(*q.request, "Failed: downloads are off");
+                queued.clear();
+                return;
+            }
+            multi = m;
+        }
         for (;;) {
             std::deque<Queued> incoming;
             {
@@ -228,17 +296,17 @@ struct CurlHttp::Impl {
             }
             for (auto& r : incoming) start(std::move(r));
             int active = 0;
-            curl_multi_perform(multi, &active);
+            g_curl.multi_perform(multi, &active);
             int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left))
+            while (CURLMsg* msg = g_curl.multi_info_read(multi, &left))
                 if (msg->msg == CURLMSG_DONE) complete(msg->easy_handle, msg->data.result);
             int wait = endStalled(1000);
             // get() and the destructor wake this early.
-            curl_multi_poll(multi, nullptr, 0, wait, nullptr);
+            g_curl.multi_poll(multi, nullptr, 0, wait, nullptr);
         }
         for (auto& [easy, t] : running) {
-            curl_multi_remove_handle(multi, easy);
-            curl_easy_cleanup(easy);
+            g_curl.multi_remove_handle(multi, easy);
+            g_curl.easy_cleanup(easy);
             t->request->finish({}, "cancelled");
         }
         running.clear();
@@ -250,40 +318,16 @@ struct CurlHttp::Impl {
 
 CurlHttp::CurlHttp() : CurlHttp(Options{}) {}
 
-CurlHttp::CurlHttp(Options options) {
-    try {
-        impl_ = std::make_unique<Impl>();
-        impl_->options = options;
-        if (!globalInit()) {
-            Log::error("The download library failed to start; downloads are off");
-            return;
-        }
-        impl_->multi = curl_multi_init();
-        if (!impl_->multi) {
-            Log::error("The download library failed to start; downloads are off");
-            return;
-        }
-        impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
-    } catch (const std::exception& e) {
-        Log::error(std::string("Downloads are off: ") + e.what());
-        if (impl_ && impl_->multi) {
-            curl_multi_cleanup(impl_->multi);
-            impl_->multi = nullptr;
-        }
-    }
-}
+CurlHttp::CurlHttp(Options options) : impl_(std::make_unique<Impl>()) { impl_->options = options; }
 
 CurlHttp::~CurlHttp() {
-    if (!impl_) return;
-    if (impl_->worker.joinable()) {
-        {
-            std::lock_guard lock(impl_->mutex);
-            impl_->stopping = true;
-        }
-        curl_multi_wakeup(impl_->multi);
-        impl_->worker.join();
+    {
+        std::lock_guard lock(impl_->mutex);
+        impl_->stopping = true;
+        if (impl_->multi) g_curl.multi_wakeup(impl_->multi);
     }
-    if (impl_->multi) curl_multi_cleanup(impl_->multi);
+    if (impl_->worker.joinable()) impl_->worker.join();
+    if (impl_->multi) g_curl.multi_cleanup(impl_->multi);
 }
 
 std::shared_ptr<HttpRequest> CurlHttp::get(const std::string& url, double stallSeconds) {
@@ -292,18 +336,23 @@ std::shared_ptr<HttpRequest> CurlHttp::get(const std::string& url, double stallS
         fail(*request, "Failed: only http and https addresses are allowed");
         return request;
     }
-    if (!impl_ || !impl_->worker.joinable()) {
+    std::unique_lock lock(impl_->mutex);
+    if (impl_->off) {
+        lock.unlock();
         fail(*request, "Failed: downloads are off");
         return request;
     }
     try {
-        std::lock_guard lock(impl_->mutex);
         impl_->queued.push_back({request, stallSeconds > 0 ? stallSeconds : 0});
+        if (!impl_->worker.joinable()) impl_->worker = std::thread([impl = impl_.get()] { impl->run(); });
     } catch (const std::exception& e) {
+        if (!impl_->queued.empty() && impl_->queued.back().request == request) impl_->queued.pop_back();
+        lock.unlock();
         fail(*request, "Failed: cannot start a transfer", e.what());
         return request;
     }
-    curl_multi_wakeup(impl_->multi);
+    // Before the worker has its handle, it takes the queue when it starts.
+    if (impl_->multi) g_curl.multi_wakeup(impl_->multi);
     return request;
 }
 

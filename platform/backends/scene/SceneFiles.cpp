@@ -1,6 +1,7 @@
 #include "platform/backends/scene/SceneFiles.h"
 
 #include <algorithm>
+#include <future>
 #include <unordered_map>
 
 #include "platform/backends/scene/SceneBuild.h"
@@ -525,21 +526,50 @@ struct SceneFileSource::State {
     explicit State(const std::filesystem::path& root) : cache(root) {}
     scenefile::FileCache cache;
     scenefile::SceneIndex index;
+    std::future<void> prefetching;  // while valid, the cache and the index belong to it
 };
 
 SceneFileSource::SceneFileSource(std::filesystem::path contentRoot) : state_(std::make_unique<State>(contentRoot)) {}
 
-SceneFileSource::~SceneFileSource() = default;
+SceneFileSource::~SceneFileSource() { settle(); }
+
+void SceneFileSource::settle() const {
+    if (state_->prefetching.valid()) state_->prefetching.get();
+}
+
+void SceneFileSource::prefetch(const std::string& name) {
+    settle();
+    try {
+        state_->prefetching = std::async(std::launch::async, [st = state_.get(), name] {
+            try {
+                if (const scenefile::SceneEntry* entry = st->index.find(st->cache, name)) {
+                    scenefile::Problems problems;
+                    scenefile::ScenePlan plan;
+                    scenefile::Expander(st->cache, st->index, problems).scene(*entry, plan);
+                }
+            } catch (const std::exception&) {
+                // The build meets the same fault and reports it.
+            }
+        });
+    } catch (const std::exception&) {
+        // No thread: the build parses the files itself.
+    }
+}
 
 const std::filesystem::path& SceneFileSource::contentRoot() const { return state_->cache.contentRoot(); }
 
-int SceneFileSource::fileParses() const { return state_->cache.parses(); }
+int SceneFileSource::fileParses() const {
+    settle();
+    return state_->cache.parses();
+}
 
 void SceneFileSource::provide(const std::filesystem::path& file, std::string text) {
+    settle();
     state_->cache.provide(file, std::move(text));
 }
 
 bool SceneFileSource::has(const std::string& name) const {
+    settle();
     try {
         return state_->index.find(state_->cache, name) != nullptr;
     } catch (const std::exception& e) {
@@ -549,6 +579,7 @@ bool SceneFileSource::has(const std::string& name) const {
 }
 
 std::vector<std::string> SceneFileSource::sceneNames() const {
+    settle();
     std::vector<std::string> out;
     try {
         state_->index.refresh(state_->cache);
@@ -573,6 +604,7 @@ bool SceneFileSource::build(const std::string& name, World& world) {
 }
 
 bool SceneFileSource::buildScene(const std::string& name, World& world) {
+    settle();
     State& st = *state_;
     bool twice = false;
     const scenefile::SceneEntry* entry = st.index.find(st.cache, name, &twice);

@@ -30,12 +30,17 @@ public:
     const std::filesystem::path& contentRoot() const;
     // How often a file was read and parsed since construction.
     int fileParses() const;
+    // Reads and parses a scene's files (its own, its bases', its templates') on another thread, so
+    // that building it later finds them parsed: the start scene, while the window opens. Every
+    // other call waits for it first; problems are reported by the build, not here.
+    void prefetch(const std::string& name);
     // Serves text as the file at a path under the content root ("scenes/A.scene.yaml",
     // "templates/B.template.yaml"); once given any, the source reads no scene or template from disk.
     void provide(const std::filesystem::path& file, std::string text);
 
 private:
     bool buildScene(const std::string& name, World& world);
+    void settle() const;
     struct State;
     std::unique_ptr<State> state_;
 };
