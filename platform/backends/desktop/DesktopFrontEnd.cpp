@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 #include <limits>
+#include <string>
+#include <string_view>
 
 #include "platform/backends/desktop/DesktopApp.h"
 #include "platform/backends/desktop/DesktopInput.h"
@@ -37,6 +39,26 @@ DesktopFrontEnd::~DesktopFrontEnd() {
     shutdown();
     *self_ = nullptr;
 }
+
+namespace {
+
+// The name of the renderer's OpenGL when it is one of Mesa's rasterisers on the CPU; empty for a
+// GPU, or when the renderer is not OpenGL.
+std::string softwareOpenGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string_view(info.name).substr(0, 6) != "opengl") return {};
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name) return {};
+    std::string gl(reinterpret_cast<const char*>(name));
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer"})
+        if (gl.find(cpu) != std::string::npos) return gl;
+    return {};
+}
+
+}  // namespace
 
 bool DesktopFrontEnd::init() {
     if (renderer_) return true;
@@ -76,7 +98,17 @@ bool DesktopFrontEnd::init() {
                                std::max(1, options_.height), flags);
     if (window_ && !headless) {
         sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-        if (!sdlRenderer_) Log::warning(std::string("no accelerated drawing (") + SDL_GetError() + "); drawing in software");
+        if (!sdlRenderer_) {
+            Log::warning(std::string("no accelerated drawing (") + SDL_GetError() + "); drawing in software");
+        } else if (std::string gl = softwareOpenGl(sdlRenderer_); !gl.empty()) {
+            // Such an OpenGL draws on the CPU too, and compiles every new drawing state with LLVM
+            // first: SDL's own software renderer shows the first frame sooner, draws no slower,
+            // and leaves Mesa's code and a canvas texture out of memory.
+            Log::info("OpenGL here is " + gl + ", on the CPU: drawing with SDL's software renderer");
+            SDL_DestroyRenderer(sdlRenderer_);
+            sdlRenderer_ = nullptr;
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
     }
     if (window_ && !sdlRenderer_) sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!window_ || !sdlRenderer_) {
