@@ -2,6 +2,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/time/Pending.h"
@@ -52,6 +53,20 @@ namespace http_error {
 inline constexpr const char* kHostNotFound = "Host Not Found";
 inline constexpr const char* kStalled = "Failed: nothing arrived for too long";
 }  // namespace http_error
+
+// Whether the address is one a downloader may fetch: http:// or https://, in any case.
+inline bool hasWebScheme(std::string_view url) {
+    auto startsWith = [url](std::string_view scheme) {
+        if (url.size() < scheme.size()) return false;
+        for (size_t i = 0; i < scheme.size(); ++i) {
+            char c = url[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != scheme[i]) return false;
+        }
+        return true;
+    };
+    return startsWith("http://") || startsWith("https://");
+}
 
 class Http {
 public:

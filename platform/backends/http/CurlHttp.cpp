@@ -115,16 +115,6 @@ std::string errorText(CURLcode code) {
     }
 }
 
-bool hasWebScheme(const std::string& url) {
-    auto startsWith = [&](std::string_view scheme) {
-        if (url.size() < scheme.size()) return false;
-        for (size_t i = 0; i < scheme.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-        return true;
-    };
-    return startsWith("http://") || startsWith("https://");
-}
-
 using Clock = std::chrono::steady_clock;
 
 struct Transfer {

@@ -18,16 +18,6 @@ public:
     using HttpRequest::HttpRequest;
 };
 
-bool hasWebScheme(const std::string& url) {
-    auto startsWith = [&](std::string_view scheme) {
-        if (url.size() < scheme.size()) return false;
-        for (size_t i = 0; i < scheme.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i]) return false;
-        return true;
-    };
-    return startsWith("http://") || startsWith("https://");
-}
-
 double nowSeconds() { return emscripten_get_now() / 1000.0; }
 
 }  // namespace
