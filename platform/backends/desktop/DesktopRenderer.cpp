@@ -23,6 +23,7 @@ namespace {
 
 constexpr uint64_t kTextKeepFrames = 120;
 constexpr uint64_t kPictureKeepFrames = 600;
+constexpr size_t kSlicedEntries = 64;
 constexpr int kMaxPixelSize = 1024;
 
 Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f) * 255)); }
@@ -885,8 +886,13 @@ const DesktopRenderer::Texture* DesktopRenderer::slicedTexture(const Texture& pi
     SDL_SetRenderTarget(renderer_, before);
     SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(out, SDL_ScaleModeLinear);
-    if (sliced_.capacity() == 0) sliced_.reserve(64), spareSliced_.reserve(64);
-    // A dropped entry's name is reused: a new size of a growing card costs no allocation.
+    if (sliced_.capacity() == 0) {
+        // Entries made ready at once, and dropped ones reused: a new card or a new size in play
+        // costs no allocation.
+        sliced_.reserve(kSlicedEntries);
+        spareSliced_.resize(kSlicedEntries);
+        for (Sliced& spare : spareSliced_) spare.path.reserve(256);
+    }
     if (spareSliced_.empty()) spareSliced_.emplace_back();
     Sliced e = std::move(spareSliced_.back());
     spareSliced_.pop_back();
@@ -909,9 +915,10 @@ void DesktopRenderer::dropSliced(size_t index) {
     sliced_.pop_back();
 }
 
-// As fitTextCache: those drawn this frame stay.
+// As fitTextCache: those drawn this frame stay. Bounded in number too, so that an image changing
+// size every frame reuses entries instead of adding them.
 void DesktopRenderer::fitSlicedCache(size_t incoming) {
-    while (slicedBytes_ + incoming > slicedCacheLimit_) {
+    while (slicedBytes_ + incoming > slicedCacheLimit_ || sliced_.size() >= kSlicedEntries) {
         size_t oldest = sliced_.size();
         for (size_t i = 0; i < sliced_.size(); ++i)
             if (sliced_[i].tex.lastUsed < frame_ && (oldest == sliced_.size() || sliced_[i].tex.lastUsed < sliced_[oldest].tex.lastUsed))
