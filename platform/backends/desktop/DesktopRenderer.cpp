@@ -875,11 +875,15 @@ const DesktopRenderer::Texture* DesktopRenderer::slicedTexture(const Texture& pi
     SDL_SetTextureColorMod(picture.texture, 255, 255, 255);
     SDL_SetTextureAlphaMod(picture.texture, 255);
     const int xe[4] = {0, edges[0], w - edges[1], w}, ye[4] = {0, edges[2], h - edges[3], h};
+    bool covered = true;  // no piece left out where it has room: then an opaque picture stays opaque
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             const SDL_Rect& q = src[j * 3 + i];
-            if (q.w <= 0 || q.h <= 0) continue;
             SDL_Rect dst{xe[i], ye[j], xe[i + 1] - xe[i], ye[j + 1] - ye[j]};
+            if (q.w <= 0 || q.h <= 0) {
+                if (dst.w > 0 && dst.h > 0) covered = false;
+                continue;
+            }
             SDL_RenderCopy(renderer_, picture.texture, &q, &dst);
         }
     SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
@@ -900,7 +904,7 @@ const DesktopRenderer::Texture* DesktopRenderer::slicedTexture(const Texture& pi
     e.texW = picture.w, e.texH = picture.h, e.w = w, e.h = h;
     e.left = edges[0], e.right = edges[1], e.top = edges[2], e.bottom = edges[3];
     std::copy(src, src + 9, e.src);
-    e.tex = Texture{out, w, h, frame_, nextTextureId_++, picture.opaque, {0, 0, w, h}};
+    e.tex = Texture{out, w, h, frame_, nextTextureId_++, picture.opaque && covered, {0, 0, w, h}};
     sliced_.push_back(std::move(e));
     slicedBytes_ += bytes;
     return &sliced_.back().tex;
