@@ -101,7 +101,7 @@ protected:
 
 TEST_F(DesktopRedraw, DrawingOnlyWhatChangedGivesTheSamePixelsAsAWholeRedraw) {
     Text* label = nullptr;
-    Image *panel = nullptr, *pic = nullptr, *pie = nullptr;
+    Image *panel = nullptr, *pic = nullptr, *pie = nullptr, *frame = nullptr;
     SceneObject *card = nullptr, *turned = nullptr, *sliced = nullptr;
     rt.world().buildScene("T", [&](World& w) {
         SceneObject* bg = placed(w, "Background", {0, 0}, {720, 1280});
@@ -113,7 +113,7 @@ TEST_F(DesktopRedraw, DrawingOnlyWhatChangedGivesTheSamePixelsAsAWholeRedraw) {
         turned->add<Image>()->sprite = picture;
         turned->transform().setLocalRotation({0, 0, 20});
         sliced = placed(w, "Sliced", {60, 150}, {300, 160}, bg);
-        Image* frame = sliced->add<Image>();
+        frame = sliced->add<Image>();
         frame->sprite = picture;
         frame->border = {9, 6, 9, 6};
         pie = placed(w, "Pie", {420, 800}, {200, 200}, bg)->add<Image>();
@@ -142,6 +142,9 @@ TEST_F(DesktopRedraw, DrawingOnlyWhatChangedGivesTheSamePixelsAsAWholeRedraw) {
         {"a scaled picture moving under the label", [&] { card->transform().setAnchoredPosition({170, 720}); }},
         {"a turned picture turning further", [&] { turned->transform().setLocalRotation({0, 0, 35}); }},
         {"a sliced frame growing", [&] { sliced->transform().setSizeDelta({340, 190}); }},
+        {"a sliced frame tinted", [&] { frame->color = {0.3f, 0.7f, 1, 0.8f}; }},
+        {"a sliced frame moved by a fraction of a pixel", [&] { sliced->transform().setAnchoredPosition({60.4f, 150.6f}); }},
+        {"a sliced frame mirrored", [&] { sliced->transform().setLocalScale({-1, 1, 1}); }},
         {"a sliced frame turned", [&] { sliced->transform().setLocalRotation({0, 0, 12}); }},
         {"a radial fill growing", [&] { pie->setFillAmount(0.55f); }},
         {"a card hidden", [&] { card->setActive(false); }},
@@ -178,6 +181,31 @@ TEST_F(DesktopRedraw, AChangedLabelIsDrawnAgainInItsOwnAreaOnly) {
     std::vector<Uint32> fresh = whole();
     // Only the marks differ from a whole redraw.
     EXPECT_EQ(differing(partial, fresh), static_cast<int>(std::size(far)));
+}
+
+TEST_F(DesktopRedraw, AChangedLabelOverASlicedPanelIsDrawnAgainInItsOwnAreaOnly) {
+    Text* label = nullptr;
+    rt.world().buildScene("T", [&](World& w) {
+        SceneObject* bg = placed(w, "Background", {0, 0}, {720, 1280});
+        bg->add<Image>()->color = {0.95f, 0.9f, 0.8f, 1};
+        Image* board = placed(w, "Board", {40, 200}, {640, 900}, bg)->add<Image>();
+        board->sprite = picture;  // its middle and edges stretched, its corners too
+        board->border = {9, 6, 9, 6};
+        board->borderScale = 1.7f;
+        board->color = {0.9f, 0.95f, 1, 0.9f};
+        label = placed(w, "Label", {100, 600}, {300, 100}, bg)->add<Text>();
+        label->text = "第一關";
+        label->fontSize = 40;
+    });
+    renderer->drawScene(rt.world());
+    // On the board, far from the label: a redraw of the whole board would paint over them.
+    const int far[][2] = {{50, 210}, {670, 1090}, {360, 1000}, {600, 300}};
+    for (auto& p : far) pixel(p[0], p[1]) = 0xff00ff00u;
+    label->text = "第二關";
+    renderer->drawScene(rt.world());
+    for (auto& p : far) EXPECT_EQ(pixel(p[0], p[1]), 0xff00ff00u) << p[0] << "," << p[1];
+    std::vector<Uint32> partial = pixels();
+    EXPECT_EQ(differing(partial, whole()), static_cast<int>(std::size(far)));
 }
 
 TEST_F(DesktopRedraw, WithoutAKeptOutputEveryFrameIsDrawnWhole) {
@@ -224,6 +252,32 @@ TEST_F(DesktopRedraw, TheTextCacheKeepsToItsBytesAndDrawsEvictedTextsTheSame) {
     renderer->setTextCacheLimit(1);
     show("甲", "乙", "丙");
     EXPECT_EQ(renderer->stats().cachedTexts, 3u);
+}
+
+TEST_F(DesktopRedraw, TheSlicedCacheKeepsToItsBytesAndDrawsEvictedFramesTheSame) {
+    SceneObject* sliced = nullptr;
+    rt.world().buildScene("T", [&](World& w) {
+        SceneObject* bg = placed(w, "Background", {0, 0}, {720, 1280});
+        bg->add<Image>()->color = {0.95f, 0.9f, 0.8f, 1};
+        sliced = placed(w, "Sliced", {60, 150}, {300, 160}, bg);
+        Image* frame = sliced->add<Image>();
+        frame->sprite = picture;
+        frame->border = {9, 6, 9, 6};
+    });
+    renderer->drawScene(rt.world());
+    const size_t small = renderer->stats().cachedSlicedBytes;
+    ASSERT_GT(small, 0u);
+    std::vector<Uint32> first = pixels();
+    renderer->setSlicedCacheLimit(small);
+    // The one drawn in this frame stays, whatever it weighs; the older one goes.
+    sliced->transform().setSizeDelta({340, 190});
+    renderer->drawScene(rt.world());
+    const size_t large = renderer->stats().cachedSlicedBytes;
+    EXPECT_GT(large, small);
+    sliced->transform().setSizeDelta({300, 160});
+    renderer->drawScene(rt.world());
+    EXPECT_EQ(renderer->stats().cachedSlicedBytes, small);
+    EXPECT_EQ(differing(pixels(), first), 0);
 }
 
 struct Waiter : Component {

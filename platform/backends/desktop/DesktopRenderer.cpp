@@ -23,6 +23,7 @@ namespace {
 
 constexpr uint64_t kTextKeepFrames = 120;
 constexpr uint64_t kPictureKeepFrames = 600;
+constexpr size_t kSlicedEntries = 64;
 constexpr int kMaxPixelSize = 1024;
 
 Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f) * 255)); }
@@ -268,6 +269,7 @@ DesktopRenderer::DesktopRenderer(SDL_Renderer* renderer, TextFaces faces) : rend
 DesktopRenderer::~DesktopRenderer() {
     for (auto& [k, t] : texts_) SDL_DestroyTexture(t.texture);
     for (auto& [k, t] : pictures_) SDL_DestroyTexture(t.texture);
+    for (Sliced& e : sliced_) SDL_DestroyTexture(e.tex.texture);
     if (boldFont_ && boldFont_ != regularFont_) TTF_CloseFont(boldFont_);
     if (regularFont_) TTF_CloseFont(regularFont_);
     if (white_.texture) SDL_DestroyTexture(white_.texture);
@@ -486,6 +488,8 @@ void DesktopRenderer::evict() {
         if (it->second.lastUsed + kTextKeepFrames < frame_) dropText(it);
         it = next;
     }
+    for (size_t i = sliced_.size(); i-- > 0;)
+        if (sliced_[i].tex.lastUsed + kPictureKeepFrames < frame_) dropSliced(i);
     for (auto it = pictures_.begin(); it != pictures_.end();) {
         auto next = std::next(it);
         if (it->second.lastUsed + kPictureKeepFrames < frame_) {
@@ -502,6 +506,7 @@ DesktopRenderer::Stats DesktopRenderer::stats() const {
     s.cachedTexts = texts_.size();
     s.cachedPictures = pictures_.size();
     s.cachedTextBytes = textBytes_;
+    s.cachedSlicedBytes = slicedBytes_;
     return s;
 }
 
@@ -759,7 +764,42 @@ void DesktopRenderer::drawSliced(const Image& img, const Transform& t, Rect r, C
     const float us[4] = {0, std::ceil(b.left * tx), std::floor(tw - b.right * tx), tw};
     const float vs[4] = {th, std::floor(th - b.bottom * ty), std::ceil(b.top * ty), 0};  // rows run down
     if (t.worldRotationZ() == 0) {
-        // Upright: nine copies on whole output pixels, each edge shared by both neighbours (copies
+        // Upright and not mirrored: drawn once at its output size, then one copy at its own size,
+        // which a clip cannot change (so a changed neighbour does not redraw it all) and which is
+        // cheaper than nine.
+        Placed whole = place(t, r);
+        if (!whole.flipX && !whole.flipY) {
+            const float X0 = std::round(whole.dst.x), Y0 = std::round(whole.dst.y);
+            const int w = static_cast<int>(std::round(whole.dst.x + whole.dst.w) - X0);
+            const int h = static_cast<int>(std::round(whole.dst.y + whole.dst.h) - Y0);
+            const float ox = box_.scale * std::fabs(s.x), oy = box_.scale * std::fabs(s.y);
+            const int L = std::clamp(static_cast<int>(std::lround(left * ox)), 0, w);
+            const int R = std::clamp(static_cast<int>(std::lround(right * ox)), 0, w - L);
+            const int T = std::clamp(static_cast<int>(std::lround(top * oy)), 0, h);
+            const int B = std::clamp(static_cast<int>(std::lround(bottom * oy)), 0, h - T);
+            const int xe[4] = {0, L, w - R, w}, ye[4] = {0, T, h - B, h};  // rows run down
+            const int ue[4] = {0, static_cast<int>(us[1]), static_cast<int>(us[2]), tex->w};
+            const int ve[4] = {0, static_cast<int>(vs[2]), static_cast<int>(vs[1]), tex->h};
+            SDL_Rect pieces[9];
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i) {
+                    SDL_Rect& q = pieces[j * 3 + i];
+                    q = {ue[i], ve[j], ue[i + 1] - ue[i], ve[j + 1] - ve[j]};
+                    // A piece with no output or no texels is left out.
+                    if (xe[i + 1] <= xe[i] || ye[j + 1] <= ye[j]) q.w = 0;
+                }
+            const int edges[4] = {L, R, T, B};
+            if (w > 0 && h > 0) {
+                if (const Texture* done = slicedTexture(*tex, sp.path, w, h, edges, pieces)) {
+                    Placed p;
+                    p.dst = {X0, Y0, static_cast<float>(w), static_cast<float>(h)};
+                    p.center = {whole.dst.x + whole.center.x - X0, whole.dst.y + whole.center.y - Y0};
+                    copy(*done, nullptr, p, c);
+                    return;
+                }
+            }
+        }
+        // Otherwise nine copies on whole output pixels, each edge shared by both neighbours (copies
         // are several times cheaper than triangles in software).
         for (int j = 0; j < 3; ++j)
             for (int i = 0; i < 3; ++i) {
@@ -801,6 +841,95 @@ void DesktopRenderer::drawSliced(const Image& img, const Transform& t, Rect r, C
     it.indexCount = static_cast<int>(indices_.size()) - it.firstIndex;
     it.bounds = outerPixels(x0, y0, x1, y1);
     if (it.indexCount > 0) push(it);
+}
+
+// The nine pieces laid out by drawSliced, drawn unblended so that the picture's own pixels land
+// in the texture; null where render targets are missing (the caller draws the pieces instead).
+const DesktopRenderer::Texture* DesktopRenderer::slicedTexture(const Texture& picture, const std::string& path, int w, int h,
+                                                               const int edges[4], const SDL_Rect src[9]) {
+    for (Sliced& e : sliced_) {
+        if (e.w != w || e.h != h || e.texW != picture.w || e.texH != picture.h || e.left != edges[0] || e.right != edges[1] ||
+            e.top != edges[2] || e.bottom != edges[3] || e.path != path)
+            continue;
+        bool same = true;
+        for (int i = 0; i < 9 && same; ++i) same = SDL_RectEquals(&src[i], &e.src[i]) || (src[i].w == 0 && e.src[i].w == 0);
+        if (!same) continue;
+        e.tex.lastUsed = frame_;
+        return &e.tex;
+    }
+    if (!SDL_RenderTargetSupported(renderer_)) return nullptr;
+    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    fitSlicedCache(bytes);
+    SDL_Texture* out = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!out) return nullptr;
+    SDL_Texture* before = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, out) != 0) {
+        SDL_DestroyTexture(out);
+        return nullptr;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(picture.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(picture.texture, 255);
+    const int xe[4] = {0, edges[0], w - edges[1], w}, ye[4] = {0, edges[2], h - edges[3], h};
+    bool covered = true;  // no piece left out where it has room: then an opaque picture stays opaque
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const SDL_Rect& q = src[j * 3 + i];
+            SDL_Rect dst{xe[i], ye[j], xe[i + 1] - xe[i], ye[j + 1] - ye[j]};
+            if (q.w <= 0 || q.h <= 0) {
+                if (dst.w > 0 && dst.h > 0) covered = false;
+                continue;
+            }
+            SDL_RenderCopy(renderer_, picture.texture, &q, &dst);
+        }
+    SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(renderer_, before);
+    SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(out, SDL_ScaleModeLinear);
+    if (sliced_.capacity() == 0) {
+        // Entries made ready at once, and dropped ones reused: a new card or a new size in play
+        // costs no allocation.
+        sliced_.reserve(kSlicedEntries);
+        spareSliced_.resize(kSlicedEntries);
+        for (Sliced& spare : spareSliced_) spare.path.reserve(256);
+    }
+    if (spareSliced_.empty()) spareSliced_.emplace_back();
+    Sliced e = std::move(spareSliced_.back());
+    spareSliced_.pop_back();
+    e.path.assign(path);
+    e.texW = picture.w, e.texH = picture.h, e.w = w, e.h = h;
+    e.left = edges[0], e.right = edges[1], e.top = edges[2], e.bottom = edges[3];
+    std::copy(src, src + 9, e.src);
+    e.tex = Texture{out, w, h, frame_, nextTextureId_++, picture.opaque && covered, {0, 0, w, h}};
+    sliced_.push_back(std::move(e));
+    slicedBytes_ += bytes;
+    return &sliced_.back().tex;
+}
+
+void DesktopRenderer::dropSliced(size_t index) {
+    Sliced& e = sliced_[index];
+    SDL_DestroyTexture(e.tex.texture);
+    slicedBytes_ -= static_cast<size_t>(e.w) * static_cast<size_t>(e.h) * 4;
+    if (index + 1 != sliced_.size()) std::swap(e, sliced_.back());
+    if (spareSliced_.size() < spareSliced_.capacity()) spareSliced_.push_back(std::move(sliced_.back()));
+    sliced_.pop_back();
+}
+
+// As fitTextCache: those drawn this frame stay. Bounded in number too, so that an image changing
+// size every frame reuses entries instead of adding them.
+void DesktopRenderer::fitSlicedCache(size_t incoming) {
+    while (slicedBytes_ + incoming > slicedCacheLimit_ || sliced_.size() >= kSlicedEntries) {
+        size_t oldest = sliced_.size();
+        for (size_t i = 0; i < sliced_.size(); ++i)
+            if (sliced_[i].tex.lastUsed < frame_ && (oldest == sliced_.size() || sliced_[i].tex.lastUsed < sliced_[oldest].tex.lastUsed))
+                oldest = i;
+        if (oldest == sliced_.size()) return;
+        dropSliced(oldest);
+    }
 }
 
 void DesktopRenderer::drawText(const Text& txt, const Transform& t) {

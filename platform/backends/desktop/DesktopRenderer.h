@@ -100,6 +100,7 @@ public:
         size_t cachedTexts = 0;
         size_t cachedPictures = 0;
         size_t cachedTextBytes = 0;  // pixels of the cached texts, 4 bytes each
+        size_t cachedSlicedBytes = 0;  // pixels of the sliced images drawn whole, 4 bytes each
         // Output pixels the last frame drew over, by kind of drawing (what a frame costs).
         uint64_t opaqueFillPixels = 0, blendedFillPixels = 0, copyPixels = 0, tintedCopyPixels = 0, otherPixels = 0;
     };
@@ -108,6 +109,9 @@ public:
     // never one drawn in the current frame.
     void setTextCacheLimit(size_t bytes) { textCacheLimit_ = bytes; }
     static constexpr size_t kDefaultTextCacheBytes = 16u << 20;
+    // Upright sliced images are drawn once at their output size and then copied; as for texts.
+    void setSlicedCacheLimit(size_t bytes) { slicedCacheLimit_ = bytes; }
+    static constexpr size_t kDefaultSlicedCacheBytes = 16u << 20;
 
     // SVGs are rasterised at the drawn size rounded up to the next of these steps (2^(1/4) apart),
     // so that a picture stays sharp without one rasterisation per frame of a scale animation.
@@ -224,6 +228,20 @@ private:
     PictureCache pictures_;
     std::vector<PictureCache::node_type> sparePictures_;  // as spareTexts_: a picture's new size costs no allocation
     std::unordered_map<std::string, bool> failedPictures_;
+    // A sliced image as laid out on the output: the picture it cuts (by its rasterised size) and
+    // its corners in whole output pixels.
+    struct Sliced {
+        std::string path;
+        int texW = 0, texH = 0, w = 0, h = 0, left = 0, right = 0, bottom = 0, top = 0;
+        SDL_Rect src[9]{};  // the pieces cut from the picture (w 0: left out)
+        Texture tex;
+    };
+    std::vector<Sliced> sliced_, spareSliced_;  // few: searched in order
+    size_t slicedBytes_ = 0, slicedCacheLimit_ = kDefaultSlicedCacheBytes;
+    const Texture* slicedTexture(const Texture& picture, const std::string& path, int w, int h, const int edges[4],
+                                 const SDL_Rect src[9]);
+    void dropSliced(size_t index);
+    void fitSlicedCache(size_t incoming);
     uint64_t frame_ = 0;
     uint64_t nextTextureId_ = 1;
 
