@@ -29,6 +29,14 @@ void DesktopInput::setAds(HouseAds* ads) {
     setPointerBlocked(*rt_, ads_->overlayShowing());
 }
 
+void DesktopInput::mapWindow(SDL_Window* window, SDL_Renderer* renderer, Vec2 referenceSize) {
+    int ow = 0, oh = 0, ww = 0, wh = 0;
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    SDL_GetWindowSize(window, &ww, &wh);
+    float ratio = ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1;
+    setMapping(Letterbox::fit(referenceSize, ow, oh), ratio, {static_cast<float>(ww), static_cast<float>(wh)});
+}
+
 void DesktopInput::setMapping(const Letterbox& box, float pixelRatio, Vec2 windowSize) {
     box_ = box;
     ratio_ = pixelRatio > 0 ? pixelRatio : 1;

@@ -26,6 +26,8 @@ public:
 
     // Where window points land on the reference screen; call when the window or its output changes.
     void setMapping(const Letterbox& box, float pixelRatio, Vec2 windowSize);
+    // The same, read from the window and its renderer's output.
+    void mapWindow(SDL_Window* window, SDL_Renderer* renderer, Vec2 referenceSize);
     // The overlay blocks the runtime's pointer while it shows.
     void setAds(HouseAds* ads);
 

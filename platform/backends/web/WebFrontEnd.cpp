@@ -138,13 +138,7 @@ void WebFrontEnd::installServices() {
 }
 
 void WebFrontEnd::updateInputMapping() {
-    if (!renderer_ || !input_) return;
-    int ow = 0, oh = 0, ww = 0, wh = 0;
-    SDL_GetRendererOutputSize(sdlRenderer_, &ow, &oh);
-    SDL_GetWindowSize(window_, &ww, &wh);
-    float ratio = ww > 0 ? static_cast<float>(ow) / static_cast<float>(ww) : 1;
-    input_->setMapping(Letterbox::fit(rt_->world().referenceSize(), ow, oh), ratio,
-                       {static_cast<float>(ww), static_cast<float>(wh)});
+    if (renderer_ && input_) input_->mapWindow(window_, sdlRenderer_, rt_->world().referenceSize());
 }
 
 void WebFrontEnd::afterFrame() {
