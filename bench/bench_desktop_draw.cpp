@@ -48,7 +48,7 @@ void buildScene(World& w, int cards) {
 }
 
 struct Offscreen {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGB888);  // as a window's surface
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
     ~Offscreen() {
         SDL_DestroyRenderer(renderer);
@@ -62,6 +62,7 @@ void BM_DrawUnchangedScene(benchmark::State& state) {
     rt.world().buildScene("B", [&](World& w) { buildScene(w, static_cast<int>(state.range(0))); });
     Offscreen out;
     auto r = std::make_unique<DesktopRenderer>(out.renderer);
+    r->setOutputFormat(out.surface->format->format);
     r->drawScene(rt.world());
     for (auto _ : state) r->drawScene(rt.world());
     state.counters["objects"] = static_cast<double>(state.range(0) * 2 + 2);
@@ -83,6 +84,7 @@ void BM_DrawSceneWithChangingLabel(benchmark::State& state) {
     });
     Offscreen out;
     DesktopRenderer r(out.renderer);
+    r.setOutputFormat(out.surface->format->format);
     int n = 0;
     for (auto _ : state) {
         score->text = "分數 " + std::to_string(n++);

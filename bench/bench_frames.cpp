@@ -2,12 +2,15 @@
 // renderer in software at 720 × 1280: time per frame (logic and drawing), the cost of an unchanged
 // frame and of one changed label, and heap allocations per frame, split into logic and drawing.
 //
-//   bench_frames [--seconds S] [--scene NAME]... [--png DIR] [--verbose] [--whole]
+//   bench_frames [--seconds S] [--scene NAME]... [--png DIR] [--verbose] [--whole] [--plain] [--slow MS]
 //
 // Game scenes get a tap at a random point every few frames (fixed seed), which starts games,
 // selects and swaps, and scores; menus are left to their own animations. Frames in which a scene
 // loads are not counted. --whole draws every frame whole (the cost of a frame on an output that
-// is not kept, and of the frames in which everything changes).
+// is not kept, and of the frames in which everything changes). --plain leaves tinted and scaled
+// copies and translucent fills to SDL as they come, without the copies made for them (the cost
+// before those). --slow MS lists every frame drawn slower than MS with what it drew, warm-up
+// frames included.
 #include <SDL.h>
 
 #include <algorithm>
@@ -36,6 +39,8 @@ namespace {
 using namespace zy;
 using Clock = std::chrono::steady_clock;
 bool g_full = false;  // every frame drawn whole, as when the output is not kept
+bool g_plain = false;  // tinted and scaled copies and translucent fills left to SDL as they come
+double g_slowMs = 0;  // frames drawn slower than this are listed with what they drew
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
@@ -62,7 +67,7 @@ struct Result {
 };
 
 struct Offscreen {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGB888);  // as a window's surface
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
     ~Offscreen() {
         SDL_DestroyRenderer(renderer);
@@ -93,6 +98,8 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
     rt.world().setSceneSource(&scenes);
     Offscreen out;
     DesktopRenderer renderer(out.renderer);
+    renderer.setOutputFormat(out.surface->format->format);
+    renderer.setMakesCopies(!g_plain);
 
     bool measuring = false;
     double drawTime = 0;
@@ -107,6 +114,13 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
         drawTime = msSince(t);
         drawAllocs = g_allocations - a;
         DesktopRenderer::Stats after = renderer.stats();
+        if (g_slowMs > 0 && drawTime > g_slowMs)
+            std::fprintf(stderr, "  %.2f ms: opaque fills %.3f, blended fills %.3f, copies %.3f, tinted copies %.3f, turned %.3f Mpx; "
+                         "%llu copies made, %llu texts and %llu pictures rasterised\n",
+                         drawTime, after.opaqueFillPixels * 1e-6, after.blendedFillPixels * 1e-6, after.copyPixels * 1e-6,
+                         after.tintedCopyPixels * 1e-6, after.otherPixels * 1e-6, static_cast<unsigned long long>(after.bakes - before.bakes),
+                         static_cast<unsigned long long>(after.textRenders - before.textRenders),
+                         static_cast<unsigned long long>(after.spriteLoads - before.spriteLoads));
         rasterised = after.textRenders != before.textRenders || after.spriteLoads != before.spriteLoads;
     });
     if (!rt.world().loadSceneNow(scene)) {
@@ -210,8 +224,10 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) pngDir = argv[++i];
         else if (!std::strcmp(argv[i], "--verbose")) verbose = true;
         else if (!std::strcmp(argv[i], "--whole")) g_full = true;
+        else if (!std::strcmp(argv[i], "--plain")) g_plain = true;
+        else if (!std::strcmp(argv[i], "--slow") && i + 1 < argc) g_slowMs = std::atof(argv[++i]);
         else {
-            std::fprintf(stderr, "usage: bench_frames [--seconds S] [--scene NAME]... [--png DIR] [--verbose] [--whole]\n");
+            std::fprintf(stderr, "usage: bench_frames [--seconds S] [--scene NAME]... [--png DIR] [--verbose] [--whole] [--plain] [--slow MS]\n");
             return 2;
         }
     }

@@ -22,7 +22,7 @@ namespace {
 void BM_FrameOfLX_Game1Drawn(benchmark::State& state) {
     Log::setStderr(false);
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);  // as a window's surface
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
     {
         Runtime rt;
@@ -33,6 +33,7 @@ void BM_FrameOfLX_Game1Drawn(benchmark::State& state) {
         SceneFileSource scenes(ZIYOU_CONTENT_DIR);
         rt.world().setSceneSource(&scenes);
         auto renderer = std::make_unique<DesktopRenderer>(sdl);
+        renderer->setOutputFormat(surface->format->format);
         rt.addHook(Runtime::Phase::Draw, [&] { renderer->drawScene(rt.world()); });
         rt.world().loadSceneNow("LX_Game1");
         for (int i = 0; i < 60; ++i) rt.frame(1 / 60.f);  // the cards are dealt and the pictures cached

@@ -42,10 +42,11 @@ void buildBoard(World& w, Look look) {
 void BM_DrawBoard(benchmark::State& state) {
     Runtime rt;
     rt.world().buildScene("B", [&](World& w) { buildBoard(w, static_cast<Look>(state.range(0))); });
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGB888);  // as a window's surface
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
     {
         DesktopRenderer r(renderer);
+        r.setOutputFormat(surface->format->format);
         r.drawScene(rt.world());
         for (auto _ : state) r.drawScene(rt.world());
     }

@@ -60,6 +60,7 @@ protected:
         sdl = SDL_CreateSoftwareRenderer(surface);
         ASSERT_NE(sdl, nullptr);
         renderer = std::make_unique<DesktopRenderer>(sdl);
+        renderer->setOutputFormat(surface->format->format);
         pictureFile = writePicture();
         picture = std::make_shared<Sprite>();
         picture->name = "p";
@@ -278,6 +279,99 @@ TEST_F(DesktopRedraw, TheSlicedCacheKeepsToItsBytesAndDrawsEvictedFramesTheSame)
     renderer->drawScene(rt.world());
     EXPECT_EQ(renderer->stats().cachedSlicedBytes, small);
     EXPECT_EQ(differing(pixels(), first), 0);
+}
+
+// In software, tinted and scaled copies are drawn from copies made at their drawn size and colour,
+// and translucent fills from tiles: the pixels are SDL's own up to the rounding of its two blending
+// routines, and an untinted scaled picture is exactly as SDL scales it.
+TEST_F(DesktopRedraw, MadeCopiesAndShadeTilesDrawWhatSdlDrawsUpToItsRounding) {
+    rt.world().buildScene("T", [&](World& w) {
+        SceneObject* bg = placed(w, "Background", {0, 0}, {720, 1280});
+        bg->add<Image>()->color = {0.95f, 0.9f, 0.8f, 1};
+        placed(w, "Scaled", {30, 1000}, {200, 130}, bg)->add<Image>()->sprite = picture;
+        Image* tinted = placed(w, "Tinted", {300, 1000.5f}, {190.5f, 121}, bg)->add<Image>();
+        tinted->sprite = picture;
+        tinted->color = {0.2f, 0.8f, 0.5f, 0.75f};
+        Image* frame = placed(w, "Sliced", {60, 700}, {600, 260}, bg)->add<Image>();
+        frame->sprite = picture;
+        frame->border = {9, 6, 9, 6};
+        frame->color = {0.9f, 0.95f, 1, 1};
+        SceneObject* turned = placed(w, "Turned", {420, 420}, {150, 90}, bg);
+        turned->add<Image>()->sprite = picture;
+        turned->get<Image>()->color = {1, 0.5f, 0.2f, 1};
+        turned->transform().setLocalRotation({0, 0, 15});
+        Text* label = placed(w, "Label", {80, 720}, {500, 100}, bg)->add<Text>();
+        label->text = "分數 120";
+        label->fontSize = 56;
+        label->color = {0.12f, 0.18f, 0.24f, 1};
+        Text* hint = placed(w, "Hint", {80, 600}, {500, 80}, bg)->add<Text>();
+        hint->text = "提示";
+        hint->fontSize = 40;
+        hint->color = {0.12f, 0.18f, 0.24f, 0.45f};
+        // Larger than a tile, off whole pixels, and partly off the screen.
+        placed(w, "Shade", {10.5f, 40.25f}, {700.4f, 1200.7f}, bg)->add<Image>()->color = {0, 0, 0, 0.42f};
+        placed(w, "Glow", {600, -40}, {300, 200}, bg)->add<Image>()->color = {1, 1, 1, 0.2f};
+    });
+    auto draw = [&](bool copies, std::vector<Uint32>& out, uint64_t& made) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGB888);
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
+        {
+            DesktopRenderer d(r);
+            d.setOutputFormat(s->format->format);
+            d.setMakesCopies(copies);
+            d.drawScene(rt.world());
+            made = d.stats().bakes;
+        }
+        const auto* p = static_cast<const Uint32*>(s->pixels);
+        out.assign(p, p + 720 * 1280);
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(s);
+    };
+    std::vector<Uint32> made, plain;
+    uint64_t bakes = 0, none = 0;
+    draw(true, made, bakes);
+    draw(false, plain, none);
+    EXPECT_GT(bakes, 5u);
+    EXPECT_EQ(none, 0u);
+    int worst = 0, off = 0;
+    for (size_t i = 0; i < made.size(); ++i)
+        for (int shift : {0, 8, 16}) {
+            const int d = std::abs(static_cast<int>((made[i] >> shift) & 0xff) - static_cast<int>((plain[i] >> shift) & 0xff));
+            worst = std::max(worst, d);
+            off += d > 0;
+        }
+    EXPECT_LE(worst, 2) << "a tile left out or laid twice, or a copy cut or placed differently, differs by far more";
+    EXPECT_LT(off, static_cast<int>(made.size()) / 2);
+    // Under the shade, so only the shade's rounding can differ: compare the scaled picture's own
+    // pixels drawn without the shade.
+    rt.world().find("Background/Shade")->setActive(false);
+    draw(true, made, bakes);
+    draw(false, plain, none);
+    for (int y = 1280 - 1130; y < 1280 - 1000; ++y)
+        for (int x = 30; x < 230; ++x) ASSERT_EQ(made[y * 720 + x], plain[y * 720 + x]) << x << "," << y;
+}
+
+TEST_F(DesktopRedraw, MadeCopiesKeepToTheirBytesWhileAColourAnimates) {
+    Text* label = nullptr;
+    rt.world().buildScene("T", [&](World& w) {
+        label = placed(w, "Label", {40, 600}, {640, 200})->add<Text>();
+        label->text = "恭喜過關";
+        label->fontSize = 80;
+    });
+    label->color = {0.1f, 0.2f, 0.3f, 1};
+    renderer->drawScene(rt.world());
+    const size_t one = renderer->stats().cachedBakedBytes;
+    ASSERT_GT(one, 0u);
+    std::vector<Uint32> first = pixels();
+    renderer->setBakedCacheLimit(one * 3);
+    for (int i = 1; i <= 40; ++i) {  // a colour tween: a new copy every frame
+        label->color = {0.1f + 0.02f * static_cast<float>(i), 0.2f, 0.3f, 1};
+        renderer->drawScene(rt.world());
+        ASSERT_LE(renderer->stats().cachedBakedBytes, one * 3) << "frame " << i;
+    }
+    label->color = {0.1f, 0.2f, 0.3f, 1};
+    renderer->drawScene(rt.world());
+    EXPECT_EQ(differing(pixels(), first), 0) << "a copy made again draws the same";
 }
 
 struct Waiter : Component {

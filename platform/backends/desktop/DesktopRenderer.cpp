@@ -24,6 +24,9 @@ namespace {
 constexpr uint64_t kTextKeepFrames = 120;
 constexpr uint64_t kPictureKeepFrames = 600;
 constexpr size_t kSlicedEntries = 64;
+constexpr size_t kBakedEntries = 256;
+constexpr int kShadeTile = 256;
+constexpr size_t kShadeTiles = 8;
 constexpr int kMaxPixelSize = 1024;
 
 Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f) * 255)); }
@@ -233,12 +236,15 @@ DesktopRenderer::DesktopRenderer(SDL_Renderer* renderer, TextFaces faces) : rend
     white_.ink = {0, 0, 1, 1};
     SDL_RendererInfo info{};
     software_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::string_view(info.name) == "software";
+    if (SDL_Window* window = software_ ? SDL_RenderGetWindow(renderer_) : nullptr) outputFormat_ = SDL_GetWindowPixelFormat(window);
+    shadeTiles_.reserve(kShadeTiles);
     // Room for a busy frame, so that steady frames find their buffers grown already.
     for (auto* v : {&items_, &drawn_}) v->reserve(512);
     overlay_.reserve(32);
     for (auto* v : {&verts_, &drawnVerts_}) v->reserve(1024);
     for (auto* v : {&indices_, &drawnIndices_}) v->reserve(3072);
     steps_.reserve(128);
+    baked_.reserve(kBakedEntries);
     damage_.reserve(64);
     overlayDamage_.reserve(8);
     // Spare entries for texts that change every frame (a score counting up).
@@ -270,6 +276,8 @@ DesktopRenderer::~DesktopRenderer() {
     for (auto& [k, t] : texts_) SDL_DestroyTexture(t.texture);
     for (auto& [k, t] : pictures_) SDL_DestroyTexture(t.texture);
     for (Sliced& e : sliced_) SDL_DestroyTexture(e.tex.texture);
+    for (Baked& e : baked_) SDL_DestroyTexture(e.tex.texture);
+    for (ShadeTile& t : shadeTiles_) SDL_DestroyTexture(t.texture);
     if (boldFont_ && boldFont_ != regularFont_) TTF_CloseFont(boldFont_);
     if (regularFont_) TTF_CloseFont(regularFont_);
     if (white_.texture) SDL_DestroyTexture(white_.texture);
@@ -490,6 +498,8 @@ void DesktopRenderer::evict() {
     }
     for (size_t i = sliced_.size(); i-- > 0;)
         if (sliced_[i].tex.lastUsed + kPictureKeepFrames < frame_) dropSliced(i);
+    for (size_t i = baked_.size(); i-- > 0;)
+        if (baked_[i].tex.lastUsed + kTextKeepFrames < frame_) dropBaked(i);
     for (auto it = pictures_.begin(); it != pictures_.end();) {
         auto next = std::next(it);
         if (it->second.lastUsed + kPictureKeepFrames < frame_) {
@@ -507,6 +517,7 @@ DesktopRenderer::Stats DesktopRenderer::stats() const {
     s.cachedPictures = pictures_.size();
     s.cachedTextBytes = textBytes_;
     s.cachedSlicedBytes = slicedBytes_;
+    s.cachedBakedBytes = bakedBytes_;
     return s;
 }
 
@@ -587,7 +598,107 @@ void DesktopRenderer::copy(const Texture& tex, const SDL_Rect* src, const Placed
         it.bounds = outerPixels(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
         it.exact = false;
     }
+    if (software_ && makesCopies_) bake(it, tex);
     push(it);
+}
+
+void DesktopRenderer::bake(Item& it, const Texture& source) {
+    const bool tinted = !(it.color.r == 255 && it.color.g == 255 && it.color.b == 255 && it.color.a == 255);
+    const bool upright = it.angle == 0 && it.flip == 0;
+    // Cut to whole pixels as the software renderer cuts them; a turned copy keeps its turning and
+    // only takes its colour from the made copy.
+    const int w = upright ? static_cast<int>(it.dst.w) : it.src.w;
+    const int h = upright ? static_cast<int>(it.dst.h) : it.src.h;
+    if (w <= 0 || h <= 0 || (!tinted && w == it.src.w && h == it.src.h)) return;
+    const Texture* b = bakedTexture(source, it.src, w, h, it.color);
+    if (!b) return;
+    it.texture = b->texture;
+    it.textureId = b->id;
+    it.wholeSource = true;
+    it.src = {0, 0, w, h};
+    it.color = {255, 255, 255, 255};
+    if (!upright) return;
+    const int x = static_cast<int>(it.dst.x), y = static_cast<int>(it.dst.y);
+    it.dst = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
+    it.center = {0, 0};
+    it.bounds = {x, y, w, h};
+    it.exact = true;  // a copy at its own size now
+    it.opaque = b->opaque;
+    it.inner = it.opaque ? it.bounds : SDL_Rect{};
+}
+
+// Drawn unblended into a texture of the source's own format: what SDL blends at the end of a
+// tinted or scaled copy is then these very pixels.
+const DesktopRenderer::Texture* DesktopRenderer::bakedTexture(const Texture& source, const SDL_Rect& src, int w, int h,
+                                                              SDL_Color c) {
+    const size_t n = baked_.size();
+    for (size_t k = 0; k < n; ++k) {
+        const size_t i = (bakeHint_ + k) % n;
+        Baked& e = baked_[i];
+        if (e.source != source.id || e.w != w || e.h != h || !SDL_RectEquals(&e.src, &src) || !same(e.color, c)) continue;
+        bakeHint_ = (i + 1) % n;
+        e.tex.lastUsed = frame_;
+        return &e.tex;
+    }
+    const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+    if (bytes > bakedCacheLimit_ / 4 || !SDL_RenderTargetSupported(renderer_)) return nullptr;
+    Uint32 format = 0;
+    SDL_ScaleMode scale = SDL_ScaleModeLinear;
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    if (SDL_QueryTexture(source.texture, &format, nullptr, nullptr, nullptr) != 0) return nullptr;
+    SDL_GetTextureScaleMode(source.texture, &scale);
+    SDL_GetTextureBlendMode(source.texture, &mode);
+    fitBakedCache(bytes);
+    SDL_Texture* out = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!out) return nullptr;
+    SDL_Texture* before = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, out) != 0) {
+        SDL_DestroyTexture(out);
+        return nullptr;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    SDL_SetTextureBlendMode(source.texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(source.texture, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(source.texture, c.a);
+    const SDL_Rect dst{0, 0, w, h};
+    SDL_RenderCopy(renderer_, source.texture, &src, &dst);
+    SDL_SetTextureBlendMode(source.texture, mode);
+    SDL_SetRenderTarget(renderer_, before);
+    SDL_SetTextureBlendMode(out, mode);
+    SDL_SetTextureScaleMode(out, scale);
+    ++stats_.bakes;
+    Baked e;
+    e.source = source.id;
+    e.src = src;
+    e.w = w, e.h = h;
+    e.color = c;
+    e.tex = Texture{out, w, h, frame_, nextTextureId_++, source.opaque && c.a == 255, {0, 0, w, h}};
+    baked_.push_back(e);
+    bakedBytes_ += bytes;
+    return &baked_.back().tex;
+}
+
+void DesktopRenderer::dropBaked(size_t index) {
+    Baked& e = baked_[index];
+    SDL_DestroyTexture(e.tex.texture);
+    bakedBytes_ -= static_cast<size_t>(e.w) * static_cast<size_t>(e.h) * 4;
+    if (index + 1 != baked_.size()) std::swap(e, baked_.back());
+    baked_.pop_back();
+}
+
+// As fitSlicedCache: those drawn this frame stay.
+void DesktopRenderer::fitBakedCache(size_t incoming) {
+    while (bakedBytes_ + incoming > bakedCacheLimit_ || baked_.size() >= kBakedEntries) {
+        size_t oldest = baked_.size();
+        for (size_t i = 0; i < baked_.size(); ++i)
+            if (baked_[i].tex.lastUsed < frame_ && (oldest == baked_.size() || baked_[i].tex.lastUsed < baked_[oldest].tex.lastUsed))
+                oldest = i;
+        if (oldest == baked_.size()) return;
+        dropBaked(oldest);
+    }
 }
 
 void DesktopRenderer::fillRect(const Placed& p, Color c) {
@@ -607,6 +718,7 @@ void DesktopRenderer::fillRect(const Placed& p, Color c) {
 void DesktopRenderer::drawItem(const Item& it) {
     switch (it.kind) {
         case Item::Kind::Fill:
+            if (software_ && makesCopies_ && it.color.a < 255 && fillShaded(it)) break;
             // Opaque fills copy instead of blending: several times faster in software.
             SDL_SetRenderDrawBlendMode(renderer_, it.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(renderer_, it.color.r, it.color.g, it.color.b, it.color.a);
@@ -630,6 +742,65 @@ void DesktopRenderer::drawItem(const Item& it) {
             break;
         }
     }
+}
+
+// The tile's layout is the output's without alpha: SDL then blends with its routine for a
+// surface faded as a whole.
+SDL_Texture* DesktopRenderer::shadeTile(SDL_Color c) {
+    const Uint32 rgb = static_cast<Uint32>(c.r) << 16 | static_cast<Uint32>(c.g) << 8 | c.b;
+    for (ShadeTile& t : shadeTiles_)
+        if (t.rgb == rgb) {
+            t.lastUsed = frame_;
+            return t.texture;
+        }
+    Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
+    if (outputFormat_ == SDL_PIXELFORMAT_RGB888 || outputFormat_ == SDL_PIXELFORMAT_ARGB8888) format = SDL_PIXELFORMAT_RGB888;
+    else if (outputFormat_ == SDL_PIXELFORMAT_BGR888 || outputFormat_ == SDL_PIXELFORMAT_ABGR8888) format = SDL_PIXELFORMAT_BGR888;
+    if (format == SDL_PIXELFORMAT_UNKNOWN || !SDL_RenderTargetSupported(renderer_)) return nullptr;
+    if (shadeTiles_.size() >= kShadeTiles) {
+        auto oldest = std::min_element(shadeTiles_.begin(), shadeTiles_.end(),
+                                       [](const ShadeTile& a, const ShadeTile& b) { return a.lastUsed < b.lastUsed; });
+        SDL_DestroyTexture(oldest->texture);
+        shadeTiles_.erase(oldest);
+    }
+    SDL_Texture* tex = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, kShadeTile, kShadeTile);
+    if (!tex) return nullptr;
+    SDL_Texture* before = SDL_GetRenderTarget(renderer_);
+    SDL_Rect clip{};
+    SDL_RenderGetClipRect(renderer_, &clip);
+    if (SDL_SetRenderTarget(renderer_, tex) != 0) {
+        SDL_DestroyTexture(tex);
+        return nullptr;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderTarget(renderer_, before);
+    SDL_RenderSetClipRect(renderer_, SDL_RectEmpty(&clip) ? nullptr : &clip);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    shadeTiles_.push_back({rgb, tex, frame_});
+    return tex;
+}
+
+bool DesktopRenderer::fillShaded(const Item& it) {
+    SDL_Texture* tile = shadeTile(it.color);
+    if (!tile) return false;
+    // Cut to whole pixels as the renderer cuts a fill, and to the clip, so that no tile is queued
+    // for nothing.
+    SDL_Rect r{static_cast<int>(it.dst.x), static_cast<int>(it.dst.y), std::max(static_cast<int>(it.dst.w), 1),
+               std::max(static_cast<int>(it.dst.h), 1)};
+    SDL_Rect clip{};
+    SDL_RenderGetClipRect(renderer_, &clip);
+    if (!SDL_RectEmpty(&clip) && !SDL_IntersectRect(&r, &clip, &r)) return true;
+    SDL_SetTextureAlphaMod(tile, it.color.a);
+    for (int y = r.y; y < r.y + r.h; y += kShadeTile)
+        for (int x = r.x; x < r.x + r.w; x += kShadeTile) {
+            const SDL_Rect d{x, y, std::min(kShadeTile, r.x + r.w - x), std::min(kShadeTile, r.y + r.h - y)};
+            const SDL_Rect s{0, 0, d.w, d.h};
+            SDL_RenderCopy(renderer_, tile, &s, &d);
+        }
+    return true;
 }
 
 void DesktopRenderer::fillReference(Rect r, Color c) {

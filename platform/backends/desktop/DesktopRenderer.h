@@ -101,6 +101,8 @@ public:
         size_t cachedPictures = 0;
         size_t cachedTextBytes = 0;  // pixels of the cached texts, 4 bytes each
         size_t cachedSlicedBytes = 0;  // pixels of the sliced images drawn whole, 4 bytes each
+        size_t cachedBakedBytes = 0;  // pixels of the tinted and scaled copies made in software
+        uint64_t bakes = 0;  // such copies made
         // Output pixels the last frame drew over, by kind of drawing (what a frame costs).
         uint64_t opaqueFillPixels = 0, blendedFillPixels = 0, copyPixels = 0, tintedCopyPixels = 0, otherPixels = 0;
     };
@@ -112,6 +114,15 @@ public:
     // Upright sliced images are drawn once at their output size and then copied; as for texts.
     void setSlicedCacheLimit(size_t bytes) { slicedCacheLimit_ = bytes; }
     static constexpr size_t kDefaultSlicedCacheBytes = 16u << 20;
+    // In software, tinted and scaled copies are drawn from copies made at their drawn size and
+    // colour (see bake()); as for texts.
+    void setBakedCacheLimit(size_t bytes) { bakedCacheLimit_ = bytes; }
+    // Software only: the pixel format of the surface drawn into when it is not a window's (a
+    // window's is asked for). Translucent fills are drawn faster when it is known.
+    void setOutputFormat(Uint32 format) { outputFormat_ = format; }
+    // Off: tinted and scaled copies and translucent fills are left to SDL as they come, to compare.
+    void setMakesCopies(bool on) { makesCopies_ = on; }
+    static constexpr size_t kDefaultBakedCacheBytes = 16u << 20;
 
     // SVGs are rasterised at the drawn size rounded up to the next of these steps (2^(1/4) apart),
     // so that a picture stays sharp without one rasterisation per frame of a scale animation.
@@ -242,6 +253,35 @@ private:
                                  const SDL_Rect src[9]);
     void dropSliced(size_t index);
     void fitSlicedCache(size_t incoming);
+    // Software only: SDL blends a tinted or scaled copy with its general per-pixel routine, several
+    // times slower than a plain copy. Such copies take their pixels, tinted and at their drawn
+    // size, from a texture made once, and are drawn as plain copies.
+    struct Baked {
+        uint64_t source = 0;
+        SDL_Rect src{};
+        int w = 0, h = 0;
+        SDL_Color color{};
+        Texture tex;
+    };
+    std::vector<Baked> baked_;
+    size_t bakeHint_ = 0;  // where the next search starts: a frame asks in the order of the last
+    size_t bakedBytes_ = 0, bakedCacheLimit_ = kDefaultBakedCacheBytes;
+    void bake(Item& item, const Texture& source);
+    const Texture* bakedTexture(const Texture& source, const SDL_Rect& src, int w, int h, SDL_Color color);
+    void dropBaked(size_t index);
+    void fitBakedCache(size_t incoming);
+    // Software only: a translucent fill blends several times faster as copies of an opaque tile
+    // of its colour in the output's own layout, faded by the fill's alpha.
+    struct ShadeTile {
+        Uint32 rgb = 0;
+        SDL_Texture* texture = nullptr;
+        uint64_t lastUsed = 0;
+    };
+    std::vector<ShadeTile> shadeTiles_;
+    Uint32 outputFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+    bool makesCopies_ = true;
+    SDL_Texture* shadeTile(SDL_Color color);
+    bool fillShaded(const Item& item);
     uint64_t frame_ = 0;
     uint64_t nextTextureId_ = 1;
 
