@@ -351,27 +351,39 @@ TEST_F(DesktopRedraw, MadeCopiesAndShadeTilesDrawWhatSdlDrawsUpToItsRounding) {
         for (int x = 30; x < 230; ++x) ASSERT_EQ(made[y * 720 + x], plain[y * 720 + x]) << x << "," << y;
 }
 
-TEST_F(DesktopRedraw, MadeCopiesKeepToTheirBytesWhileAColourAnimates) {
+TEST_F(DesktopRedraw, MadeCopiesOfAnAnimationAreLetGoAndKeepToTheirBytes) {
     Text* label = nullptr;
+    Text* still = nullptr;
     rt.world().buildScene("T", [&](World& w) {
         label = placed(w, "Label", {40, 600}, {640, 200})->add<Text>();
         label->text = "恭喜過關";
         label->fontSize = 80;
+        label->color = {0.1f, 0.2f, 0.3f, 1};
+        still = placed(w, "Still", {40, 200}, {640, 200})->add<Text>();
+        still->text = "恭喜過關";
+        still->fontSize = 80;
+        still->color = {0.5f, 0.2f, 0.3f, 1};
     });
-    label->color = {0.1f, 0.2f, 0.3f, 1};
     renderer->drawScene(rt.world());
-    const size_t one = renderer->stats().cachedBakedBytes;
-    ASSERT_GT(one, 0u);
+    const size_t two = renderer->stats().cachedBakedBytes;
+    ASSERT_GT(two, 0u);
     std::vector<Uint32> first = pixels();
-    renderer->setBakedCacheLimit(one * 3);
-    for (int i = 1; i <= 40; ++i) {  // a colour tween: a new copy every frame
+    for (int i = 1; i <= 40; ++i) {  // a colour tween: a new copy every frame, the last one let go
         label->color = {0.1f + 0.02f * static_cast<float>(i), 0.2f, 0.3f, 1};
+        const uint64_t made = renderer->stats().bakes;
         renderer->drawScene(rt.world());
-        ASSERT_LE(renderer->stats().cachedBakedBytes, one * 3) << "frame " << i;
+        ASSERT_EQ(renderer->stats().bakes, made + 1) << "frame " << i;
+        ASSERT_EQ(renderer->stats().cachedBakedBytes, two) << "frame " << i;
     }
+    // A limit below what one frame draws: the copies of this frame stay, nothing else.
+    renderer->setBakedCacheLimit(two * 4 / 3);
+    label->text = "最高得分";
+    renderer->drawScene(rt.world());
+    EXPECT_LE(renderer->stats().cachedBakedBytes, two * 4 / 3);
+    label->text = "恭喜過關";
     label->color = {0.1f, 0.2f, 0.3f, 1};
     renderer->drawScene(rt.world());
-    EXPECT_EQ(differing(pixels(), first), 0) << "a copy made again draws the same";
+    EXPECT_EQ(differing(pixels(), first), 0) << "copies made again draw the same";
 }
 
 struct Waiter : Component {

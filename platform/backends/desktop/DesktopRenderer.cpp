@@ -180,6 +180,7 @@ struct DesktopRenderer::Item {
     int flip = 0;
     SDL_Texture* texture = nullptr;
     uint64_t textureId = 0;
+    uint64_t madeFrom = 0;  // a copy made in software: the texture it was made from
     SDL_Rect src{};
     SDL_FRect dst{};
     SDL_FPoint center{};
@@ -245,6 +246,7 @@ DesktopRenderer::DesktopRenderer(SDL_Renderer* renderer, TextFaces faces) : rend
     for (auto* v : {&indices_, &drawnIndices_}) v->reserve(3072);
     steps_.reserve(128);
     baked_.reserve(kBakedEntries);
+    superseded_.reserve(256);
     damage_.reserve(64);
     overlayDamage_.reserve(8);
     // Spare entries for texts that change every frame (a score counting up).
@@ -599,7 +601,32 @@ void DesktopRenderer::copy(const Texture& tex, const SDL_Rect* src, const Placed
         it.exact = false;
     }
     if (software_ && makesCopies_) bake(it, tex);
+    // What the drawing in this place used last frame and no longer does is, most likely, an
+    // earlier step of an animation (a panel growing, a colour fading): let it go at the end of
+    // the frame unless something else drew with it, instead of filling the caches.
+    if (software_ && !toOverlay_ && items_.size() < drawn_.size() && superseded_.size() < superseded_.capacity()) {
+        const Item& was = drawn_[items_.size()];
+        if (was.kind == Item::Kind::Copy && was.textureId != it.textureId) superseded_.push_back(was.textureId);
+        if (was.madeFrom && was.madeFrom != it.madeFrom && superseded_.size() < superseded_.capacity())
+            superseded_.push_back(was.madeFrom);
+    }
     push(it);
+}
+
+void DesktopRenderer::dropSuperseded() {
+    for (uint64_t id : superseded_) {
+        for (size_t i = 0; i < baked_.size(); ++i)
+            if (baked_[i].tex.id == id) {
+                if (baked_[i].tex.lastUsed < frame_) dropBaked(i);
+                break;
+            }
+        for (size_t i = 0; i < sliced_.size(); ++i)
+            if (sliced_[i].tex.id == id) {
+                if (sliced_[i].tex.lastUsed < frame_) dropSliced(i);
+                break;
+            }
+    }
+    superseded_.clear();
 }
 
 void DesktopRenderer::bake(Item& it, const Texture& source) {
@@ -612,6 +639,7 @@ void DesktopRenderer::bake(Item& it, const Texture& source) {
     if (w <= 0 || h <= 0 || (!tinted && w == it.src.w && h == it.src.h)) return;
     const Texture* b = bakedTexture(source, it.src, w, h, it.color);
     if (!b) return;
+    it.madeFrom = it.textureId;
     it.texture = b->texture;
     it.textureId = b->id;
     it.wholeSource = true;
@@ -641,7 +669,7 @@ const DesktopRenderer::Texture* DesktopRenderer::bakedTexture(const Texture& sou
         return &e.tex;
     }
     const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-    if (bytes > bakedCacheLimit_ / 4 || !SDL_RenderTargetSupported(renderer_)) return nullptr;
+    if (bytes > bakedCacheLimit_ || !SDL_RenderTargetSupported(renderer_)) return nullptr;
     Uint32 format = 0;
     SDL_ScaleMode scale = SDL_ScaleModeLinear;
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
@@ -1389,6 +1417,7 @@ void DesktopRenderer::drawScene(World& world) {
         SDL_RenderCopy(renderer_, canvas_, nullptr, nullptr);
     }
     changed_ = !damage_.empty() || full;
+    dropSuperseded();
     std::swap(items_, drawn_);
     std::swap(verts_, drawnVerts_);
     std::swap(indices_, drawnIndices_);

@@ -269,6 +269,8 @@ private:
     void bake(Item& item, const Texture& source);
     const Texture* bakedTexture(const Texture& source, const SDL_Rect& src, int w, int h, SDL_Color color);
     void dropBaked(size_t index);
+    std::vector<uint64_t> superseded_;  // textures that drawings of the last frame used, to let go of
+    void dropSuperseded();
     void fitBakedCache(size_t incoming);
     // Software only: a translucent fill blends several times faster as copies of an opaque tile
     // of its colour in the output's own layout, faded by the fill's alpha.
