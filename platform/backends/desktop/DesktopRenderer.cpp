@@ -989,11 +989,15 @@ void DesktopRenderer::drawSliced(const Image& img, const Transform& t, Rect r, C
                 }
             const int edges[4] = {L, R, T, B};
             if (w > 0 && h > 0) {
-                if (const Texture* done = slicedTexture(*tex, sp.path, w, h, edges, pieces)) {
+                // In software the colour goes in while the pieces are laid: one pass instead of
+                // a tinted copy made of the result (the same pixels).
+                const bool tintIn = software_ && makesCopies_;
+                const SDL_Color tint = tintIn ? sdlColor(c) : SDL_Color{255, 255, 255, 255};
+                if (const Texture* done = slicedTexture(*tex, sp.path, w, h, edges, pieces, tint)) {
                     Placed p;
                     p.dst = {X0, Y0, static_cast<float>(w), static_cast<float>(h)};
                     p.center = {whole.dst.x + whole.center.x - X0, whole.dst.y + whole.center.y - Y0};
-                    copy(*done, nullptr, p, c);
+                    copy(*done, nullptr, p, tintIn ? Color{1, 1, 1, 1} : c);
                     return;
                 }
             }
@@ -1045,10 +1049,10 @@ void DesktopRenderer::drawSliced(const Image& img, const Transform& t, Rect r, C
 // The nine pieces laid out by drawSliced, drawn unblended so that the picture's own pixels land
 // in the texture; null where render targets are missing (the caller draws the pieces instead).
 const DesktopRenderer::Texture* DesktopRenderer::slicedTexture(const Texture& picture, const std::string& path, int w, int h,
-                                                               const int edges[4], const SDL_Rect src[9]) {
+                                                               const int edges[4], const SDL_Rect src[9], SDL_Color tint) {
     for (Sliced& e : sliced_) {
         if (e.w != w || e.h != h || e.texW != picture.w || e.texH != picture.h || e.left != edges[0] || e.right != edges[1] ||
-            e.top != edges[2] || e.bottom != edges[3] || e.path != path)
+            e.top != edges[2] || e.bottom != edges[3] || !same(e.tint, tint) || e.path != path)
             continue;
         bool same = true;
         for (int i = 0; i < 9 && same; ++i) same = SDL_RectEquals(&src[i], &e.src[i]) || (src[i].w == 0 && e.src[i].w == 0);
@@ -1071,8 +1075,8 @@ const DesktopRenderer::Texture* DesktopRenderer::slicedTexture(const Texture& pi
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
     SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_NONE);
-    SDL_SetTextureColorMod(picture.texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(picture.texture, 255);
+    SDL_SetTextureColorMod(picture.texture, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(picture.texture, tint.a);
     const int xe[4] = {0, edges[0], w - edges[1], w}, ye[4] = {0, edges[2], h - edges[3], h};
     bool covered = true;  // no piece left out where it has room: then an opaque picture stays opaque
     for (int j = 0; j < 3; ++j)
@@ -1086,6 +1090,8 @@ const DesktopRenderer::Texture* DesktopRenderer::slicedTexture(const Texture& pi
             SDL_RenderCopy(renderer_, picture.texture, &q, &dst);
         }
     SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(picture.texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(picture.texture, 255);
     SDL_SetRenderTarget(renderer_, before);
     SDL_SetTextureBlendMode(out, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(out, SDL_ScaleModeLinear);
@@ -1102,8 +1108,9 @@ const DesktopRenderer::Texture* DesktopRenderer::slicedTexture(const Texture& pi
     e.path.assign(path);
     e.texW = picture.w, e.texH = picture.h, e.w = w, e.h = h;
     e.left = edges[0], e.right = edges[1], e.top = edges[2], e.bottom = edges[3];
+    e.tint = tint;
     std::copy(src, src + 9, e.src);
-    e.tex = Texture{out, w, h, frame_, nextTextureId_++, picture.opaque && covered, {0, 0, w, h}};
+    e.tex = Texture{out, w, h, frame_, nextTextureId_++, picture.opaque && covered && tint.a == 255, {0, 0, w, h}};
     sliced_.push_back(std::move(e));
     slicedBytes_ += bytes;
     return &sliced_.back().tex;

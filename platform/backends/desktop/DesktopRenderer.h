@@ -245,12 +245,13 @@ private:
         std::string path;
         int texW = 0, texH = 0, w = 0, h = 0, left = 0, right = 0, bottom = 0, top = 0;
         SDL_Rect src[9]{};  // the pieces cut from the picture (w 0: left out)
+        SDL_Color tint{255, 255, 255, 255};  // applied while the pieces are laid (software only)
         Texture tex;
     };
     std::vector<Sliced> sliced_, spareSliced_;  // few: searched in order
     size_t slicedBytes_ = 0, slicedCacheLimit_ = kDefaultSlicedCacheBytes;
     const Texture* slicedTexture(const Texture& picture, const std::string& path, int w, int h, const int edges[4],
-                                 const SDL_Rect src[9]);
+                                 const SDL_Rect src[9], SDL_Color tint);
     void dropSliced(size_t index);
     void fitSlicedCache(size_t incoming);
     // Software only: SDL blends a tinted or scaled copy with its general per-pixel routine, several
