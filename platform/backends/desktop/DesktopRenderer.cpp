@@ -29,6 +29,16 @@ constexpr int kShadeTile = 256;
 constexpr size_t kShadeTiles = 8;
 constexpr int kMaxPixelSize = 1024;
 
+// The entry drawn longest ago, not in the current frame; the size of the list when there is none.
+template <class Entry>
+size_t leastRecentlyDrawn(const std::vector<Entry>& entries, uint64_t frame) {
+    size_t oldest = entries.size();
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].tex.lastUsed < frame && (oldest == entries.size() || entries[i].tex.lastUsed < entries[oldest].tex.lastUsed))
+            oldest = i;
+    return oldest;
+}
+
 Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(std::isnan(v) ? 0.0f : v, 0.0f, 1.0f) * 255)); }
 SDL_Color sdlColor(Color c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
 
@@ -629,6 +639,23 @@ void DesktopRenderer::dropSuperseded() {
     superseded_.clear();
 }
 
+// A new texture, cleared to transparent and drawn into from now on; null, with nothing changed,
+// where that fails. The caller sets `before` back as the target when done.
+SDL_Texture* DesktopRenderer::beginTarget(Uint32 format, int w, int h, SDL_Texture*& before) {
+    SDL_Texture* out = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!out) return nullptr;
+    before = SDL_GetRenderTarget(renderer_);
+    if (SDL_SetRenderTarget(renderer_, out) != 0) {
+        SDL_DestroyTexture(out);
+        return nullptr;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    return out;
+}
+
 void DesktopRenderer::bake(Item& it, const Texture& source) {
     const bool tinted = !(it.color.r == 255 && it.color.g == 255 && it.color.b == 255 && it.color.a == 255);
     const bool upright = it.angle == 0 && it.flip == 0;
@@ -677,17 +704,9 @@ const DesktopRenderer::Texture* DesktopRenderer::bakedTexture(const Texture& sou
     SDL_GetTextureScaleMode(source.texture, &scale);
     SDL_GetTextureBlendMode(source.texture, &mode);
     fitBakedCache(bytes);
-    SDL_Texture* out = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Texture* before = nullptr;
+    SDL_Texture* out = beginTarget(format, w, h, before);
     if (!out) return nullptr;
-    SDL_Texture* before = SDL_GetRenderTarget(renderer_);
-    if (SDL_SetRenderTarget(renderer_, out) != 0) {
-        SDL_DestroyTexture(out);
-        return nullptr;
-    }
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-    SDL_RenderClear(renderer_);
     SDL_SetTextureBlendMode(source.texture, SDL_BLENDMODE_NONE);
     SDL_SetTextureColorMod(source.texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(source.texture, c.a);
@@ -720,10 +739,7 @@ void DesktopRenderer::dropBaked(size_t index) {
 // As fitSlicedCache: those drawn this frame stay.
 void DesktopRenderer::fitBakedCache(size_t incoming) {
     while (bakedBytes_ + incoming > bakedCacheLimit_ || baked_.size() >= kBakedEntries) {
-        size_t oldest = baked_.size();
-        for (size_t i = 0; i < baked_.size(); ++i)
-            if (baked_[i].tex.lastUsed < frame_ && (oldest == baked_.size() || baked_[i].tex.lastUsed < baked_[oldest].tex.lastUsed))
-                oldest = i;
+        const size_t oldest = leastRecentlyDrawn(baked_, frame_);
         if (oldest == baked_.size()) return;
         dropBaked(oldest);
     }
@@ -791,17 +807,11 @@ SDL_Texture* DesktopRenderer::shadeTile(SDL_Color c) {
         SDL_DestroyTexture(oldest->texture);
         shadeTiles_.erase(oldest);
     }
-    SDL_Texture* tex = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, kShadeTile, kShadeTile);
-    if (!tex) return nullptr;
-    SDL_Texture* before = SDL_GetRenderTarget(renderer_);
     SDL_Rect clip{};
     SDL_RenderGetClipRect(renderer_, &clip);
-    if (SDL_SetRenderTarget(renderer_, tex) != 0) {
-        SDL_DestroyTexture(tex);
-        return nullptr;
-    }
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_Texture* before = nullptr;
+    SDL_Texture* tex = beginTarget(format, kShadeTile, kShadeTile, before);
+    if (!tex) return nullptr;
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, 255);
     SDL_RenderClear(renderer_);
     SDL_SetRenderTarget(renderer_, before);
@@ -1063,17 +1073,9 @@ const DesktopRenderer::Texture* DesktopRenderer::slicedTexture(const Texture& pi
     if (!SDL_RenderTargetSupported(renderer_)) return nullptr;
     const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
     fitSlicedCache(bytes);
-    SDL_Texture* out = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Texture* before = nullptr;
+    SDL_Texture* out = beginTarget(SDL_PIXELFORMAT_ARGB8888, w, h, before);
     if (!out) return nullptr;
-    SDL_Texture* before = SDL_GetRenderTarget(renderer_);
-    if (SDL_SetRenderTarget(renderer_, out) != 0) {
-        SDL_DestroyTexture(out);
-        return nullptr;
-    }
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-    SDL_RenderClear(renderer_);
     SDL_SetTextureBlendMode(picture.texture, SDL_BLENDMODE_NONE);
     SDL_SetTextureColorMod(picture.texture, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(picture.texture, tint.a);
@@ -1129,10 +1131,7 @@ void DesktopRenderer::dropSliced(size_t index) {
 // size every frame reuses entries instead of adding them.
 void DesktopRenderer::fitSlicedCache(size_t incoming) {
     while (slicedBytes_ + incoming > slicedCacheLimit_ || sliced_.size() >= kSlicedEntries) {
-        size_t oldest = sliced_.size();
-        for (size_t i = 0; i < sliced_.size(); ++i)
-            if (sliced_[i].tex.lastUsed < frame_ && (oldest == sliced_.size() || sliced_[i].tex.lastUsed < sliced_[oldest].tex.lastUsed))
-                oldest = i;
+        const size_t oldest = leastRecentlyDrawn(sliced_, frame_);
         if (oldest == sliced_.size()) return;
         dropSliced(oldest);
     }

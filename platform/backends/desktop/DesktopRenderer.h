@@ -268,6 +268,7 @@ private:
     size_t bakeHint_ = 0;  // where the next search starts: a frame asks in the order of the last
     size_t bakedBytes_ = 0, bakedCacheLimit_ = kDefaultBakedCacheBytes;
     void bake(Item& item, const Texture& source);
+    SDL_Texture* beginTarget(Uint32 format, int w, int h, SDL_Texture*& before);
     const Texture* bakedTexture(const Texture& source, const SDL_Rect& src, int w, int h, SDL_Color color);
     void dropBaked(size_t index);
     std::vector<uint64_t> superseded_;  // textures that drawings of the last frame used, to let go of
