@@ -33,7 +33,9 @@ Uint32 subsystems(bool headless) { return SDL_INIT_VIDEO | (headless ? 0 : SDL_I
 }  // namespace
 
 DesktopFrontEnd::DesktopFrontEnd(Runtime& runtime, DesktopOptions options)
-    : rt_(&runtime), options_(std::move(options)), self_(std::make_shared<DesktopFrontEnd*>(this)) {}
+    : rt_(&runtime), options_(std::move(options)), self_(std::make_shared<DesktopFrontEnd*>(this)) {
+    if (!options_.rendererOnly) MixerAudioOut::preload();
+}
 
 DesktopFrontEnd::~DesktopFrontEnd() {
     shutdown();
@@ -70,7 +72,9 @@ bool DesktopFrontEnd::init() {
     std::future<DesktopRenderer::TextFaces> faces = std::async(std::launch::async, &DesktopRenderer::findTextFaces);
     // So is the speech engine, which the start scene asks for at once.
     if (!options_.rendererOnly) {
-        audio_ = std::make_shared<MixerAudioOut>();
+        // The device opens once the window is there, by when its library has loaded on the side.
+        MixerAudioOut::preload();
+        audio_ = std::make_shared<MixerAudioOut>(MixerAudioOut::Open::Later);
         speech_ = std::make_shared<EspeakSpeech>(audio_, rt_->use<Resources>().root() / "speech" / "lexicon.txt");
         speech_->warmUp();
     }
@@ -124,6 +128,7 @@ bool DesktopFrontEnd::init() {
         Log::info(std::string("drawing with ") + info.name + (headless ? " (offscreen)" : "") + (vsync_ ? ", vsync" : ""));
     }
 
+    if (audio_) audio_->open();
     renderer_ = std::make_unique<DesktopRenderer>(sdlRenderer_, faces.get());
     input_ = std::make_unique<DesktopInput>(*rt_);
     input_->toggleFullScreen = [this] { toggleFullScreen(); };
