@@ -89,9 +89,6 @@ int runApp(const Options& o) {
     std::filesystem::path root = contentRoot(o);
 
     Runtime rt;
-    bool headless = o.headless || !o.screenshotFile.empty();
-    // Made first: it starts loading what the window will need while the rest starts up.
-    std::unique_ptr<FrontEnd> front = makeDesktopFrontEnd(rt, o, headless);
     if (seed) rt.use<Random>().seed(*seed);
     rt.setService<Prefs>(openPrefs(o));
     rt.use<Resources>().setRoot(root);
@@ -104,6 +101,8 @@ int runApp(const Options& o) {
     std::string scene = o.scene.empty() ? kStartScene : o.scene;
     scenes.prefetch(scene);  // while the window opens
 
+    bool headless = o.headless || !o.screenshotFile.empty();
+    std::unique_ptr<FrontEnd> front = makeDesktopFrontEnd(rt, o, headless);
     bool haveFront = front && front->init();
     if (!haveFront && !headless) {
         Log::error("no window could be opened; try --headless");
