@@ -60,6 +60,21 @@ std::string softwareOpenGl(SDL_Renderer* renderer) {
 
 }  // namespace
 
+// Without a GPU any OpenGL draws on the CPU, and opening it just to find that out was more than
+// half the time to the first frame: Mesa loads LLVM (tens of MiB) and starts its threads.
+bool graphicsDeviceMayExist(const std::filesystem::path& dev) {
+#ifdef __linux__
+    std::error_code ec;
+    for (const char* node : {"nvidiactl", "dxg"})
+        if (std::filesystem::exists(dev / node, ec)) return true;
+    std::filesystem::directory_iterator dri(dev / "dri", ec);
+    return !ec && dri != std::filesystem::directory_iterator();
+#else
+    (void)dev;
+    return true;
+#endif
+}
+
 bool DesktopFrontEnd::init() {
     if (renderer_) return true;
     // Touches are handled as touches; SDL's mouse imitation of them would click twice.
@@ -88,7 +103,10 @@ bool DesktopFrontEnd::init() {
     Uint32 flags = headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     window_ = SDL_CreateWindow("字遊", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, options_.width),
                                std::max(1, options_.height), flags);
-    if (window_ && !headless) {
+    if (window_ && !headless && !graphicsDeviceMayExist()) {
+        Log::info("no graphics device here (/dev/dri): drawing with SDL's software renderer");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    } else if (window_ && !headless) {
         sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!sdlRenderer_) {
             Log::warning(std::string("no accelerated drawing (") + SDL_GetError() + "); drawing in software");
