@@ -83,6 +83,12 @@ bool DesktopFrontEnd::init() {
     const bool headless = options_.headless;
     // Fonts are found and opened while the window opens.
     std::future<DesktopRenderer::TextFaces> faces = std::async(std::launch::async, &DesktopRenderer::findTextFaces);
+    // So is the speech engine, which the start scene asks for at once.
+    if (!options_.rendererOnly) {
+        audio_ = std::make_shared<MixerAudioOut>(MixerAudioOut::Open::Later);
+        speech_ = std::make_shared<EspeakSpeech>(audio_, rt_->use<Resources>().root() / "speech" / "lexicon.txt");
+        speech_->warmUp();
+    }
     if (headless) {
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         // Otherwise SDL backs the offscreen window with an OpenGL texture: Mesa, for nothing.
@@ -96,6 +102,8 @@ bool DesktopFrontEnd::init() {
     if (headless) SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     if (!started) {
         Log::error(std::string("no video: ") + SDL_GetError());
+        speech_.reset();
+        audio_.reset();
         return false;
     }
     videoStarted_ = true;
@@ -134,20 +142,10 @@ bool DesktopFrontEnd::init() {
         Log::info(std::string("drawing with ") + info.name + (headless ? " (offscreen)" : "") + (vsync_ ? ", vsync" : ""));
     }
 
-    // Sound and speech load their libraries on other threads, and only now: the dynamic loader
-    // serves one thread at a time, and the window's libraries (the GL driver's, above all) come
-    // first. Speech starts its engine and reads its lexicon there too; the start scene asks for it
-    // at once, but needs its answer only later.
-    if (!options_.rendererOnly) {
-        MixerAudioOut::preload();
-        audio_ = std::make_shared<MixerAudioOut>(MixerAudioOut::Open::Later);
-        speech_ = std::make_shared<EspeakSpeech>(audio_, rt_->use<Resources>().root() / "speech" / "lexicon.txt");
-        speech_->warmUp();
-    }
-    DesktopRenderer::TextFaces textFaces = faces.get();
-    // The start scene plays its music at once.
-    if (audio_) audio_->open();
-    renderer_ = std::make_unique<DesktopRenderer>(sdlRenderer_, std::move(textFaces));
+    // The sound library loads on another thread, and only now: the dynamic loader serves one
+    // thread at a time, and the window's libraries (the GL driver's, above all) come first.
+    if (audio_) MixerAudioOut::preload();
+    renderer_ = std::make_unique<DesktopRenderer>(sdlRenderer_, faces.get());
     input_ = std::make_unique<DesktopInput>(*rt_);
     input_->toggleFullScreen = [this] { toggleFullScreen(); };
     if (!options_.rendererOnly) installServices();
@@ -163,6 +161,8 @@ bool DesktopFrontEnd::init() {
     });
 
     updateInputMapping();
+    // Last, to give its library the most time to load: the start scene plays its music at once.
+    if (audio_) audio_->open();
     return true;
 }
 
