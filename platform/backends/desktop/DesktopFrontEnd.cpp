@@ -145,10 +145,15 @@ bool DesktopFrontEnd::init() {
     // The sound library loads on another thread, and only now: the dynamic loader serves one
     // thread at a time, and the window's libraries (the GL driver's, above all) come first.
     if (audio_) MixerAudioOut::preload();
+    // Before the fonts are needed: while they are still being found, the ads look up their scenes.
+    if (!options_.rendererOnly) installServices();
     renderer_ = std::make_unique<DesktopRenderer>(sdlRenderer_, faces.get());
     input_ = std::make_unique<DesktopInput>(*rt_);
     input_->toggleFullScreen = [this] { toggleFullScreen(); };
-    if (!options_.rendererOnly) installServices();
+    if (!options_.rendererOnly) {
+        renderer_->setAds(houseAds_);
+        input_->setAds(houseAds_);
+    }
     drawEachFrame_ = !(headless && options_.rendererOnly);
 
     auto self = self_;
@@ -197,8 +202,6 @@ void DesktopFrontEnd::installServices() {
     }
     if (!ads_) ads_ = std::make_shared<NullAds>();
     rt_->setService<Ads>(ads_);
-    renderer_->setAds(houseAds_);
-    input_->setAds(houseAds_);
 }
 
 void DesktopFrontEnd::updateInputMapping() {
