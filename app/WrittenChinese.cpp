@@ -1,7 +1,6 @@
 #include "app/WrittenChinese.h"
 
-#include <Lexicon.hpp>
-#include <MarisaDict.hpp>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <sstream>
 #include <unordered_set>
 
+#include "app/OpenccTables.h"
 #include "platform/backends/desktop/PinyinLexicon.h"
 
 namespace zy {
@@ -101,20 +101,40 @@ void eachLine(std::string_view text, F&& f) {
     }
 }
 
-opencc::LexiconPtr readTable(const fs::path& file, std::string& error) {
-    std::unique_ptr<FILE, int (*)(FILE*)> fp(std::fopen(file.c_str(), "rb"), &std::fclose);
-    if (!fp) {
-        error = "cannot read OpenCC's table " + file.string();
-        return nullptr;
-    }
-    try {
-        return opencc::MarisaDict::NewFromFile(fp.get())->GetLexicon();
-    } catch (const opencc::Exception& e) {
-        error = "OpenCC's table " + file.string() + " is not readable: " + e.what();
-    } catch (const std::exception& e) {
-        error = "OpenCC's table " + file.string() + " is not readable: " + e.what();
-    }
-    return nullptr;
+struct TableEntry {
+    std::string key;
+    std::vector<std::string> values;
+};
+using Table = std::vector<TableEntry>;
+
+// OpenCC is read through a module of ours, opened on the first check: linked into the game, it and
+// its trie library were two more libraries for every start-up to load.
+ZiyouReadOpenccTable openccReader(std::string& error) {
+    static std::string why;
+    static const ZiyouReadOpenccTable read = []() -> ZiyouReadOpenccTable {
+        void* lib = dlopen(ZIYOU_OPENCC_MODULE, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            why = dlerror();
+            return nullptr;
+        }
+        auto fn = reinterpret_cast<ZiyouReadOpenccTable>(dlsym(lib, "ziyou_read_opencc_table"));
+        if (!fn) why = ZIYOU_OPENCC_MODULE " has no ziyou_read_opencc_table";
+        return fn;
+    }();
+    if (!read) error = "OpenCC cannot be loaded (" + why + ")";
+    return read;
+}
+
+bool readTable(const fs::path& file, Table& table, std::string& error) {
+    ZiyouReadOpenccTable read = openccReader(error);
+    if (!read) return false;
+    char why[1024] = {0};
+    auto add = [](void* sink, const char* key, const char* const* values, size_t count) {
+        static_cast<Table*>(sink)->push_back({key, std::vector<std::string>(values, values + count)});
+    };
+    if (read(file.c_str(), &table, add, why, sizeof why)) return true;
+    error = why;
+    return false;
 }
 
 bool covers(size_t start, size_t size, size_t offset) { return start <= offset && offset < start + size; }
@@ -156,11 +176,10 @@ std::string markIn(std::string_view text, size_t offset, size_t size) {
 }
 
 bool TaiwanWriting::loadTables(const fs::path& dir, std::string& error) {
-    opencc::LexiconPtr st = readTable(dir / "STCharacters.ocd2", error);
-    opencc::LexiconPtr ts = st ? readTable(dir / "TSCharacters.ocd2", error) : nullptr;
-    opencc::LexiconPtr tw = ts ? readTable(dir / "TWVariants.ocd2", error) : nullptr;
-    opencc::LexiconPtr phrases = tw ? readTable(dir / "TWPhrases.ocd2", error) : nullptr;
-    if (!phrases) return false;
+    Table st, ts, tw, phrases;
+    if (!readTable(dir / "STCharacters.ocd2", st, error) || !readTable(dir / "TSCharacters.ocd2", ts, error) ||
+        !readTable(dir / "TWVariants.ocd2", tw, error) || !readTable(dir / "TWPhrases.ocd2", phrases, error))
+        return false;
 
     // A character is Simplified when OpenCC converts it to a Traditional form other than itself, and
     // Traditional when a table gives it as Traditional (OpenCC's form or Taiwan's). Only Simplified
@@ -168,17 +187,17 @@ bool TaiwanWriting::loadTables(const fs::path& dir, std::string& error) {
     // Traditional variants (醣 to 糖), so its values tell nothing.
     std::unordered_set<char32_t> traditional;
     std::unordered_map<char32_t, std::vector<char32_t>> toTraditional;
-    for (const auto& e : *st) {
-        char32_t k = single(e->Key());
+    for (const TableEntry& e : st) {
+        char32_t k = single(e.key);
         if (!k) continue;
         std::vector<char32_t>& forms = toTraditional[k];
-        for (const std::string& v : e->Values())
+        for (const std::string& v : e.values)
             if (char32_t t = single(v)) traditional.insert(t), forms.push_back(t);
     }
-    for (const auto& e : *ts)
-        if (char32_t k = single(e->Key())) traditional.insert(k);
-    for (const auto& e : *tw) {
-        char32_t k = single(e->Key()), v = e->NumValues() > 0 ? single(e->Values().front()) : 0;
+    for (const TableEntry& e : ts)
+        if (char32_t k = single(e.key)) traditional.insert(k);
+    for (const TableEntry& e : tw) {
+        char32_t k = single(e.key), v = !e.values.empty() ? single(e.values.front()) : 0;
         if (!k || !v || k == v) continue;
         traditional.insert(v);
         taiwanForm_[k] = v;
@@ -197,10 +216,10 @@ bool TaiwanWriting::loadTables(const fs::path& dir, std::string& error) {
         simplifiedOnly_[c] = text;
     }
     words_.clear();
-    for (const auto& e : *phrases) {
-        std::vector<std::string> values = e->Values();
-        std::u32string key = codes(e->Key());
-        if (key.size() < 2 || values.empty() || std::find(values.begin(), values.end(), e->Key()) != values.end())
+    for (const TableEntry& e : phrases) {
+        const std::vector<std::string>& values = e.values;
+        std::u32string key = codes(e.key);
+        if (key.size() < 2 || values.empty() || std::find(values.begin(), values.end(), e.key) != values.end())
             continue;
         addWord(taiwanForms(key), values.front());
     }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -67,6 +68,31 @@ TEST(DesktopApp, OpensOnlyWebAddressesAndEachAsOneArgument) {
         } else {
             EXPECT_TRUE(spawned.empty());
         }
+    }
+}
+
+// A GPU is what decides whether a window tries OpenGL first; an empty /dev/dri, as containers
+// leave it, has none.
+TEST(DesktopFrontEnd, OpenGlIsTriedOnlyWhereAGraphicsDeviceIs) {
+    struct Case {
+        std::vector<const char*> dirs, files;
+        bool device;
+    };
+    const Case cases[] = {
+        {{}, {}, false},
+        {{"dri"}, {}, false},
+        {{"dri"}, {"dri/card0"}, true},
+        {{"dri"}, {"dri/renderD128"}, true},
+        {{}, {"nvidiactl"}, true},
+        {{}, {"dxg"}, true},
+        {{"snd", "input"}, {"snd/pcmC0D0p", "null"}, false},
+    };
+    for (const Case& c : cases) {
+        fs::path dev = scratchDir("dev");
+        for (const char* d : c.dirs) fs::create_directories(dev / d);
+        for (const char* f : c.files) std::ofstream(dev / f).put('\0');
+        EXPECT_EQ(graphicsDeviceMayExist(dev), c.device) << (c.files.empty() ? "(no files)" : c.files.front());
+        fs::remove_all(dev);
     }
 }
 

@@ -60,6 +60,21 @@ std::string softwareOpenGl(SDL_Renderer* renderer) {
 
 }  // namespace
 
+// Without a GPU any OpenGL draws on the CPU, and opening it just to find that out was more than
+// half the time to the first frame: Mesa loads LLVM (tens of MiB) and starts its threads.
+bool graphicsDeviceMayExist(const std::filesystem::path& dev) {
+#ifdef __linux__
+    std::error_code ec;
+    for (const char* node : {"nvidiactl", "dxg"})
+        if (std::filesystem::exists(dev / node, ec)) return true;
+    std::filesystem::directory_iterator dri(dev / "dri", ec);
+    return !ec && dri != std::filesystem::directory_iterator();
+#else
+    (void)dev;
+    return true;
+#endif
+}
+
 bool DesktopFrontEnd::init() {
     if (renderer_) return true;
     // Touches are handled as touches; SDL's mouse imitation of them would click twice.
@@ -70,7 +85,7 @@ bool DesktopFrontEnd::init() {
     std::future<DesktopRenderer::TextFaces> faces = std::async(std::launch::async, &DesktopRenderer::findTextFaces);
     // So is the speech engine, which the start scene asks for at once.
     if (!options_.rendererOnly) {
-        audio_ = std::make_shared<MixerAudioOut>();
+        audio_ = std::make_shared<MixerAudioOut>(MixerAudioOut::Open::Later);
         speech_ = std::make_shared<EspeakSpeech>(audio_, rt_->use<Resources>().root() / "speech" / "lexicon.txt");
         speech_->warmUp();
     }
@@ -96,7 +111,10 @@ bool DesktopFrontEnd::init() {
     Uint32 flags = headless ? SDL_WINDOW_HIDDEN : SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     window_ = SDL_CreateWindow("字遊", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, options_.width),
                                std::max(1, options_.height), flags);
-    if (window_ && !headless) {
+    if (window_ && !headless && !graphicsDeviceMayExist()) {
+        Log::info("no graphics device here (/dev/dri): drawing with SDL's software renderer");
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    } else if (window_ && !headless) {
         sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         if (!sdlRenderer_) {
             Log::warning(std::string("no accelerated drawing (") + SDL_GetError() + "); drawing in software");
@@ -124,10 +142,18 @@ bool DesktopFrontEnd::init() {
         Log::info(std::string("drawing with ") + info.name + (headless ? " (offscreen)" : "") + (vsync_ ? ", vsync" : ""));
     }
 
+    // The sound library loads on another thread, and only now: the dynamic loader serves one
+    // thread at a time, and the window's libraries (the GL driver's, above all) come first.
+    if (audio_) MixerAudioOut::preload();
+    // Before the fonts are needed: while they are still being found, the ads look up their scenes.
+    if (!options_.rendererOnly) installServices();
     renderer_ = std::make_unique<DesktopRenderer>(sdlRenderer_, faces.get());
     input_ = std::make_unique<DesktopInput>(*rt_);
     input_->toggleFullScreen = [this] { toggleFullScreen(); };
-    if (!options_.rendererOnly) installServices();
+    if (!options_.rendererOnly) {
+        renderer_->setAds(houseAds_);
+        input_->setAds(houseAds_);
+    }
     drawEachFrame_ = !(headless && options_.rendererOnly);
 
     auto self = self_;
@@ -140,6 +166,8 @@ bool DesktopFrontEnd::init() {
     });
 
     updateInputMapping();
+    // Last, to give its library the most time to load: the start scene plays its music at once.
+    if (audio_) audio_->open();
     return true;
 }
 
@@ -174,8 +202,6 @@ void DesktopFrontEnd::installServices() {
     }
     if (!ads_) ads_ = std::make_shared<NullAds>();
     rt_->setService<Ads>(ads_);
-    renderer_->setAds(houseAds_);
-    input_->setAds(houseAds_);
 }
 
 void DesktopFrontEnd::updateInputMapping() {

@@ -1,6 +1,7 @@
 #pragma once
 #include <SDL.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,11 @@ struct DesktopOptions {
     // runLoop returns once the first frame is on the screen (to time start-up).
     bool exitAfterFirstFrame = false;
 };
+
+// Whether a GPU may be reached through dev (Linux's /dev): a DRM node (Mesa's drivers, NVIDIA's with
+// kernel modesetting), NVIDIA's own node or WSL's virtual GPU. Without one, a window draws with SDL's
+// software renderer at once, as it would after finding only a CPU rasteriser behind OpenGL.
+bool graphicsDeviceMayExist(const std::filesystem::path& dev = "/dev");
 
 // The desktop side of the game: window (or offscreen surface), drawing, input, sound, speech, ads,
 // screenshots and the frame loop. See docs/desktop.md.

@@ -3,6 +3,8 @@
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -24,6 +26,42 @@ std::atomic<bool> g_engineTaken{false};
 // shutdown of a process terminates; a later engine is released when the process ends.
 bool g_terminated = false;
 
+// espeak-ng and its audio libraries are opened by the worker, by their soname, instead of at
+// start-up: the dynamic loader's work before the first frame, and every symbol lookup after it,
+// grow with each library the program links.
+#define ZIYOU_ESPEAK_FUNCTIONS(X) \
+    X(espeak_GetCurrentVoice) X(espeak_SetSynthCallback) X(espeak_TextToPhonemes) X(espeak_ng_ClearErrorContext) \
+    X(espeak_ng_GetSampleRate) X(espeak_ng_GetStatusCodeMessage) X(espeak_ng_Initialize) X(espeak_ng_InitializeOutput) \
+    X(espeak_ng_InitializePath) X(espeak_ng_SetParameter) X(espeak_ng_SetVoiceByName) X(espeak_ng_Synthesize) \
+    X(espeak_ng_Terminate)
+
+struct EspeakApi {
+#define ZIYOU_ESPEAK_MEMBER(f) decltype(&::f) f = nullptr;
+    ZIYOU_ESPEAK_FUNCTIONS(ZIYOU_ESPEAK_MEMBER)
+#undef ZIYOU_ESPEAK_MEMBER
+};
+
+EspeakApi g_espeak;  // written once by loadEspeak(), before any use
+
+// Empty when the library is there; why not otherwise. Once per process.
+const std::string& loadEspeak() {
+    static const std::string error = []() -> std::string {
+        // Never closed: the engine is process-wide and may outlive any one speech object.
+        void* lib = dlopen(ZIYOU_ESPEAK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return dlerror();
+        std::string missing;
+        auto bind = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            if (!fn) missing += (missing.empty() ? "" : ", ") + std::string(name);
+        };
+#define ZIYOU_ESPEAK_BIND(f) bind(g_espeak.f, #f);
+        ZIYOU_ESPEAK_FUNCTIONS(ZIYOU_ESPEAK_BIND)
+#undef ZIYOU_ESPEAK_BIND
+        return missing.empty() ? std::string() : ZIYOU_ESPEAK_LIBRARY " has no " + missing;
+    }();
+    return error;
+}
+
 struct SynthTarget {
     std::vector<int16_t>* out;
     const std::atomic<uint64_t>* current;
@@ -41,7 +79,7 @@ int onSamples(short* wav, int count, espeak_EVENT* events) {
 
 std::string statusText(espeak_ng_STATUS st) {
     char buf[512] = {0};
-    espeak_ng_GetStatusCodeMessage(st, buf, sizeof buf);
+    g_espeak.espeak_ng_GetStatusCodeMessage(st, buf, sizeof buf);
     return buf;
 }
 
@@ -90,20 +128,22 @@ void EspeakSpeech::workerMain() {
         Log::info("speech: " + std::to_string(lexicon_.size()) + " pronunciations from " + lexiconFile_.string());
     std::string failure;
     bool up = false;
-    if (g_engineTaken.exchange(true)) {
+    if (const std::string& missing = loadEspeak(); !missing.empty()) {
+        failure = "cannot load espeak-ng (" + missing + ")";
+    } else if (g_engineTaken.exchange(true)) {
         failure = "another speech engine is running in this process";
     } else {
-        espeak_ng_InitializePath(nullptr);
+        g_espeak.espeak_ng_InitializePath(nullptr);
         espeak_ng_ERROR_CONTEXT context = nullptr;
-        espeak_ng_STATUS st = espeak_ng_Initialize(&context);
+        espeak_ng_STATUS st = g_espeak.espeak_ng_Initialize(&context);
         if (st != ENS_OK) {
             failure = "no espeak-ng data (" + statusText(st) + ")";
-            espeak_ng_ClearErrorContext(&context);
-        } else if ((st = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr)) != ENS_OK) {
+            g_espeak.espeak_ng_ClearErrorContext(&context);
+        } else if ((st = g_espeak.espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr)) != ENS_OK) {
             failure = "espeak-ng cannot synthesise (" + statusText(st) + ")";
         } else {
-            espeak_SetSynthCallback(&onSamples);
-            espeak_ng_SetParameter(espeakRATE, kWordsPerMinute, 0);
+            g_espeak.espeak_SetSynthCallback(&onSamples);
+            g_espeak.espeak_ng_SetParameter(espeakRATE, kWordsPerMinute, 0);
             up = true;
         }
         if (!up) g_engineTaken = false;
@@ -112,7 +152,7 @@ void EspeakSpeech::workerMain() {
         std::lock_guard<std::mutex> lock(mutex_);
         engineUp_ = up;
         if (!up) failure_ = failure;
-        if (up) rate_ = espeak_ng_GetSampleRate();
+        if (up) rate_ = g_espeak.espeak_ng_GetSampleRate();
     }
 
     for (;;) {
@@ -137,14 +177,14 @@ void EspeakSpeech::workerMain() {
             std::string file, language, warning;
             if (up) {
                 const std::string& wanted = job.text;
-                ok = espeak_ng_SetVoiceByName(wanted.c_str()) == ENS_OK;
+                ok = g_espeak.espeak_ng_SetVoiceByName(wanted.c_str()) == ENS_OK;
                 if (!ok && wanted.find('-') != std::string::npos)
-                    ok = espeak_ng_SetVoiceByName(wanted.substr(0, wanted.find('-')).c_str()) == ENS_OK;
+                    ok = g_espeak.espeak_ng_SetVoiceByName(wanted.substr(0, wanted.find('-')).c_str()) == ENS_OK;
                 if (!ok) {
                     warning = "espeak-ng has no voice for '" + wanted + "'; speaking Mandarin instead";
-                    ok = espeak_ng_SetVoiceByName(kPinyinVoice) == ENS_OK;
+                    ok = g_espeak.espeak_ng_SetVoiceByName(kPinyinVoice) == ENS_OK;
                 }
-                if (espeak_VOICE* v = espeak_GetCurrentVoice()) {
+                if (espeak_VOICE* v = g_espeak.espeak_GetCurrentVoice()) {
                     file = v->identifier ? v->identifier : "";
                     language = v->languages && v->languages[0] ? v->languages + 1 : "";  // past the priority byte
                 }
@@ -152,7 +192,7 @@ void EspeakSpeech::workerMain() {
                 if (ok && language == kPinyinVoice) {
                     const char* probe = "ni3 hao3";
                     const void* p = probe;
-                    const char* ph = espeak_TextToPhonemes(&p, espeakCHARS_UTF8, 0);
+                    const char* ph = g_espeak.espeak_TextToPhonemes(&p, espeakCHARS_UTF8, 0);
                     if (ph && std::strstr(ph, "(en)")) warning += (warning.empty() ? "" : "; ") + std::string("the Mandarin voice reads pinyin as English");
                 }
             }
@@ -171,7 +211,7 @@ void EspeakSpeech::workerMain() {
         std::vector<int16_t> samples;
         if (up && !job.text.empty()) {
             SynthTarget target{&samples, &generation_, job.generation, !job.done};
-            espeak_ng_STATUS st = espeak_ng_Synthesize(job.text.c_str(), job.text.size() + 1, 0, POS_CHARACTER, 0,
+            espeak_ng_STATUS st = g_espeak.espeak_ng_Synthesize(job.text.c_str(), job.text.size() + 1, 0, POS_CHARACTER, 0,
                                                        espeakCHARS_UTF8, nullptr, &target);
             if (st != ENS_OK && generation_.load() == job.generation)
                 Log::warning("speech: cannot synthesise \"" + job.text + "\": " + statusText(st));
@@ -184,7 +224,7 @@ void EspeakSpeech::workerMain() {
         }
     }
     if (up) {
-        if (!g_terminated) espeak_ng_Terminate();
+        if (!g_terminated) g_espeak.espeak_ng_Terminate();
         g_terminated = true;
         g_engineTaken = false;
     }

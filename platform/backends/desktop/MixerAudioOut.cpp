@@ -10,9 +10,63 @@
 #include <filesystem>
 #include <string>
 
+#ifdef ZIYOU_MIXER_LIBRARY
+#include <dlfcn.h>
+
+#include <future>
+#endif
+
 #include "platform/core/Log.h"
 
 namespace zy {
+namespace {
+
+#ifdef ZIYOU_MIXER_LIBRARY
+// SDL_mixer and the codecs, synthesisers and sound servers it pulls in were a third of what the
+// dynamic loader did before the first frame, and each library linked in also slows every later
+// symbol lookup (the GL driver's, at the window's opening). So it is opened by its soname, on
+// another thread, while the window opens.
+#define ZIYOU_MIX_FUNCTIONS(X)                                                                                \
+    X(AllocateChannels) X(CloseAudio) X(FreeChunk) X(FreeMusic) X(GetMusicPosition) X(GroupAvailable)        \
+    X(HaltChannel) X(HaltMusic) X(Init) X(LoadMUS) X(LoadWAV) X(LoadWAV_RW) X(OpenAudio) X(PlayChannel)       \
+    X(PlayMusic) X(Playing) X(PlayingMusic) X(QuerySpec) X(Quit) X(Volume) X(VolumeMusic)
+
+struct MixApi {
+#define ZIYOU_MIX_MEMBER(f) decltype(&Mix_##f) f = nullptr;
+    ZIYOU_MIX_FUNCTIONS(ZIYOU_MIX_MEMBER)
+#undef ZIYOU_MIX_MEMBER
+};
+
+MixApi g_mix;  // written once by loadMixer(), before any use
+#define MIX(f) g_mix.f
+
+// Empty when the library is there; why not otherwise. Once per process, whichever thread asks first.
+const std::string& loadMixer() {
+    static const std::string error = []() -> std::string {
+        // Never closed: decoders and the device live as long as the process may play.
+        void* lib = dlopen(ZIYOU_MIXER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return dlerror();
+        std::string missing;
+        auto bind = [&](auto& fn, const char* name) {
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+            if (!fn) missing += (missing.empty() ? "" : ", ") + std::string(name);
+        };
+#define ZIYOU_MIX_BIND(f) bind(g_mix.f, "Mix_" #f);
+        ZIYOU_MIX_FUNCTIONS(ZIYOU_MIX_BIND)
+#undef ZIYOU_MIX_BIND
+        return missing.empty() ? std::string() : ZIYOU_MIXER_LIBRARY " has no " + missing;
+    }();
+    return error;
+}
+#else
+#define MIX(f) Mix_##f
+const std::string& loadMixer() {
+    static const std::string linked;
+    return linked;
+}
+#endif
+
+}  // namespace
 
 // A clip decoded for one opening of the mixer, with its pitched copies; kept in AudioClip::data.
 struct ClipChunks {
@@ -22,9 +76,9 @@ struct ClipChunks {
     Mix_Music* music = nullptr;  // the clip streamed from its file, for a looping voice
     std::map<int, Mix_Chunk*> pitched;  // by pitch × 100
     ~ClipChunks() {
-        for (auto& [k, c] : pitched) Mix_FreeChunk(c);
-        if (original) Mix_FreeChunk(original);
-        if (music) Mix_FreeMusic(music);
+        for (auto& [k, c] : pitched) MIX(FreeChunk)(c);
+        if (original) MIX(FreeChunk)(original);
+        if (music) MIX(FreeMusic)(music);
     }
 };
 
@@ -104,11 +158,27 @@ bool soundMayExist(std::string& why) {
 
 }  // namespace
 
-MixerAudioOut::MixerAudioOut() {
+void MixerAudioOut::preload() {
+#ifdef ZIYOU_MIXER_LIBRARY
+    static std::future<void> loading = std::async(std::launch::async, [] { loadMixer(); });
+#endif
+}
+
+MixerAudioOut::MixerAudioOut(Open when) {
+    if (when == Open::Now) open();
+}
+
+void MixerAudioOut::open() {
+    if (tried_) return;
+    tried_ = true;
+    if (const std::string& error = loadMixer(); !error.empty()) {
+        Log::error("no sound: cannot load the sound library (" + error + "); sound is silent");
+        return;
+    }
     auto tryOpen = [this]() {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         audioStarted_ = true;
-        if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) return true;
+        if (MIX(OpenAudio)(44100, AUDIO_S16SYS, 2, 1024) == 0) return true;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         audioStarted_ = false;
         return false;
@@ -123,15 +193,15 @@ MixerAudioOut::MixerAudioOut() {
         Log::warning("no audio device (" + why + "); sound is silent" + (open_ ? " (dummy output)" : ""));
     }
     if (!open_) return;
-    Mix_Init(MIX_INIT_OGG);
+    MIX(Init)(MIX_INIT_OGG);
     int freq = 0, channels = 0;
     Uint16 format = 0;
-    Mix_QuerySpec(&freq, &format, &channels);
+    MIX(QuerySpec)(&freq, &format, &channels);
     frequency_ = freq > 0 ? freq : 44100;
     channels_ = channels > 0 ? channels : 2;
     format_ = format;
     generation_ = ++g_generation;
-    Mix_AllocateChannels(kChannels);
+    MIX(AllocateChannels)(kChannels);
     channelVoice_.assign(kChannels, 0);
 }
 
@@ -139,19 +209,19 @@ MixerAudioOut::~MixerAudioOut() { shutdown(); }
 
 void MixerAudioOut::shutdown() {
     if (!open_) return;
-    Mix_HaltChannel(-1);
+    MIX(HaltChannel)(-1);
     for (auto& [id, v] : voices_) forget(id, v);
     voices_.clear();
     // Streams read through the decoders, which go with the mixer; clips may outlive it.
     for (auto& w : streamed_)
         if (auto d = w.lock(); d && d->music) {
-            Mix_FreeMusic(d->music);
+            MIX(FreeMusic)(d->music);
             d->music = nullptr;
         }
     streamed_.clear();
     musicVoice_ = 0;
-    Mix_CloseAudio();
-    Mix_Quit();
+    MIX(CloseAudio)();
+    MIX(Quit)();
     if (audioStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audioStarted_ = false;
     open_ = false;
@@ -192,12 +262,12 @@ bool MixerAudioOut::startMusic(const AudioClip& clip, Voice& v) {
     if (!v.loop || pitchKey(v.pitch) != 100 || musicVoice_ != 0 || clip.path.empty()) return false;
     auto data = dataFor(clip);
     if (!data->music) {
-        data->music = Mix_LoadMUS(clip.path.c_str());
+        data->music = MIX(LoadMUS)(clip.path.c_str());
         if (!data->music) return false;
         streamed_.push_back(data);
     }
-    Mix_VolumeMusic(mixVolume(v.volume));
-    if (Mix_PlayMusic(data->music, -1) != 0) return false;
+    MIX(VolumeMusic)(mixVolume(v.volume));
+    if (MIX(PlayMusic)(data->music, -1) != 0) return false;
     v.clipData = data;
     v.music = true;
     v.path = clip.path;
@@ -206,16 +276,16 @@ bool MixerAudioOut::startMusic(const AudioClip& clip, Voice& v) {
 
 void MixerAudioOut::stopMusic(int id) {
     if (musicVoice_ != id) return;
-    if (open_) Mix_HaltMusic();
+    if (open_) MIX(HaltMusic)();
     musicVoice_ = 0;
 }
 
 Mix_Chunk* MixerAudioOut::chunkFor(const AudioClip& clip, float pitch, std::shared_ptr<void>& keep, const Mix_Chunk** base) {
     auto data = dataFor(clip);
     if (!data->original && !data->failed && !clip.path.empty()) {
-        data->original = Mix_LoadWAV(clip.path.c_str());
+        data->original = MIX(LoadWAV)(clip.path.c_str());
         data->failed = !data->original;
-        if (!data->original) Log::error("cannot play the sound " + clip.path + ": " + Mix_GetError());
+        if (!data->original) Log::error("cannot play the sound " + clip.path + ": " + SDL_GetError());
     }
     keep = data;
     *base = data->original;
@@ -238,19 +308,19 @@ Mix_Chunk* MixerAudioOut::chunkFor(const AudioClip& clip, float pitch, std::shar
 
 // The volume is set before the sound starts: the channel's old volume must not be heard for a moment.
 int MixerAudioOut::startChannel(Mix_Chunk* chunk, bool loop, float volume) {
-    int ch = Mix_GroupAvailable(-1);
+    int ch = MIX(GroupAvailable)(-1);
     if (ch < 0 && static_cast<int>(channelVoice_.size()) < kMaxChannels) {
         int n = std::min(kMaxChannels, static_cast<int>(channelVoice_.size()) + 16);
-        Mix_AllocateChannels(n);
+        MIX(AllocateChannels)(n);
         channelVoice_.resize(static_cast<size_t>(n), 0);
-        ch = Mix_GroupAvailable(-1);
+        ch = MIX(GroupAvailable)(-1);
     }
     if (ch < 0) {
         Log::warning("all " + std::to_string(channelVoice_.size()) + " sound channels are busy; a sound is dropped");
         return -1;
     }
-    Mix_Volume(ch, mixVolume(volume));
-    return Mix_PlayChannel(ch, chunk, loop ? -1 : 0);
+    MIX(Volume)(ch, mixVolume(volume));
+    return MIX(PlayChannel)(ch, chunk, loop ? -1 : 0);
 }
 
 int MixerAudioOut::newVoice(Voice v) {
@@ -265,10 +335,10 @@ void MixerAudioOut::forget(int id, Voice& v) {
     v.music = false;
     if (v.channel >= 0 && static_cast<size_t>(v.channel) < channelVoice_.size() && channelVoice_[static_cast<size_t>(v.channel)] == id) {
         // Halted first: the mixer must be done with a chunk before it is freed.
-        if (open_) Mix_HaltChannel(v.channel);
+        if (open_) MIX(HaltChannel)(v.channel);
         channelVoice_[static_cast<size_t>(v.channel)] = 0;
     }
-    if (v.owned) Mix_FreeChunk(v.owned);
+    if (v.owned) MIX(FreeChunk)(v.owned);
     v.owned = nullptr;
     v.channel = -1;
 }
@@ -316,9 +386,9 @@ int MixerAudioOut::playSamples(const std::vector<int16_t>& samples, int rate, fl
         return newVoice(std::move(v));
     }
     std::vector<Uint8> wav = wavBytes(samples, rate);
-    v.owned = Mix_LoadWAV_RW(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+    v.owned = MIX(LoadWAV_RW)(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
     if (!v.owned) {
-        Log::error(std::string("cannot play synthesised sound: ") + Mix_GetError());
+        Log::error(std::string("cannot play synthesised sound: ") + SDL_GetError());
         return 0;
     }
     v.channel = startChannel(v.owned, false, volume);
@@ -336,13 +406,13 @@ bool MixerAudioOut::playing(int voice) const {
     auto it = voices_.find(voice);
     if (it == voices_.end()) return false;
     const Voice& v = it->second;
-    if (v.music) return open_ && musicVoice_ == voice && Mix_PlayingMusic();
+    if (v.music) return open_ && musicVoice_ == voice && MIX(PlayingMusic)();
     if (!open_ || v.channel < 0) {
         if (open_) return false;
         if (v.silentLength < 0) return true;
         return static_cast<double>(SDL_GetTicks64() - v.startedMs) / 1000.0 < v.silentLength;
     }
-    return channelVoice_[static_cast<size_t>(v.channel)] == voice && Mix_Playing(v.channel);
+    return channelVoice_[static_cast<size_t>(v.channel)] == voice && MIX(Playing)(v.channel);
 }
 
 void MixerAudioOut::setVolume(int voice, float vol) {
@@ -350,8 +420,8 @@ void MixerAudioOut::setVolume(int voice, float vol) {
     if (it == voices_.end()) return;
     it->second.volume = vol;
     if (!open_ || !playing(voice)) return;
-    if (it->second.music) Mix_VolumeMusic(mixVolume(vol));
-    else Mix_Volume(it->second.channel, mixVolume(vol));
+    if (it->second.music) MIX(VolumeMusic)(mixVolume(vol));
+    else MIX(Volume)(it->second.channel, mixVolume(vol));
 }
 
 // The channel goes on from where the sound is, at the new rate: a copy of the pitched clip starting
@@ -369,7 +439,7 @@ void MixerAudioOut::setPitch(int voice, float p) {
     if (v.music && open_ && playing(voice)) {
         // The stream cannot change pitch: the decoded clip goes on from the stream's place.
         auto data = std::static_pointer_cast<ClipChunks>(v.clipData);
-        double at = data && data->music ? Mix_GetMusicPosition(data->music) : 0;
+        double at = data && data->music ? MIX(GetMusicPosition)(data->music) : 0;
         AudioClip probe;
         probe.path = v.path;
         probe.data = data;
@@ -418,13 +488,13 @@ void MixerAudioOut::setPitch(int voice, float p) {
     if (v.loop) bytes.insert(bytes.end(), pitched->abuf, pitched->abuf + from * frameBytes);
     Mix_Chunk* view = chunkOf(bytes.data(), bytes.size());
     if (!view) return;
-    Mix_HaltChannel(ch);
-    if (v.owned) Mix_FreeChunk(v.owned);
+    MIX(HaltChannel)(ch);
+    if (v.owned) MIX(FreeChunk)(v.owned);
     v.owned = view;
     v.pitch = p;
     v.startFrame = at;
     v.startedMs = now;
-    if (Mix_PlayChannel(ch, view, v.loop ? -1 : 0) < 0) {
+    if (MIX(PlayChannel)(ch, view, v.loop ? -1 : 0) < 0) {
         channelVoice_[static_cast<size_t>(ch)] = 0;
         v.channel = -1;
     }

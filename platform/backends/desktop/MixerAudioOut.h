@@ -19,10 +19,18 @@ struct ClipChunks;
 // failing that goes silent; either way it says so in one log line and the game goes on.
 class MixerAudioOut : public AudioOut {
 public:
-    MixerAudioOut();
+    enum class Open { Now, Later };
+    // Later: the device stays closed, and everything silent, until open().
+    explicit MixerAudioOut(Open when = Open::Now);
     ~MixerAudioOut() override;
     MixerAudioOut(const MixerAudioOut&) = delete;
     MixerAudioOut& operator=(const MixerAudioOut&) = delete;
+
+    // Opens the device, the first time only. Without the sound library it logs one error and
+    // everything stays silent.
+    void open();
+    // Starts loading the sound library on another thread, so that open() finds it there.
+    static void preload();
 
     // A device (possibly the dummy one) is open and mixing.
     bool mixing() const { return open_; }
@@ -72,6 +80,7 @@ private:
     void reap();
     int newVoice(Voice v);
 
+    bool tried_ = false;  // open() ran
     bool open_ = false;
     bool audioStarted_ = false;
     int frequency_ = 44100, channels_ = 2;
