@@ -285,6 +285,21 @@ TEST_F(DesktopRedraw, TheSlicedCacheKeepsToItsBytesAndDrawsEvictedFramesTheSame)
 // and translucent fills from tiles: the pixels are SDL's own up to the rounding of its two blending
 // routines, and an untinted scaled picture is exactly as SDL scales it.
 TEST_F(DesktopRedraw, MadeCopiesAndShadeTilesDrawWhatSdlDrawsUpToItsRounding) {
+    // A frame whose middle is one colour: soft edges, a solid inside.
+    const fs::path solidFile = fs::temp_directory_path() / ("ziyou-solid-" + std::to_string(::getpid()) + ".png");
+    SDL_Surface* solid = SDL_CreateRGBSurfaceWithFormat(0, 30, 30, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x) {
+            auto* p = static_cast<Uint8*>(solid->pixels) + y * solid->pitch + x * 4;
+            const int edge = std::min({x, y, 29 - x, 29 - y});
+            p[0] = 240, p[1] = static_cast<Uint8>(edge < 8 ? 100 + edge * 10 : 230), p[2] = 200;
+            p[3] = static_cast<Uint8>(edge < 8 ? edge * 30 : 255);
+        }
+    IMG_SavePNG(solid, solidFile.c_str());
+    SDL_FreeSurface(solid);
+    auto solidMiddle = std::make_shared<Sprite>();
+    solidMiddle->path = solidFile.string();
+    solidMiddle->width = solidMiddle->height = 30;
     rt.world().buildScene("T", [&](World& w) {
         SceneObject* bg = placed(w, "Background", {0, 0}, {720, 1280});
         bg->add<Image>()->color = {0.95f, 0.9f, 0.8f, 1};
@@ -308,6 +323,9 @@ TEST_F(DesktopRedraw, MadeCopiesAndShadeTilesDrawWhatSdlDrawsUpToItsRounding) {
         hint->text = "提示";
         hint->fontSize = 40;
         hint->color = {0.12f, 0.18f, 0.24f, 0.45f};
+        Image* plainMiddle = placed(w, "PlainMiddle", {40, 200}, {300, 150}, bg)->add<Image>();
+        plainMiddle->sprite = solidMiddle;  // laid as a fill where made copies are on
+        plainMiddle->border = {8, 8, 8, 8};
         // Larger than a tile, off whole pixels, and partly off the screen.
         placed(w, "Shade", {10.5f, 40.25f}, {700.4f, 1200.7f}, bg)->add<Image>()->color = {0, 0, 0, 0.42f};
         placed(w, "Glow", {600, -40}, {300, 200}, bg)->add<Image>()->color = {1, 1, 1, 0.2f};
@@ -349,6 +367,10 @@ TEST_F(DesktopRedraw, MadeCopiesAndShadeTilesDrawWhatSdlDrawsUpToItsRounding) {
     draw(false, plain, none);
     for (int y = 1280 - 1130; y < 1280 - 1000; ++y)
         for (int x = 30; x < 230; ++x) ASSERT_EQ(made[y * 720 + x], plain[y * 720 + x]) << x << "," << y;
+    // A one-colour middle stretches to exactly its colour: the fill gives SDL's pixels.
+    for (int y = 1280 - 350; y < 1280 - 200; ++y)
+        for (int x = 40; x < 340; ++x) ASSERT_EQ(made[y * 720 + x], plain[y * 720 + x]) << x << "," << y;
+    fs::remove(solidFile);
 }
 
 TEST_F(DesktopRedraw, MadeCopiesOfAnAnimationAreLetGoAndKeepToTheirBytes) {

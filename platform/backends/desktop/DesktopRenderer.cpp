@@ -29,6 +29,20 @@ constexpr int kShadeTile = 256;
 constexpr size_t kShadeTiles = 8;
 constexpr int kMaxPixelSize = 1024;
 
+// Whether every texel of the rect has the same colour, and which; false without texels.
+bool oneColour(const SDL_Surface* pixels, const SDL_Rect& r, SDL_Color& out) {
+    if (!pixels || r.x < 0 || r.y < 0 || r.w <= 0 || r.h <= 0 || r.x + r.w > pixels->w || r.y + r.h > pixels->h) return false;
+    const auto* row0 = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(pixels->pixels) + r.y * pixels->pitch) + r.x;
+    const Uint32 first = row0[0];
+    for (int y = 0; y < r.h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(row0) + y * pixels->pitch);
+        for (int x = 0; x < r.w; ++x)
+            if (row[x] != first) return false;
+    }
+    out = {static_cast<Uint8>(first >> 16), static_cast<Uint8>(first >> 8), static_cast<Uint8>(first), static_cast<Uint8>(first >> 24)};
+    return true;
+}
+
 // The entry drawn longest ago, not in the current frame; the size of the list when there is none.
 template <class Entry>
 size_t leastRecentlyDrawn(const std::vector<Entry>& entries, uint64_t frame) {
@@ -286,7 +300,10 @@ DesktopRenderer::DesktopRenderer(SDL_Renderer* renderer, TextFaces faces) : rend
 
 DesktopRenderer::~DesktopRenderer() {
     for (auto& [k, t] : texts_) SDL_DestroyTexture(t.texture);
-    for (auto& [k, t] : pictures_) SDL_DestroyTexture(t.texture);
+    for (auto& [k, t] : pictures_) {
+        SDL_DestroyTexture(t.texture);
+        SDL_FreeSurface(t.pixels);
+    }
     for (Sliced& e : sliced_) SDL_DestroyTexture(e.tex.texture);
     for (Baked& e : baked_) SDL_DestroyTexture(e.tex.texture);
     for (ShadeTile& t : shadeTiles_) SDL_DestroyTexture(t.texture);
@@ -385,7 +402,7 @@ int DesktopRenderer::svgBucket(float px) {
     return std::min(4096, static_cast<int>(std::lround(16 * std::exp2(k / 4.0))));
 }
 
-const DesktopRenderer::Texture* DesktopRenderer::picture(const Sprite& sprite, float drawnW, float drawnH) {
+const DesktopRenderer::Texture* DesktopRenderer::picture(const Sprite& sprite, float drawnW, float drawnH, bool keepPixels) {
     bool svg = isSvg(sprite.path);
     int bucket = svg ? svgBucket(std::max(std::fabs(drawnW), std::fabs(drawnH))) : 0;
     if (auto it = pictures_.find(PictureKeyView{sprite.path, bucket}); it != pictures_.end()) {
@@ -418,6 +435,7 @@ const DesktopRenderer::Texture* DesktopRenderer::picture(const Sprite& sprite, f
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
     Texture value{tex, surface->w, surface->h, frame_, nextTextureId_++, surfaceOpaque(surface), {0, 0, surface->w, surface->h}};
+    if (keepPixels) value.pixels = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(surface);
     PictureCache::iterator it;
     if (!sparePictures_.empty()) {
@@ -516,6 +534,7 @@ void DesktopRenderer::evict() {
         auto next = std::next(it);
         if (it->second.lastUsed + kPictureKeepFrames < frame_) {
             SDL_DestroyTexture(it->second.texture);
+            SDL_FreeSurface(it->second.pixels);
             PictureCache::node_type node = pictures_.extract(it);
             if (sparePictures_.size() < sparePictures_.capacity()) sparePictures_.push_back(std::move(node));
         }
@@ -959,7 +978,7 @@ void DesktopRenderer::drawSliced(const Image& img, const Transform& t, Rect r, C
     const float k = std::max(std::fabs(img.borderScale), 1e-3f);
     Vec3 s = t.lossyScale();
     float sharp = box_.scale * k * std::max(std::fabs(s.x), std::fabs(s.y));
-    const Texture* tex = picture(sp, sw * sharp, sh * sharp);
+    const Texture* tex = picture(sp, sw * sharp, sh * sharp, software_ && makesCopies_);
     if (!tex) return;
     const ImageBorder& b = img.border;
     float left = b.left * k, right = b.right * k, bottom = b.bottom * k, top = b.top * k;
@@ -1087,6 +1106,14 @@ const DesktopRenderer::Texture* DesktopRenderer::slicedTexture(const Texture& pi
             SDL_Rect dst{xe[i], ye[j], xe[i + 1] - xe[i], ye[j + 1] - ye[j]};
             if (q.w <= 0 || q.h <= 0) {
                 if (dst.w > 0 && dst.h > 0) covered = false;
+                continue;
+            }
+            // A middle of one colour (a panel's, a card's) stretches to that colour exactly: a fill,
+            // many times cheaper than stretching.
+            if (SDL_Color one; i == 1 && j == 1 && oneColour(picture.pixels, q, one)) {
+                SDL_SetRenderDrawColor(renderer_, static_cast<Uint8>(one.r * tint.r / 255), static_cast<Uint8>(one.g * tint.g / 255),
+                                       static_cast<Uint8>(one.b * tint.b / 255), static_cast<Uint8>(one.a * tint.a / 255));
+                SDL_RenderFillRect(renderer_, &dst);
                 continue;
             }
             SDL_RenderCopy(renderer_, picture.texture, &q, &dst);

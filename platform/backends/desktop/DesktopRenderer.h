@@ -136,6 +136,7 @@ private:
         uint64_t id = 0;  // never reused: a texture freed and another made at its address differ
         bool opaque = false;  // every pixel has full alpha
         SDL_Rect ink{};  // the part that is not fully transparent (texts: the glyphs, without the line's margins)
+        SDL_Surface* pixels = nullptr;  // software, pictures cut into sliced images: their texels (ARGB8888), owned
     };
     struct Placed;
     struct Item;
@@ -204,7 +205,7 @@ private:
     void fillReference(Rect r, Color c);
     void textIn(std::string_view text, Rect refBox, float refSize, float alignX, float alignY, bool bold, Color c);
 
-    const Texture* picture(const Sprite& sprite, float drawnW, float drawnH);
+    const Texture* picture(const Sprite& sprite, float drawnW, float drawnH, bool keepPixels = false);
     const Texture* text(std::string_view s, int pixelSize, int wrapWidth, bool bold, float alignX);
     TTF_Font* font(int pixelSize, bool bold);
     void adoptFaces(TextFaces faces);
