@@ -19,22 +19,12 @@
 #include "platform/services/Assets.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "tests/placed.h"
 
 namespace zy {
 namespace {
 
 namespace fs = std::filesystem;
-
-SceneObject* placed(World& w, const char* name, Vec2 at, Vec2 size, SceneObject* parent = nullptr) {
-    SceneObject* o = w.create(name, parent);
-    Transform& t = o->transform();
-    t.setHasRect(true);
-    t.setAnchors({0, 0}, {0, 0});
-    t.setPivot({0, 0});
-    t.setAnchoredPosition(at);
-    t.setSizeDelta(size);
-    return o;
-}
 
 // A 37 × 23 picture with soft, translucent edges: scaled copies of it sample between pixels.
 fs::path writePicture() {

@@ -16,6 +16,7 @@
 #include "platform/services/Assets.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "tests/placed.h"
 
 namespace zy {
 namespace {
@@ -57,17 +58,6 @@ bool near(Rgb a, Color c, int tolerance = 6) {
            std::abs(a.b - static_cast<int>(std::lround(c.b * 255))) <= tolerance;
 }
 
-// An object with a rect, its lower-left corner at `at` on the reference screen.
-SceneObject* placed(World& w, const char* name, Vec2 at, Vec2 size, SceneObject* parent = nullptr) {
-    SceneObject* o = w.create(name, parent);
-    Transform& t = o->transform();
-    t.setHasRect(true);
-    t.setAnchors({0, 0}, {0, 0});
-    t.setPivot({0, 0});
-    t.setAnchoredPosition(at);
-    t.setSizeDelta(size);
-    return o;
-}
 
 class DesktopRender : public ::testing::Test {
 protected:

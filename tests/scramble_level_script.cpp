@@ -124,17 +124,9 @@ TEST_F(ScrambleLevelScript, SolvesTheFirstLevelBySwapsAndKeepsTheRecord) {
         const std::string answer = ctl->currentWord;
         ASSERT_FALSE(answer.empty());
         // Every character of these words takes three bytes.
-        std::vector<std::string> pieces;
-        for (size_t i = 0; i + 3 <= answer.size(); i += 3) pieces.push_back(answer.substr(i, 3));
-        ASSERT_EQ(letters().size(), pieces.size());
-        for (size_t i = 0; i < pieces.size(); ++i) {
-            std::vector<SceneObject*> ls = letters();
-            if (label(ls[i]) == pieces[i]) continue;
-            size_t j = i + 1;
-            while (j < ls.size() && label(ls[j]) != pieces[i]) ++j;
-            ASSERT_LT(j, ls.size());
-            run(tap(ls[i]) + tap(ls[j]) + "seconds 0.6\n", "swap");
-        }
+        ASSERT_EQ(letters().size(), answer.size() / 3);
+        solveCurrentWord();
+        ASSERT_FALSE(HasFailure());
         const float before = static_cast<float>(question) * 100;
         EXPECT_FLOAT_EQ(ctl->score, before + 100);
         solved.push_back(answer);
