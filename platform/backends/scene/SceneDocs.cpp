@@ -209,6 +209,8 @@ bool pathLess(std::string_view x, std::string_view y) {
     return c < d;
 }
 
+bool selfOrParent(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
+
 struct Walk {
     std::vector<std::string> scenes, yaml, yml;
     std::vector<FileCache::DirStamp> dirs;
@@ -222,7 +224,7 @@ void walk(const std::string& dir, Walk& out) {
     std::string path;
     while (const dirent* e = ::readdir(d)) {
         const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        if (selfOrParent(n)) continue;
         const std::string_view name(n);
         const bool yaml = name.ends_with(".yaml"), yml = name.ends_with(".yml");
         unsigned char type = e->d_type;
@@ -250,10 +252,6 @@ void walk(const std::string& dir, Walk& out) {
     ::closedir(d);
 }
 
-}  // namespace
-
-namespace {
-
 // The folders under dir, without reading one that has no subfolders by its link count (2 + its
 // subfolders where the file system keeps it so, 1 where it does not).
 void walkFolders(const std::string& dir, std::vector<FileCache::DirStamp>& out, nlink_t links) {
@@ -263,7 +261,7 @@ void walkFolders(const std::string& dir, std::vector<FileCache::DirStamp>& out, 
     std::string path;
     while (const dirent* e = ::readdir(d)) {
         const char* n = e->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+        if (selfOrParent(n)) continue;
         if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) continue;
         path.assign(dir).append(1, '/').append(n);
         struct stat st {};
