@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "SoftwareOutput.h"
 #include "platform/backends/desktop/DesktopRenderer.h"
 #include "platform/core/Runtime.h"
 #include "platform/ui/Image.h"
@@ -47,20 +48,11 @@ void buildScene(World& w, int cards) {
     img->setFillAmount(0.6f);
 }
 
-struct Offscreen {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGB888);  // as a window's surface
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    ~Offscreen() {
-        SDL_DestroyRenderer(renderer);
-        SDL_FreeSurface(surface);
-    }
-};
-
 // Text textures come from the cache after the first frame: this is the steady state.
 void BM_DrawUnchangedScene(benchmark::State& state) {
     Runtime rt;
     rt.world().buildScene("B", [&](World& w) { buildScene(w, static_cast<int>(state.range(0))); });
-    Offscreen out;
+    SoftwareOutput out;
     auto r = std::make_unique<DesktopRenderer>(out.renderer);
     r->setOutputFormat(out.surface->format->format);
     r->drawScene(rt.world());
@@ -82,7 +74,7 @@ void BM_DrawSceneWithChangingLabel(benchmark::State& state) {
         o->transform().setSizeDelta({300, 80});
         score = o->add<Text>();
     });
-    Offscreen out;
+    SoftwareOutput out;
     DesktopRenderer r(out.renderer);
     r.setOutputFormat(out.surface->format->format);
     int n = 0;

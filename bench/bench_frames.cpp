@@ -26,6 +26,7 @@
 #include "AllocationCounter.h"
 #include "app/Game.h"
 #include "app/Script.h"
+#include "SoftwareOutput.h"
 #include "platform/backends/desktop/DesktopRenderer.h"
 #include "platform/backends/scene/SceneFiles.h"
 #include "platform/core/Runtime.h"
@@ -66,15 +67,6 @@ struct Result {
     int loads = 0;
 };
 
-struct Offscreen {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGB888);  // as a window's surface
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    ~Offscreen() {
-        SDL_DestroyRenderer(renderer);
-        SDL_FreeSurface(surface);
-    }
-};
-
 // The median of a few draws of the same world: the cost of a frame in which nothing changed.
 double drawMs(DesktopRenderer& r, World& w, int times) {
     std::vector<double> v;
@@ -96,7 +88,7 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
     installInput(rt);
     SceneFileSource scenes(root);
     rt.world().setSceneSource(&scenes);
-    Offscreen out;
+    SoftwareOutput out;
     DesktopRenderer renderer(out.renderer);
     renderer.setOutputFormat(out.surface->format->format);
     renderer.setMakesCopies(!g_plain);

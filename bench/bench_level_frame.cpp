@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "SoftwareOutput.h"
 #include "platform/backends/desktop/DesktopRenderer.h"
 #include "platform/backends/scene/SceneFiles.h"
 #include "platform/core/Log.h"
@@ -22,8 +23,7 @@ namespace {
 void BM_FrameOfLX_Game1Drawn(benchmark::State& state) {
     Log::setStderr(false);
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);  // as a window's surface
-    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface);
+    SoftwareOutput out(w, h);
     {
         Runtime rt;
         rt.use<Random>().seed(3);
@@ -32,15 +32,13 @@ void BM_FrameOfLX_Game1Drawn(benchmark::State& state) {
         installInput(rt);
         SceneFileSource scenes(ZIYOU_CONTENT_DIR);
         rt.world().setSceneSource(&scenes);
-        auto renderer = std::make_unique<DesktopRenderer>(sdl);
-        renderer->setOutputFormat(surface->format->format);
+        auto renderer = std::make_unique<DesktopRenderer>(out.renderer);
+        renderer->setOutputFormat(out.surface->format->format);
         rt.addHook(Runtime::Phase::Draw, [&] { renderer->drawScene(rt.world()); });
         rt.world().loadSceneNow("LX_Game1");
         for (int i = 0; i < 60; ++i) rt.frame(1 / 60.f);  // the cards are dealt and the pictures cached
         for (auto _ : state) rt.frame(1 / 60.f);
     }
-    SDL_DestroyRenderer(sdl);
-    SDL_FreeSurface(surface);
 }
 BENCHMARK(BM_FrameOfLX_Game1Drawn)->Args({1080, 1920})->Args({720, 1280})->Unit(benchmark::kMillisecond);
 

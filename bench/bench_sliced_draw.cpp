@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "SoftwareOutput.h"
 #include "platform/backends/desktop/DesktopRenderer.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Assets.h"
@@ -42,16 +43,11 @@ void buildBoard(World& w, Look look) {
 void BM_DrawBoard(benchmark::State& state) {
     Runtime rt;
     rt.world().buildScene("B", [&](World& w) { buildBoard(w, static_cast<Look>(state.range(0))); });
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGB888);  // as a window's surface
-    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
-    {
-        DesktopRenderer r(renderer);
-        r.setOutputFormat(surface->format->format);
-        r.drawScene(rt.world());
-        for (auto _ : state) r.drawScene(rt.world());
-    }
-    SDL_DestroyRenderer(renderer);
-    SDL_FreeSurface(surface);
+    SoftwareOutput out;
+    DesktopRenderer r(out.renderer);
+    r.setOutputFormat(out.surface->format->format);
+    r.drawScene(rt.world());
+    for (auto _ : state) r.drawScene(rt.world());
     state.SetLabel(state.range(0) == Flat ? "flat" : state.range(0) == Sliced ? "sliced" : "sliced, turned");
 }
 BENCHMARK(BM_DrawBoard)->Arg(Flat)->Arg(Sliced)->Arg(SlicedTurned)->Unit(benchmark::kMicrosecond);
