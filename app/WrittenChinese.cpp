@@ -1,7 +1,5 @@
 #include "app/WrittenChinese.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -9,6 +7,7 @@
 #include <unordered_set>
 
 #include "app/OpenccTables.h"
+#include "platform/backends/SharedLibrary.h"
 #include "platform/backends/desktop/PinyinLexicon.h"
 
 namespace zy {
@@ -111,14 +110,11 @@ using Table = std::vector<TableEntry>;
 // its trie library were two more libraries for every start-up to load.
 ZiyouReadOpenccTable openccReader(std::string& error) {
     static std::string why;
-    static const ZiyouReadOpenccTable read = []() -> ZiyouReadOpenccTable {
-        void* lib = dlopen(ZIYOU_OPENCC_MODULE, RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            why = dlerror();
-            return nullptr;
-        }
-        auto fn = reinterpret_cast<ZiyouReadOpenccTable>(dlsym(lib, "ziyou_read_opencc_table"));
-        if (!fn) why = ZIYOU_OPENCC_MODULE " has no ziyou_read_opencc_table";
+    static const ZiyouReadOpenccTable read = [] {
+        SharedLibrary lib(ZIYOU_OPENCC_MODULE);
+        ZiyouReadOpenccTable fn = nullptr;
+        lib.bind(fn, "ziyou_read_opencc_table");
+        why = lib.error();
         return fn;
     }();
     if (!read) error = "OpenCC cannot be loaded (" + why + ")";

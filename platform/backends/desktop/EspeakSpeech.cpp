@@ -3,14 +3,13 @@
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstring>
 #include <future>
 
+#include "platform/backends/SharedLibrary.h"
 #include "platform/backends/desktop/MixerAudioOut.h"
 #include "platform/core/Log.h"
 
@@ -45,19 +44,13 @@ EspeakApi g_espeak;  // written once by loadEspeak(), before any use
 
 // Empty when the library is there; why not otherwise. Once per process.
 const std::string& loadEspeak() {
-    static const std::string error = []() -> std::string {
-        // Never closed: the engine is process-wide and may outlive any one speech object.
-        void* lib = dlopen(ZIYOU_ESPEAK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!lib) return dlerror();
-        std::string missing;
-        auto bind = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            if (!fn) missing += (missing.empty() ? "" : ", ") + std::string(name);
-        };
-#define ZIYOU_ESPEAK_BIND(f) bind(g_espeak.f, #f);
+    static const std::string error = [] {
+        // The engine is process-wide and may outlive any one speech object.
+        SharedLibrary lib(ZIYOU_ESPEAK_LIBRARY);
+#define ZIYOU_ESPEAK_BIND(f) lib.bind(g_espeak.f, #f);
         ZIYOU_ESPEAK_FUNCTIONS(ZIYOU_ESPEAK_BIND)
 #undef ZIYOU_ESPEAK_BIND
-        return missing.empty() ? std::string() : ZIYOU_ESPEAK_LIBRARY " has no " + missing;
+        return lib.error();
     }();
     return error;
 }

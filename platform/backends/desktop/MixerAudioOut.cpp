@@ -11,9 +11,9 @@
 #include <string>
 
 #ifdef ZIYOU_MIXER_LIBRARY
-#include <dlfcn.h>
-
 #include <future>
+
+#include "platform/backends/SharedLibrary.h"
 #endif
 
 #include "platform/core/Log.h"
@@ -42,19 +42,13 @@ MixApi g_mix;  // written once by loadMixer(), before any use
 
 // Empty when the library is there; why not otherwise. Once per process, whichever thread asks first.
 const std::string& loadMixer() {
-    static const std::string error = []() -> std::string {
-        // Never closed: decoders and the device live as long as the process may play.
-        void* lib = dlopen(ZIYOU_MIXER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!lib) return dlerror();
-        std::string missing;
-        auto bind = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            if (!fn) missing += (missing.empty() ? "" : ", ") + std::string(name);
-        };
-#define ZIYOU_MIX_BIND(f) bind(g_mix.f, "Mix_" #f);
+    static const std::string error = [] {
+        // Decoders and the device live as long as the process may play.
+        SharedLibrary lib(ZIYOU_MIXER_LIBRARY);
+#define ZIYOU_MIX_BIND(f) lib.bind(g_mix.f, "Mix_" #f);
         ZIYOU_MIX_FUNCTIONS(ZIYOU_MIX_BIND)
 #undef ZIYOU_MIX_BIND
-        return missing.empty() ? std::string() : ZIYOU_MIXER_LIBRARY " has no " + missing;
+        return lib.error();
     }();
     return error;
 }

@@ -1,7 +1,6 @@
 #include "platform/backends/http/CurlHttp.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <cctype>
 #include <chrono>
@@ -11,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/backends/SharedLibrary.h"
 #include "platform/core/Log.h"
 
 namespace zy {
@@ -41,35 +41,31 @@ CurlApi g_curl{};  // written once by loadCurl(), before any use
 // Loads and starts the library once per process; false (logged) when it is missing or fails.
 bool loadCurl() {
     static const bool ok = [] {
-        // Never closed: curl's global state lives as long as the process.
-        void* lib = dlopen(ZIYOU_CURL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!lib) {
-            Log::error(std::string("cannot load the download library: ") + dlerror());
+        // curl's global state lives as long as the process.
+        SharedLibrary lib(ZIYOU_CURL_LIBRARY);
+        if (!lib.opened()) {
+            Log::error("cannot load the download library: " + lib.error());
             return false;
         }
-        bool all = true;
-        auto bind = [&](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-            if (!fn) {
-                Log::error(std::string("the download library ") + ZIYOU_CURL_LIBRARY + " has no " + name);
-                all = false;
-            }
-        };
-        bind(g_curl.global_init, "curl_global_init");
-        bind(g_curl.easy_strerror, "curl_easy_strerror");
-        bind(g_curl.easy_init, "curl_easy_init");
-        bind(g_curl.easy_setopt, "curl_easy_setopt");
-        bind(g_curl.easy_getinfo, "curl_easy_getinfo");
-        bind(g_curl.easy_cleanup, "curl_easy_cleanup");
-        bind(g_curl.multi_init, "curl_multi_init");
-        bind(g_curl.multi_add_handle, "curl_multi_add_handle");
-        bind(g_curl.multi_remove_handle, "curl_multi_remove_handle");
-        bind(g_curl.multi_perform, "curl_multi_perform");
-        bind(g_curl.multi_info_read, "curl_multi_info_read");
-        bind(g_curl.multi_poll, "curl_multi_poll");
-        bind(g_curl.multi_wakeup, "curl_multi_wakeup");
-        bind(g_curl.multi_cleanup, "curl_multi_cleanup");
-        return all && g_curl.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        lib.bind(g_curl.global_init, "curl_global_init");
+        lib.bind(g_curl.easy_strerror, "curl_easy_strerror");
+        lib.bind(g_curl.easy_init, "curl_easy_init");
+        lib.bind(g_curl.easy_setopt, "curl_easy_setopt");
+        lib.bind(g_curl.easy_getinfo, "curl_easy_getinfo");
+        lib.bind(g_curl.easy_cleanup, "curl_easy_cleanup");
+        lib.bind(g_curl.multi_init, "curl_multi_init");
+        lib.bind(g_curl.multi_add_handle, "curl_multi_add_handle");
+        lib.bind(g_curl.multi_remove_handle, "curl_multi_remove_handle");
+        lib.bind(g_curl.multi_perform, "curl_multi_perform");
+        lib.bind(g_curl.multi_info_read, "curl_multi_info_read");
+        lib.bind(g_curl.multi_poll, "curl_multi_poll");
+        lib.bind(g_curl.multi_wakeup, "curl_multi_wakeup");
+        lib.bind(g_curl.multi_cleanup, "curl_multi_cleanup");
+        if (!lib.error().empty()) {
+            Log::error("the download library " + lib.error());
+            return false;
+        }
+        return g_curl.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     }();
     return ok;
 }
