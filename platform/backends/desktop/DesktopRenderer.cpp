@@ -629,7 +629,7 @@ void DesktopRenderer::copy(const Texture& tex, const SDL_Rect* src, const Placed
         it.bounds = outerPixels(x0 - 1, y0 - 1, x1 + 1, y1 + 1);
         it.exact = false;
     }
-    if (software_ && makesCopies_) bake(it, tex);
+    if (makingCopies()) bake(it, tex);
     // What the drawing in this place used last frame and no longer does is, most likely, an
     // earlier step of an animation (a panel growing, a colour fading): let it go at the end of
     // the frame unless something else drew with it, instead of filling the caches.
@@ -781,7 +781,7 @@ void DesktopRenderer::fillRect(const Placed& p, Color c) {
 void DesktopRenderer::drawItem(const Item& it) {
     switch (it.kind) {
         case Item::Kind::Fill:
-            if (software_ && makesCopies_ && it.color.a < 255 && fillShaded(it)) break;
+            if (makingCopies() && it.color.a < 255 && fillShaded(it)) break;
             // Opaque fills copy instead of blending: several times faster in software.
             SDL_SetRenderDrawBlendMode(renderer_, it.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
             SDL_SetRenderDrawColor(renderer_, it.color.r, it.color.g, it.color.b, it.color.a);
@@ -978,7 +978,7 @@ void DesktopRenderer::drawSliced(const Image& img, const Transform& t, Rect r, C
     const float k = std::max(std::fabs(img.borderScale), 1e-3f);
     Vec3 s = t.lossyScale();
     float sharp = box_.scale * k * std::max(std::fabs(s.x), std::fabs(s.y));
-    const Texture* tex = picture(sp, sw * sharp, sh * sharp, software_ && makesCopies_);
+    const Texture* tex = picture(sp, sw * sharp, sh * sharp, makingCopies());
     if (!tex) return;
     const ImageBorder& b = img.border;
     float left = b.left * k, right = b.right * k, bottom = b.bottom * k, top = b.top * k;
@@ -1020,7 +1020,7 @@ void DesktopRenderer::drawSliced(const Image& img, const Transform& t, Rect r, C
             if (w > 0 && h > 0) {
                 // In software the colour goes in while the pieces are laid: one pass instead of
                 // a tinted copy made of the result (the same pixels).
-                const bool tintIn = software_ && makesCopies_;
+                const bool tintIn = makingCopies();
                 const SDL_Color tint = tintIn ? sdlColor(c) : SDL_Color{255, 255, 255, 255};
                 if (const Texture* done = slicedTexture(*tex, sp.path, w, h, edges, pieces, tint)) {
                     Placed p;

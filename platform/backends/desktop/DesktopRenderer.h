@@ -285,6 +285,8 @@ private:
     std::vector<ShadeTile> shadeTiles_;
     Uint32 outputFormat_ = SDL_PIXELFORMAT_UNKNOWN;
     bool makesCopies_ = true;
+    // Made copies, shade tiles and tinting while laying: software only, where SDL blends slowly.
+    bool makingCopies() const { return software_ && makesCopies_; }
     SDL_Texture* shadeTile(SDL_Color color);
     bool fillShaded(const Item& item);
     uint64_t frame_ = 0;
