@@ -17,7 +17,8 @@ public:
     void startUp() override;
 
 protected:
-    // keys[k - 1] is the record of level k; buttons[i] is the member Button<i + 2>, found before start-up.
+    // keys[k - 1] is the record of level k, the last level's too; buttons[i] is the member Button<i + 2>,
+    // found before start-up.
     LevelUnlock(float threshold, std::vector<std::string> keys, std::vector<Ref<Button>*> buttons)
         : threshold_(threshold), keys_(std::move(keys)), buttons_(std::move(buttons)) {}
 
