@@ -43,13 +43,14 @@ LevelScript::LevelScript()
                   {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8, &Button9, &Button10, &Button11,
                    &Button12}) {}
 
-// Family and time before the measure words; the Simplified forms last.
+// Family, time and the everyday words before the measure words; the Simplified forms last.
 LevelScriptS::LevelScriptS()
     : LevelUnlock(2000,
                   recordKeys({"LX_GameTextText", "LX_GameTextText2", "LX_GameTextText4", "LX_GameTextText6",
-                              "LX_GameTextText7", "LX_GameTextText3", "LX_GameTextText8", "LX_GameTextText9",
-                              "LX_GameTextText5"}),
-                  {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8, &Button9}) {}
+                              "LX_GameTextText7", "LX_GameTextText10", "LX_GameTextText3", "LX_GameTextText11",
+                              "LX_GameTextText8", "LX_GameTextText9", "LX_GameTextText5"}),
+                  {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8, &Button9, &Button10,
+                   &Button11}) {}
 
 // The short sentences (LX_GameWord5), questions and everyday sentences come before the idioms
 // (LX_GameWord4), which are last.
@@ -68,7 +69,8 @@ ZY_REGISTER(LevelScript, ZY_LEVEL_BUTTON(LevelScript, 2), ZY_LEVEL_BUTTON(LevelS
             ZY_LEVEL_BUTTON(LevelScript, 11), ZY_LEVEL_BUTTON(LevelScript, 12))
 ZY_REGISTER(LevelScriptS, ZY_LEVEL_BUTTON(LevelScriptS, 2), ZY_LEVEL_BUTTON(LevelScriptS, 3),
             ZY_LEVEL_BUTTON(LevelScriptS, 4), ZY_LEVEL_BUTTON(LevelScriptS, 5), ZY_LEVEL_BUTTON(LevelScriptS, 6),
-            ZY_LEVEL_BUTTON(LevelScriptS, 7), ZY_LEVEL_BUTTON(LevelScriptS, 8), ZY_LEVEL_BUTTON(LevelScriptS, 9))
+            ZY_LEVEL_BUTTON(LevelScriptS, 7), ZY_LEVEL_BUTTON(LevelScriptS, 8), ZY_LEVEL_BUTTON(LevelScriptS, 9),
+            ZY_LEVEL_BUTTON(LevelScriptS, 10), ZY_LEVEL_BUTTON(LevelScriptS, 11))
 ZY_REGISTER(LevelScriptT, ZY_LEVEL_BUTTON(LevelScriptT, 2), ZY_LEVEL_BUTTON(LevelScriptT, 3),
             ZY_LEVEL_BUTTON(LevelScriptT, 4), ZY_LEVEL_BUTTON(LevelScriptT, 5), ZY_LEVEL_BUTTON(LevelScriptT, 6),
             ZY_LEVEL_BUTTON(LevelScriptT, 7))

@@ -36,7 +36,7 @@ public:
 
 class LevelScriptS : public LevelUnlock {
 public:
-    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9;
+    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10, Button11;
     LevelScriptS();
 };
 
