@@ -155,7 +155,7 @@ const Level kLevels[] = {
     {"LX_GameTextText4", "TextText", 24, 2000, 3},     {"LX_GameTextText5", "TextText", 24, 2000, 3},
     {"LX_GameTextText6", "TextText", 24, 2000, 3},     {"LX_GameTextText7", "TextText", 24, 2000, 3},
     {"LX_GameTextText8", "TextText", 24, 2000, 3},     {"LX_GameTextText9", "TextText", 24, 2000, 3},
-    {"LX_GameTextText10", "TextText", 24, 2000, 3},    {"LX_GameTextText11", "TextText", 24, 2000, 3},
+    {"LX_GameTextText10", "TextText", 26, 2000, 3},    {"LX_GameTextText11", "TextText", 24, 2000, 3},
 };
 
 TEST(MatchingContent, ScenesAndTemplatesLoadWithoutProblems) {
