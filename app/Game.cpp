@@ -16,6 +16,7 @@
 #include "platform/backends/sqlite/SqlitePrefs.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Catalogue.h"
 #include "platform/services/Http.h"
 #include "platform/services/Notices.h"
 #include "platform/services/Paths.h"
@@ -92,6 +93,8 @@ int runApp(const Options& o) {
     if (seed) rt.use<Random>().seed(*seed);
     rt.setService<Prefs>(openPrefs(o));
     rt.use<Resources>().setRoot(root);
+    // After the preferences and the content root, which the catalogue reads.
+    if (!o.uiLanguage.empty()) rt.use<Catalogue>().setLanguage(o.uiLanguage);
     rt.setService<Http>(std::make_shared<CurlHttp>());
     installInput(rt);
     SceneFileSource scenes(root);

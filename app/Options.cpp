@@ -25,6 +25,8 @@ const char* usageText() {
            "  --exit-after-first-frame  quit once the window shows its first frame (start-up timing)\n"
            "  --bank-url URL      the web quizzes download their question bank from URL instead of\n"
            "                      the address their scene sets (see docs/bank-format.md)\n"
+           "  --ui-language L     the game's own texts in zh-TW (繁體中文, the default) or en (English)\n"
+           "                      for this run; the settings panel stores a choice\n"
            "  --help              this text\n";
 }
 
@@ -85,6 +87,12 @@ bool parseOptions(int argc, const char* const* argv, Options& out, std::string& 
             }
             out.windowWidth = static_cast<int>(w);
             out.windowHeight = static_cast<int>(h);
+        } else if (a == "--ui-language") {
+            if (!value(out.uiLanguage)) return false;
+            if (out.uiLanguage != "zh-TW" && out.uiLanguage != "en") {
+                error = "--ui-language is zh-TW or en, not '" + out.uiLanguage + "'";
+                return false;
+            }
         } else if (a == "--bank-url") {
             if (!value(out.bankUrl)) return false;
             if (out.bankUrl.empty()) {

@@ -17,6 +17,7 @@ struct Options {
     std::string scriptFile;
     std::string recordFile;
     std::string screenshotFile;
+    std::string uiLanguage;  // zh-TW or en; empty = the stored preference (zh-TW when none)
     std::string bankUrl;  // replaces the bank address of every quiz that downloads one; empty = as the scenes say
     std::optional<uint64_t> seed;
     int windowWidth = 0, windowHeight = 0;  // 0: the front end's own size

@@ -4,6 +4,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/media/StateAnimator.h"
+#include "platform/services/Catalogue.h"
 #include "platform/services/NumberText.h"
 #include "platform/services/Speech.h"
 #include "platform/ui/Button.h"
@@ -91,7 +92,7 @@ void DuoGameController::SelectObject(SceneObject* card) {
             playSound(soundWrong);
             if (penalisesMistakes(pace)) {
                 timeLeft -= 3;
-                popUp(timePop, "−3 秒");
+                popUp(timePop, fill(runtime().use<Catalogue>().tr("−{n} s"), {{"n", "3"}}));
             }
         }
     }
@@ -117,7 +118,9 @@ Routine DuoGameController::LevelUp(float delay) {
         UpdateLevel();
     else if (pairsType == PairsType::TextText)
         UpdateLevelTextText();
-    showBanner(levelNamePrefix + " " + formatInt(currentLevel) + "　" + formatInt(pairsLeft) + " 對");
+    showBanner(fill(runtime().use<Catalogue>().trn("{level} {number}: {n} pair", "{level} {number}: {n} pairs",
+                                                   static_cast<unsigned long>(std::max(0, pairsLeft))),
+                    {{"level", levelNamePrefix}, {"number", formatInt(currentLevel)}, {"n", formatInt(pairsLeft)}}));
 }
 
 // A last board much smaller than the first (8 pairs, then 2) feels like a leftover: a remainder

@@ -8,6 +8,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Catalogue.h"
 #include "platform/services/Http.h"
 #include "platform/services/NumberText.h"
 #include "platform/services/Prefs.h"
@@ -31,10 +32,10 @@ using brain::setShown;
 namespace {
 
 // What the error panel tells the player about a failed download; the tests run in this order.
-std::string downloadProblem(const std::string& error) {
-    if (error.find("404") != std::string::npos) return "Question list can't be found (404)";
-    if (error.find("Host Not Found") != std::string::npos) return "Internet connection problem";
-    if (error.find("Failed") != std::string::npos) return "Question list can't be found";
+std::string downloadProblem(Catalogue& cat, const std::string& error) {
+    if (error.find("404") != std::string::npos) return fill(cat.tr("Question list can't be found ({status})"), {{"status", "404"}});
+    if (error.find("Host Not Found") != std::string::npos) return cat.tr("Internet connection problem");
+    if (error.find("Failed") != std::string::npos) return cat.tr("Question list can't be found");
     return error;
 }
 
@@ -150,7 +151,7 @@ Routine BrainGameController::StartGame() {
                 if (SceneObject* panel = xmlLoadErrorCanvas.get()) {
                     panel->setActive(true);
                     if (Text* t = xmlLoadErrorText.get())
-                        t->text += downloadProblem(error);
+                        t->text += downloadProblem(runtime().use<Catalogue>(), error);
                     else
                         Log::error("BrainGameController on '" + object().path() + "': the error panel '" +
                                    panel->path() + "' has no text label 'Text'");

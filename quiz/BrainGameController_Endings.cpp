@@ -3,6 +3,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/media/AudioPlayer.h"
+#include "platform/services/Catalogue.h"
 #include "platform/services/NumberText.h"
 #include "platform/services/Prefs.h"
 #include "platform/services/Share.h"
@@ -53,13 +54,15 @@ Routine BrainGameController::GameOver(float delay) {
     SceneObject* panel = gameOverCanvas.get();
     if (!panel) co_return;
 
-    if (Text* t = gameOverTitle.need(*panel, *this)) t->text = "遊戲結束";
+    Catalogue& cat = runtime().use<Catalogue>();
+    if (Text* t = gameOverTitle.need(*panel, *this)) t->text = cat.tr("Game Over");
     panel->setActive(true);
     if (const Player* p = current()) {
-        if (Text* t = gameOverScore.in(*panel)) t->text = "分數 " + formatNumber(p->score);
+        if (Text* t = gameOverScore.in(*panel)) t->text = fill(cat.tr("Score {score}"), {{"score", formatNumber(p->score)}});
         storeHighScore(p->score);
     }
-    if (Text* t = gameOverHighScore.need(*panel, *this)) t->text = "最高得分 " + formatNumber(highScore);
+    if (Text* t = gameOverHighScore.need(*panel, *this))
+        t->text = fill(cat.tr("High score {score}"), {{"score", formatNumber(highScore)}});
     playSound(soundGameOver);
 }
 
@@ -70,15 +73,16 @@ Routine BrainGameController::Victory(float delay) {
     SceneObject* panel = victoryCanvas.get();
     if (!panel) co_return;
 
-    if (Text* t = victoryTitle.need(*panel, *this)) t->text = "遊戲結束";
+    Catalogue& cat = runtime().use<Catalogue>();
+    if (Text* t = victoryTitle.need(*panel, *this)) t->text = cat.tr("Game Over");
     panel->setActive(true);
 
     Text* scoreLabel = victoryScore.in(*panel);
     Text* highLabel = victoryHighScore.in(*panel);
     if (const Player* p = current(); p && scoreLabel && highLabel) {
-        scoreLabel->text = "分數 " + formatNumber(p->score);
+        scoreLabel->text = fill(cat.tr("Score {score}"), {{"score", formatNumber(p->score)}});
         storeHighScore(p->score);
-        highLabel->text = "最高得分 " + formatNumber(highScore);
+        highLabel->text = fill(cat.tr("High score {score}"), {{"score", formatNumber(highScore)}});
     }
 
     if (SceneObject* list = victoryRanking.in(*panel)) rankPlayers(*panel, *list);
@@ -89,7 +93,8 @@ Routine BrainGameController::Victory(float delay) {
 }
 
 void BrainGameController::rankPlayers(SceneObject& panel, SceneObject& list) {
-    if (Text* t = victoryTitle.need(panel, *this)) t->text = "成績";
+    Catalogue& cat = runtime().use<Catalogue>();
+    if (Text* t = victoryTitle.need(panel, *this)) t->text = cat.tr("Results");
 
     std::stable_sort(players.begin(), players.end(), [](const Player& a, const Player& b) { return a.score > b.score; });
 
@@ -132,13 +137,15 @@ void BrainGameController::rankPlayers(SceneObject& panel, SceneObject& list) {
     if (!result || ranked == 0) return;
     const Player& first = players[0];
     if (winners == 1) {
-        result->text = first.name + " wins with " + formatNumber(first.score) + " points!";
+        result->text = fill(cat.tr("{name} wins with {points} points!"),
+                            {{"name", first.name}, {"points", formatNumber(first.score)}});
         return;
     }
-    std::string text = "It's a draw between ";
-    for (index = winners - 1; index >= 1; --index) text += players[static_cast<size_t>(index)].name + ", ";
-    text += "and " + first.name + ", each with " + formatNumber(first.score) + " points!";
-    result->text = text;
+    std::string names = players[static_cast<size_t>(winners - 1)].name;
+    for (index = winners - 2; index >= 1; --index)
+        names = fill(cat.tr("{list}, {name}"), {{"list", names}, {"name", players[static_cast<size_t>(index)].name}});
+    result->text = fill(cat.tr("It's a draw between {list}, and {name}, each with {points} points!"),
+                        {{"list", names}, {"name", first.name}, {"points", formatNumber(first.score)}});
 }
 
 void BrainGameController::shareScreenShot() { startRoutine(CROneStepSharing()); }

@@ -5,6 +5,7 @@
 #include "platform/core/Math.h"
 #include "platform/core/Runtime.h"
 #include "platform/media/Animation.h"
+#include "platform/services/Catalogue.h"
 #include "platform/services/NumberText.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -19,7 +20,8 @@ void BrainGameController::SetNumberOfPlayers(float setValue) {
     numberOfPlayers = static_cast<int32_t>(roundHalfEven(setValue));
     // The requested count, before set-up caps it at the slots there are.
     questionsPerGroup = defaultQuestionsPerGroup * numberOfPlayers;
-    if (Text* t = playerCountText.get()) t->text = formatInt(numberOfPlayers) + " PLAYERS";
+    if (Text* t = playerCountText.get()) t->text = fill(runtime().use<Catalogue>().trn("{n} PLAYER", "{n} PLAYERS", static_cast<unsigned long>(std::max(0, numberOfPlayers))),
+                                                      {{"n", formatInt(numberOfPlayers)}});
     UpdatePlayers();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Catalogue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/GridLayout.h"
 #include "platform/ui/Image.h"
@@ -53,7 +54,7 @@ void JumbleGameController::startUp() {
     }
     if (SceneObject* hintButton = buttonHintItem.get()) {
         buttonHint.reset(hintButton->get<Button>());
-        if (Text* label = buttonHintText.get()) label->text = "Hint (-15s)";
+        if (Text* label = buttonHintText.get()) label->text = runtime().use<Catalogue>().tr("Hint (-15s)");
         if (Button* b = buttonHint.get(); b && (textHintObject || imageHintObject)) {
             b->addListener([self = Ref<JumbleGameController>(this)] {
                 if (self) self->ShowHint();
@@ -106,7 +107,7 @@ void JumbleGameController::pauseKey() {
 }
 
 float JumbleGameController::timeRanOut() {
-    if (Text* hint = textHintObject.get()) hint->text = "Hint: " + completeWord;
+    if (Text* hint = textHintObject.get()) hint->text = fill(runtime().use<Catalogue>().tr("Hint: {word}"), {{"word", completeWord}});
     return 2.0f;
 }
 

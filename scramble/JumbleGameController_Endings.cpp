@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "platform/core/Runtime.h"
+#include "platform/services/Catalogue.h"
 #include "platform/services/NumberText.h"
 #include "platform/services/Share.h"
 #include "platform/services/Speech.h"
@@ -24,7 +25,7 @@ void reveal(SceneObject& hint) {
 
 void JumbleGameController::ShowHint() {
     timeLeft -= 15;
-    popUp(timePop, "−15 秒");
+    popUp(timePop, fill(runtime().use<Catalogue>().tr("−{n} s"), {{"n", "15"}}));
     if (Text* hint = textHintObject.get()) {
         hint->text += " = " + completeWord;
         if (entryHasTextHint_) reveal(hint->object());
@@ -78,7 +79,9 @@ Routine JumbleGameController::LevelUp(float delay) {
     co_await waitSeconds(delay);
     ++currentLevel;
     lettersCount += lettersIncrease;
-    showBanner("第 " + formatInt(currentLevel) + " 級" + (bonus > 0 ? "　+" + formatNumber(bonus) + " 秒" : std::string()));
+    Catalogue& cat = runtime().use<Catalogue>();
+    const std::string level = fill(cat.tr("Level {n}"), {{"n", formatInt(currentLevel)}});
+    showBanner(bonus > 0 ? fill(cat.tr("{level}: +{n} s"), {{"level", level}, {"n", formatNumber(bonus)}}) : level);
     startRoutine(UpdateLevel());
 }
 

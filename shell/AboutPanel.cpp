@@ -7,16 +7,20 @@
 #include "platform/core/Log.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Catalogue.h"
 #include "platform/services/NumberText.h"
 #include "platform/services/Resources.h"
 #include "platform/ui/Text.h"
 
 namespace zy {
 
-void AboutPanel::wake() {
+void AboutPanel::wake() { load(); }
+
+void AboutPanel::load() {
     pages_.clear();
     page_ = 0;
-    const std::filesystem::path path = runtime().use<Resources>().root() / file;
+    language_ = runtime().use<Catalogue>().language();
+    const std::filesystem::path path = runtime().use<Resources>().root() / fill(file, {{"language", language_}});
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         Log::error("AboutPanel on '" + object().path() + "': cannot read " + path.string() + "; the panel shows no notices");
@@ -59,6 +63,7 @@ void AboutPanel::PreviousPage() {
 }
 
 void AboutPanel::Show() {
+    if (language_ != runtime().use<Catalogue>().language()) load();
     page_ = 0;
     showPage();
     object().setActive(true);

@@ -10,11 +10,12 @@ namespace zy {
 
 class Text;
 
-// Shows the notices file (the game's licence and those of everything it is built from) a page at
-// a time: `pageText` holds the page, `pageNumber` "2 / 5".
+// Shows the about pages for players (what the game is, who made its pictures, voice and fonts, and
+// their licences) a page at a time, in the interface language: `file` with "{language}" filled in.
+// `pageText` holds the page, `pageNumber` "2 / 5".
 class AboutPanel : public Component {
 public:
-    std::string file = "about/notices.txt";  // under the content root
+    std::string file = "about/{language}.txt";  // under the content root
     int32_t linesPerPage = 20;
     Ref<Text> pageText;
     Ref<Text> pageNumber;
@@ -30,9 +31,11 @@ public:
 
 private:
     void showPage();
+    void load();
 
     std::vector<std::string> pages_;
     int32_t page_ = 0;
+    std::string language_;  // of the pages read
 };
 
 }  // namespace zy

@@ -6,6 +6,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/media/Animation.h"
 #include "platform/media/AudioPlayer.h"
+#include "platform/services/Catalogue.h"
 #include "platform/services/NumberText.h"
 #include "platform/services/Prefs.h"
 #include "platform/ui/Image.h"
@@ -187,11 +188,12 @@ Routine GameControllerCore::GameOver(float delay) {
     SceneObject* panel = gameOverCanvas.get();
     if (!panel) co_return;
     showInterstitialOrReload();
-    if (Text* t = gameOverTitle.get()) t->text = "遊戲結束";
+    Catalogue& cat = runtime().use<Catalogue>();
+    if (Text* t = gameOverTitle.get()) t->text = cat.tr("Game Over");
     panel->setActive(true);
-    if (Text* t = gameOverScore.get()) t->text = "分數 " + formatNumber(score);
+    if (Text* t = gameOverScore.get()) t->text = fill(cat.tr("Score {score}"), {{"score", formatNumber(score)}});
     storeHighScore();
-    if (Text* t = gameOverHighScore.get()) t->text = "最高得分 " + formatNumber(highScore);
+    if (Text* t = gameOverHighScore.get()) t->text = fill(cat.tr("High score {score}"), {{"score", formatNumber(highScore)}});
     playSound(gameOverSound());
 }
 
@@ -201,16 +203,21 @@ Routine GameControllerCore::Victory(float delay) {
     SceneObject* panel = victoryCanvas.get();
     if (!panel) co_return;
     showInterstitialOrReload();
-    if (Text* t = victoryTitle.get()) t->text = "恭喜過關";
+    Catalogue& cat = runtime().use<Catalogue>();
+    if (Text* t = victoryTitle.get()) t->text = cat.tr("Level Complete!");
     panel->setActive(true);
     Text* scoreLabel = victoryScore.get();
     Text* highLabel = victoryHighScore.get();
     if (scoreLabel && highLabel) {
-        scoreLabel->text = "分數 " + formatNumber(score);
+        scoreLabel->text = fill(cat.tr("Score {score}"), {{"score", formatNumber(score)}});
         storeHighScore();
-        highLabel->text = "最高得分 " + formatNumber(highScore);
+        highLabel->text = fill(cat.tr("High score {score}"), {{"score", formatNumber(highScore)}});
     }
-    if (Text* t = victoryTime.get()) t->text = "剩餘時間 " + formatInt(std::max(0LL, roundHalfEven(timeLeft))) + " 秒";
+    if (Text* t = victoryTime.get()) {
+        const long long left = std::max(0LL, roundHalfEven(timeLeft));
+        t->text = fill(cat.trn("Time left {n} second", "Time left {n} seconds", static_cast<unsigned long>(left)),
+                       {{"n", formatInt(left)}});
+    }
     playSound(victorySound());
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Catalogue.h"
 #include "platform/services/NumberText.h"
 #include "platform/services/Prefs.h"
 #include "platform/ui/Button.h"
@@ -26,14 +27,15 @@ std::string LevelBadge::lockedReason() const {
         }
         level = n - 1;
     }
-    return level >= 1 ? "先過第 " + formatInt(level) + " 關" : "這一關還沒開放";
+    Catalogue& cat = runtime().use<Catalogue>();
+    return level >= 1 ? fill(cat.tr("Finish level {n} first"), {{"n", formatInt(level)}}) : cat.tr("This level isn't open yet");
 }
 
 void LevelBadge::startUp() {
     if (Text* t = best.get()) {
         const SceneLoader* l = loader.get();
         const float record = l && !l->levelName.empty() ? runtime().use<Prefs>().getFloat(l->levelName + "HighScore", 0) : 0;
-        t->text = record > 0 ? "最高 " + formatNumber(record) : "";
+        t->text = record > 0 ? fill(runtime().use<Catalogue>().tr("Best {score}"), {{"score", formatNumber(record)}}) : "";
     }
     showLock();
 }

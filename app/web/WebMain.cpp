@@ -17,6 +17,7 @@
 #include "platform/backends/web/WebSpeech.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Catalogue.h"
 #include "platform/services/Notices.h"
 #include "platform/services/Prefs.h"
 #include "platform/services/Random.h"
@@ -130,6 +131,8 @@ int main() {
     if (!seed.empty()) rt.use<Random>().seed(std::strtoull(seed.c_str(), nullptr, 10));
     rt.setService<Prefs>(openPrefs());
     rt.use<Resources>().setRoot(kContent);
+    // ?ui-language=en, as --ui-language on the desktop; otherwise the stored choice.
+    if (std::string lang = pageParameter("ui-language"); !lang.empty()) rt.use<Catalogue>().setLanguage(lang);
     installInput(rt);
     game->scenes = std::make_unique<SceneFileSource>(kContent);
     std::string bankUrl = pageParameter("bank");

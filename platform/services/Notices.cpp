@@ -1,3 +1,4 @@
+#include "platform/services/Catalogue.h"
 #include "platform/services/Notices.h"
 
 #include "platform/core/Log.h"
@@ -17,7 +18,7 @@ void Notices::show(const std::string& text) {
 
 void noticeWhenProgressIsNotSaved(Runtime& runtime) {
     runtime.use<Prefs>().onCannotSave(
-        [&runtime](const std::string&) { runtime.use<Notices>().show(kProgressNotSavedNotice); });
+        [&runtime](const std::string&) { runtime.use<Notices>().show(runtime.use<Catalogue>().tr(kProgressNotSavedNotice)); });
 }
 
 }  // namespace zy

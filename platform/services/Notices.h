@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/services/Catalogue.h"
+
 namespace zy {
 
 class Runtime;
@@ -30,7 +32,7 @@ protected:
 };
 
 // What the player reads when the progress of this session will not be kept.
-inline constexpr const char* kProgressNotSavedNotice = "本次進度無法儲存";
+inline constexpr const char* kProgressNotSavedNotice = N_("Your progress can't be saved this time");
 
 // Shows kProgressNotSavedNotice once, through the runtime's notices, when the runtime's preference
 // store reports that it cannot save. The store must not outlive the runtime.

@@ -18,6 +18,10 @@ public:
     bool wrap = true;
     bool bold = false;
     bool raycastTarget = false;
+    // The text is the English key of one of the game's own texts: shown in the interface language.
+    bool translate = false;
+
+    void wake() override;
 
     // Where the text sits in its rect: 0 = left / bottom edge, 1 = right / top edge (y grows upwards).
     float alignX() const { return alignFraction(align); }

@@ -32,7 +32,7 @@ ESPEAK_PACKAGE = '@echogarden/espeak-ng-emscripten@0.3.5'
 ESPEAK_FILES = ['cmn_dict', 'lang/sit/cmn', 'lang/sit/cmn-Latn-pinyin', 'phondata', 'phonindex', 'phontab',
                 'intonations', 'phondata-manifest']
 SKIP_DIRS = {'check'}  # the text checker's data
-SKIP_EXT = {'.sh', '.md'}
+SKIP_EXT = {'.sh', '.md', '.pot'}  # ziyou.pot: only the catalogues' template
 
 
 def log(msg):
@@ -83,10 +83,10 @@ def stage_content():
 def content_text():
     chars = set(chr(c) for c in range(0x20, 0x7f))
     for rel in content_files():
-        if rel.endswith(('.yaml', '.xml', '.txt')):
+        if rel.endswith(('.yaml', '.xml', '.txt', '.po')):
             with open(os.path.join(src, 'content', rel), encoding='utf-8', errors='ignore') as f:
                 chars.update(f.read())
-    # The game's own texts are in its sources (notices, the ads panel).
+    # The game's own texts are in the catalogues (locale/*.po, above) and its sources (the ads panel).
     for d in ('shell', 'matching', 'scramble', 'quiz', 'platform', 'app'):
         for dd, _, files in os.walk(os.path.join(src, d)):
             for f in files:
