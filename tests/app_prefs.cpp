@@ -90,7 +90,8 @@ TEST_F(AppPrefs, AFifoAsThePreferenceFileNeitherHangsTheGameNorGoesUnsaid) {
     EXPECT_EQ(code, 0);
     std::string log = playerLog();
     EXPECT_NE(log.find(fifo.string() + " is a FIFO, not a regular file"), std::string::npos) << log;
-    EXPECT_NE(log.find(std::string("notice for the player: ") + kProgressNotSavedNotice), std::string::npos) << log;
+    // In the default interface language.
+    EXPECT_NE(log.find("notice for the player: 本次進度無法儲存"), std::string::npos) << log;
     struct stat st {};
     ASSERT_EQ(stat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -118,7 +119,8 @@ TEST_F(AppPrefs, AReadOnlyPreferenceFileStillShowsTheRecordsAndThePlayerIsTold) 
     EXPECT_EQ(code, 0) << "the start menu shows the stored record";
     std::string log = playerLog();
     EXPECT_NE(log.find(options.prefsFile + " cannot be written"), std::string::npos) << log;
-    EXPECT_NE(log.find(std::string("notice for the player: ") + kProgressNotSavedNotice), std::string::npos) << log;
+    // In the default interface language.
+    EXPECT_NE(log.find("notice for the player: 本次進度無法儲存"), std::string::npos) << log;
     EXPECT_TRUE(readAll(options.prefsFile) == stored);
 }
 

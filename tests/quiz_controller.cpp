@@ -25,6 +25,7 @@
 #include "platform/services/FakeHttp.h"
 #include "platform/services/NumberText.h"
 #include "platform/services/Prefs.h"
+#include "tests/english.h"
 #include "tests/loopback_peers.h"
 #include "platform/services/Random.h"
 #include "platform/services/Resources.h"
@@ -304,6 +305,7 @@ TEST_F(Quiz, StartUpClearsThePanelAndAsksAfterTheNextFixedStep) {
 }
 
 TEST_F(Quiz, ADownloadThatStallsEndsOnTheErrorPanel) {
+    inEnglish(rt);  // the rules' English texts
     load();
     ctl->xmlWebAddress = "https://bank.test/quiz.xml";
     ctl->xmlLoadTimeout = 2;
@@ -503,6 +505,7 @@ TEST_F(Quiz, SetQuestionsByRequestSharesTheList) {
 // ---- the web bank ----
 
 TEST_F(Quiz, DownloadErrorsAreShownOnTheErrorPanelAndNoQuestionIsAsked) {
+    inEnglish(rt);  // the rules' English texts
     struct Case {
         std::string error;
         std::string shown;
@@ -604,6 +607,7 @@ TEST_F(QuizDownload, ABankFromALocalServerIsAsked) {
 }
 
 TEST_F(QuizDownload, FailedDownloadsShowTheirPanelTextAndAskNothing) {
+    inEnglish(rt);  // the rules' English texts
     useRealDownloads();
     RefusingPort refusing;
     struct Case {
@@ -626,6 +630,7 @@ TEST_F(QuizDownload, FailedDownloadsShowTheirPanelTextAndAskNothing) {
 }
 
 TEST_F(QuizDownload, AnUnknownHostIsAConnectionProblem) {
+    inEnglish(rt);  // the rules' English texts
     const char* host = "no-such-bank.invalid";
     const std::string address = std::string("http://") + host + "/bank.xml";
     // Without a resolver that answers, the name cannot be told from a dead network.
@@ -647,6 +652,7 @@ TEST_F(QuizDownload, AnUnknownHostIsAConnectionProblem) {
 // ---- players ----
 
 TEST_F(Quiz, SliderSetsUpThePlayersTakingPart) {
+    inEnglish(rt);  // the rules' English texts
     load();
     ctl->numberOfPlayers = 4;
     ctl->startCanvas.reset(at("Canvas/Start"));
@@ -926,6 +932,7 @@ protected:
 };
 
 TEST_F(QuizEndings, RankingNamesTheWinnerOrTheDraw) {
+    inEnglish(rt);  // the rules' English texts
     struct Case {
         const char* name;
         std::vector<float> scores;  // of Ann, Ben, Cai, Dee in slot order
@@ -944,7 +951,7 @@ TEST_F(QuizEndings, RankingNamesTheWinnerOrTheDraw) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
         victoryWith(c.scores);
-        EXPECT_EQ(textAt("Canvas/Victory/TextTitle"), "成績");
+        EXPECT_EQ(textAt("Canvas/Victory/TextTitle"), "Results");  // 成績 in Chinese
         EXPECT_EQ(textAt("Canvas/Victory/TextResult"), c.result);
         for (size_t k = 0; k < c.ranking.size(); ++k) {
             SCOPED_TRACE(k);

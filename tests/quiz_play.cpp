@@ -27,6 +27,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSelection.h"
 #include "quiz/BrainGameController.h"
+#include "tests/english.h"
 
 namespace zy {
 namespace {
@@ -639,6 +640,7 @@ TEST_F(QuizPlay, AnAnswerIndexOutsideTheQuestionIsIgnoredWithOneWarning) {
 TEST(QuizPlayScript, TwoPlayersPlayToADraw) {
     LogCapture log;
     Runtime rt;
+    inEnglish(rt);  // the rules' English texts
     auto speech = std::make_shared<RecordingSpeech>();
     rt.setService<Prefs>(std::make_shared<MemoryPrefs>());
     rt.setService<Speech>(speech);

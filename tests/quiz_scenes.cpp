@@ -29,6 +29,7 @@
 #include "quiz/BrainGameController.h"
 #include "quiz/Category.h"
 #include "quiz/bank/Bank.h"
+#include "tests/english.h"
 
 namespace zy {
 namespace {
@@ -120,6 +121,7 @@ TEST_F(QuizScenes, EveryQuizSceneLoadsAndWaitsOnItsStartWithoutAProblem) {
 
 // From the start menu into each quiz's start panel and back, as a player taps.
 TEST_F(QuizScenes, TheStartMenusQuizButtonLeadsToEveryQuizAndBack) {
+    inEnglish(rt);  // the rules' English texts
     ASSERT_TRUE(rt.world().loadSceneNow("LX_StartMenu"));
     runScript(kScripts / "quiz_menu.zys");
     expectNoProblems();
@@ -128,6 +130,7 @@ TEST_F(QuizScenes, TheStartMenusQuizButtonLeadsToEveryQuizAndBack) {
 // Two players from the start menu, each answering every question of theirs right at once: the
 // slider sets up two panels, the turns alternate, and the victory panel ranks a draw.
 TEST_F(QuizScenes, TwoPlayersWhoAnswerEverythingRightEndInADraw) {
+    inEnglish(rt);  // the rules' English texts
     ASSERT_TRUE(rt.world().loadSceneNow("LX_StartMenu"));
     click("Canvas/Modes/Quiz");
     frames(60);
@@ -169,7 +172,7 @@ TEST_F(QuizScenes, TwoPlayersWhoAnswerEverythingRightEndInADraw) {
     for (size_t i = 0; i < turns.size(); ++i) EXPECT_EQ(turns[i], static_cast<int>(i % 2));
 
     ASSERT_EQ(ctl.players[0].score, ctl.players[1].score);
-    EXPECT_EQ(object("Canvas/VictoryPanel/TextTitle")->get<Text>()->text, "成績");
+    EXPECT_EQ(object("Canvas/VictoryPanel/TextTitle")->get<Text>()->text, "Results");
     EXPECT_EQ(object("Canvas/VictoryPanel/TextResult")->get<Text>()->text,
               "It's a draw between " + ctl.players[1].name + ", and " + ctl.players[0].name + ", each with " +
                   formatNumber(ctl.players[0].score) + " points!");
@@ -337,6 +340,7 @@ TEST_F(QuizScenes, ABankUrlFromTheCommandLineIsWhereTheWebQuizDownloads) {
 }
 
 TEST_F(QuizScenes, AWebQuizWithoutNetworkSaysSoAndLeadsBackToTheMenu) {
+    inEnglish(rt);  // the rules' English texts
     ASSERT_TRUE(rt.world().loadSceneNow("LX_GameQuizWeb"));
     BrainGameController& ctl = controller();
     ASSERT_FALSE(ctl.xmlWebAddress.empty());
@@ -348,7 +352,7 @@ TEST_F(QuizScenes, AWebQuizWithoutNetworkSaysSoAndLeadsBackToTheMenu) {
     const std::string& text = object("Canvas/ErrorPanel/Text")->get<Text>()->text;
     // The designer's words first, then what went wrong.
     const std::string problem = "Internet connection problem";
-    EXPECT_EQ(text.find("請檢查網路"), 0u) << text;
+    EXPECT_EQ(text.find("Check the internet connection"), 0u) << text;
     ASSERT_GT(text.size(), problem.size());
     EXPECT_EQ(text.substr(text.size() - problem.size()), problem);
     EXPECT_FALSE(ctl.askingQuestion);

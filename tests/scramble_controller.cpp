@@ -27,6 +27,7 @@
 #include "scramble/JumbleGameController.h"
 #include "scramble/JumbleWords.h"
 #include "scramble/JumbleWordsWithHints.h"
+#include "tests/english.h"
 
 namespace zy {
 namespace {
@@ -344,6 +345,7 @@ TEST_F(Scramble, EntryAnalysisFindsSmallestSizeAndLongestLength) {
 }
 
 TEST_F(Scramble, StartUpPreparesLabelsPanelsAndAdvertisement) {
+    inEnglish(rt);  // the rules' English texts
     start();
     EXPECT_EQ(scoreText->text, "0");
     EXPECT_EQ(hintLabel->text, "Hint (-15s)");
@@ -359,6 +361,7 @@ TEST_F(Scramble, StartUpPreparesLabelsPanelsAndAdvertisement) {
 }
 
 TEST_F(Scramble, EmptyListLeavesNoLettersAndAFullTimer) {
+    inEnglish(rt);  // the rules' English texts
     setup.entries.clear();
     start();
     frames(8);
@@ -369,6 +372,7 @@ TEST_F(Scramble, EmptyListLeavesNoLettersAndAFullTimer) {
 }
 
 TEST_F(Scramble, MissingGridOrTemplateLogsOneErrorAndTheRestWorks) {
+    inEnglish(rt);  // the rules' English texts
     for (bool withGrid : {false, true}) {
         SCOPED_TRACE(withGrid ? "grid without template" : "no grid");
         rt.world().clear();
@@ -827,6 +831,7 @@ TEST_F(Scramble, HintCostsFifteenSecondsAndGivesTheAnswer) {
 }
 
 TEST_F(Scramble, TimeUpShowsTheAnswerAndTheGameOverPanelTwoSecondsLater) {
+    inEnglish(rt);  // the rules' English texts
     setup.entries = {{"小狗", "一種動物", nullptr}};
     setup.time = 10;
     start();
@@ -841,8 +846,8 @@ TEST_F(Scramble, TimeUpShowsTheAnswerAndTheGameOverPanelTwoSecondsLater) {
     EXPECT_FALSE(gameOver->activeSelf());
     frames(1);
     EXPECT_TRUE(gameOver->activeSelf());
-    EXPECT_EQ(textOf(gameOver, "TextTitle"), "遊戲結束");
-    EXPECT_EQ(textOf(gameOver, "ScoreTexts/TextScore"), "分數 0");
+    EXPECT_EQ(textOf(gameOver, "TextTitle"), "Game Over");  // 遊戲結束 and 分數 0 in Chinese
+    EXPECT_EQ(textOf(gameOver, "ScoreTexts/TextScore"), "Score 0");
     EXPECT_EQ(plays("timeup"), 1);
     EXPECT_EQ(plays("gameover"), 1);
     auto& ad = ads->interstitials.begin()->second;
@@ -857,6 +862,7 @@ TEST_F(Scramble, TimeUpShowsTheAnswerAndTheGameOverPanelTwoSecondsLater) {
 }
 
 TEST_F(Scramble, HintAtTwelveSecondsEndsTheGameAtTheNextFrame) {
+    inEnglish(rt);  // the rules' English texts
     setup.entries = {{"小狗", "一種動物", nullptr}};
     setup.time = 12;
     start();

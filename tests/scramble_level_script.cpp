@@ -20,6 +20,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/Text.h"
 #include "scramble/JumbleGameController.h"
+#include "tests/english.h"
 
 namespace zy {
 namespace {
@@ -111,6 +112,7 @@ protected:
 };
 
 TEST_F(ScrambleLevelScript, SolvesTheFirstLevelBySwapsAndKeepsTheRecord) {
+    inEnglish(*rt);  // the rules' English texts
     ASSERT_TRUE(rt->world().loadSceneNow("LX_WordMenu"));
     runFile("scramble_word_start.zys");
     ASSERT_FALSE(HasFailure());
@@ -134,6 +136,8 @@ TEST_F(ScrambleLevelScript, SolvesTheFirstLevelBySwapsAndKeepsTheRecord) {
             "click Canvas/QuestionPanel/ButtonNext\n",
             "next");
     }
+    // The end panel in the default language, whose texts are the rules' own too.
+    rt->use<Catalogue>().setLanguage("zh-TW");
     runFile("scramble_word_end.zys");
 
     // Each word was queued to be spoken right after a stop, once solved.

@@ -33,6 +33,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/services/Notices.h"
 #include "platform/services/Prefs.h"
+#include "tests/english.h"
 #include "tests/file_modes.h"
 
 namespace zy {
@@ -792,6 +793,7 @@ TEST(ProgressNotice, ThePlayerIsToldOnceWhenTheStoreFailsAndTheLogSaysWhat) {
     fs::path file = dir.path / "prefs.sqlite3";
     LogCapture log;
     Runtime rt;
+    inEnglish(rt);  // the rules' English texts
     std::shared_ptr<Prefs> prefs(SqlitePrefs::open(file));
     ASSERT_NE(prefs, nullptr);
     rt.setService<Prefs>(prefs);

@@ -227,49 +227,79 @@ TEST_F(PlayFlow, AQuizQuestionTimerKeepsTheRelaxedPace) {
 }
 
 // The settings panel stores the pace at once and marks the stored one; the about panel pages
-// through the notices.
-TEST_F(PlayFlow, TheStartMenuPanelsStoreThePaceAndPageThroughTheNotices) {
+// through the about pages; the interface language, once chosen, is stored and the menu, its
+// panels and the about pages speak it.
+TEST_F(PlayFlow, TheStartMenuPanelsStoreThePaceAndTheLanguageAndPageThroughTheAboutPages) {
     ASSERT_TRUE(rt.world().loadSceneNow("LX_StartMenu"));
     run("frames 1\nclick Canvas/Extras/Settings\nframes 1\n"
         "expect-active Canvas/SettingsPanel/Box/Options/Normal/Mark true\n"
+        "expect-active Canvas/SettingsPanel/Box/Languages/Chinese/Mark true\n"
+        "expect-active Canvas/SettingsPanel/Box/Languages/English/Mark false\n"
+        "expect-text Canvas/SettingsPanel/Box/LanguageCaption 介面語言\n"
         "click Canvas/SettingsPanel/Box/Options/Off\nframes 1\nexpect-pref PlayPace 2\n"
         "expect-active Canvas/SettingsPanel/Box/Options/Normal/Mark false\n"
         "expect-active Canvas/SettingsPanel/Box/Options/Off/Mark true\n"
         "click Canvas/SettingsPanel/Box/Close\nframes 1\nexpect-active Canvas/SettingsPanel false\n"
         "click Canvas/Extras/About\nframes 1\n");
-    SceneObject* panel = rt.world().find("Canvas/AboutPanel");
-    ASSERT_NE(panel, nullptr);
-    AboutPanel* about = panel->get<AboutPanel>();
-    ASSERT_NE(about, nullptr);
-    ASSERT_GT(about->pageCount(), 1);
-    const std::string first = rt.world().find("Canvas/AboutPanel/Box/Page")->get<Text>()->text;
-    EXPECT_NE(first.find("GNU General Public License"), std::string::npos) << first;
-    run("expect-text Canvas/AboutPanel/Box/PageNumber \"1 / " + std::to_string(about->pageCount()) + "\"\n");
-    for (int i = 0; i < about->pageCount() + 2; ++i) run("click Canvas/AboutPanel/Box/Buttons/Next\n");
-    EXPECT_EQ(about->page(), about->pageCount() - 1) << "the last page stays";
-    run("click Canvas/AboutPanel/Box/Buttons/Previous\n");
-    EXPECT_EQ(about->page(), about->pageCount() - 2);
+    auto pages = [&] {
+        SceneObject* panel = rt.world().find("Canvas/AboutPanel");
+        EXPECT_NE(panel, nullptr);
+        AboutPanel* about = panel ? panel->get<AboutPanel>() : nullptr;
+        std::string all;
+        if (!about) return all;
+        EXPECT_GT(about->pageCount(), 1);
+        run("expect-text Canvas/AboutPanel/Box/PageNumber \"1 / " + std::to_string(about->pageCount()) + "\"\n");
+        for (int i = 0; i < about->pageCount() + 2; ++i) {
+            all += rt.world().find("Canvas/AboutPanel/Box/Page")->get<Text>()->text + "\n";
+            run("click Canvas/AboutPanel/Box/Buttons/Next\n");
+        }
+        EXPECT_EQ(about->page(), about->pageCount() - 1) << "the last page stays";
+        run("click Canvas/AboutPanel/Box/Buttons/Previous\n");
+        EXPECT_EQ(about->page(), about->pageCount() - 2);
+        return all;
+    };
+    const std::string chinese = pages();
+    EXPECT_NE(chinese.find("GNU 通用公共授權條款第 3 版"), std::string::npos) << chinese;
+    EXPECT_EQ(chinese.find("General Public License"), std::string::npos) << chinese;
+    run("expect-text Canvas/AboutPanel/Box/Title 關於字遊\nclick Canvas/AboutPanel/Box/Close\nframes 1\n"
+        "click Canvas/Extras/Settings\nframes 1\nclick Canvas/SettingsPanel/Box/Languages/English\nframes 2\n"
+        "expect-pref UiLanguage 1\n"
+        "click Canvas/Extras/Settings\nframes 1\n"
+        "expect-active Canvas/SettingsPanel/Box/Languages/English/Mark true\n"
+        "expect-active Canvas/SettingsPanel/Box/Options/Off/Mark true\n"
+        "expect-text Canvas/SettingsPanel/Box/LanguageCaption \"Interface language\"\n"
+        "expect-text Canvas/SettingsPanel/Box/Close/Label OK\n"
+        "click Canvas/SettingsPanel/Box/Close\nframes 1\nclick Canvas/Extras/About\nframes 1\n"
+        "expect-text Canvas/AboutPanel/Box/Title \"About ziyou\"\n");
+    const std::string english = pages();
+    EXPECT_NE(english.find("GNU General Public License"), std::string::npos) << english;
 }
 
-// Everything the game is built from is named in the notices with its licence, and the licence of
-// the game itself is there in full.
-TEST(Notices, NameEveryDependencyWithItsLicence) {
-    std::ifstream in(fs::path(ZIYOU_CONTENT_DIR) / "about" / "notices.txt");
-    ASSERT_TRUE(in);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string notices = text.str();
-    for (const char* name : {"SDL2,", "SDL2_ttf", "SDL2_image", "SDL2_mixer", "yaml-cpp", "pugixml", "libcurl", "SQLite",
-                             "espeak-ng (library)", "espeak-ng-data", "OpenCC", "Noto Sans CJK TC", "Twemoji", "CC-BY 4.0",
-                             "content/Sounds", "GoogleTest", "Google Benchmark", "GPL-3.0-or-later", "zlib", "Apache License 2.0",
-                             "SIL Open Font License 1.1", "public domain", "MIT"})
-        EXPECT_NE(notices.find(name), std::string::npos) << name;
-
-    std::ifstream license(fs::path(ZIYOU_CONTENT_DIR) / ".." / "LICENSE");
-    ASSERT_TRUE(license);
-    std::stringstream gpl;
-    gpl << license.rdbuf();
-    EXPECT_NE(gpl.str().find("GNU GENERAL PUBLIC LICENSE\n                       Version 3, 29 June 2007"), std::string::npos);
+// The about pages name, for players and in both languages, what the game is shipped with and its
+// licence, and nothing of the repository: no paths, no tests. The README names the rest, and the
+// licence of the game itself is there in full.
+TEST(AboutPages, NameEverythingShippedWithItsLicenceAndNoRepositoryPaths) {
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        EXPECT_TRUE(in) << p;
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    for (const char* language : {"zh-TW", "en"}) {
+        const std::string about = read(fs::path(ZIYOU_CONTENT_DIR) / "about" / (std::string(language) + ".txt"));
+        for (const char* name : {"SDL2", "SDL2_ttf", "SDL2_image", "SDL2_mixer", "yaml-cpp", "pugixml", "libcurl", "SQLite",
+                                 "eSpeak NG", "OpenCC", "Noto Sans CJK TC", "Twemoji", "CC-BY 4.0", "libunibreak",
+                                 "fontconfig", "zlib", "MIT", "Apache", "1.1"})
+            EXPECT_NE(about.find(name), std::string::npos) << language << ": " << name;
+        for (const char* repo : {"content/", "Images/", "LICENSE", ".md", "GoogleTest", "Benchmark", "test"})
+            EXPECT_EQ(about.find(repo), std::string::npos) << language << ": " << repo;
+    }
+    const std::string readme = read(fs::path(ZIYOU_CONTENT_DIR) / ".." / "README.md");
+    for (const char* name : {"GoogleTest", "Google Benchmark", "LICENSE-twemoji.md", "content/Sounds"})
+        EXPECT_NE(readme.find(name), std::string::npos) << name;
+    const std::string gpl = read(fs::path(ZIYOU_CONTENT_DIR) / ".." / "LICENSE");
+    EXPECT_NE(gpl.find("GNU GENERAL PUBLIC LICENSE\n                       Version 3, 29 June 2007"), std::string::npos);
 }
 
 TEST(AboutPanelFile, AMissingFileIsOneErrorAndAnEmptyPage) {

@@ -1,6 +1,7 @@
 #include "platform/services/Catalogue.h"
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -368,9 +369,12 @@ const std::string* PoCatalogue::findPlural(std::string_view msgid, unsigned long
 // ---- the service --------------------------------------------------------------------------------
 
 std::shared_ptr<Catalogue> Catalogue::makeDefault(Runtime& runtime) {
-    const std::string dir = (runtime.use<Resources>().root() / "locale").string();
+    // The game's own catalogues; a content folder of scenes alone (a test's) has none and uses these.
+    std::filesystem::path dir = runtime.use<Resources>().root() / "locale";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) dir = Resources::makeDefault()->root() / "locale";
     const float stored = runtime.use<Prefs>().getFloat(kPrefKey, 0);
-    return std::make_shared<Catalogue>(dir, fromPref(stored));
+    return std::make_shared<Catalogue>(dir.string(), fromPref(stored));
 }
 
 Catalogue::Catalogue(std::string dir, std::string_view language) : dir_(std::move(dir)) {
