@@ -12,6 +12,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSelection.h"
+#include "shell/Flash.h"
 
 namespace zy {
 
@@ -150,7 +151,33 @@ void GameControllerCore::popUp(const Ref<SceneObject>& pop, const std::string& t
     SceneObject* tmpl = pop.get();
     if (!tmpl) return;
     tmpl->setActive(false);
-    SceneObject* copy = world().clone(*tmpl, tmpl->parent(), false);
+    PopCopies* kept = nullptr;
+    for (PopCopies& p : pops_)
+        if (p.of == tmpl || !p.of) {
+            p.of = tmpl;
+            kept = &p;
+            break;
+        }
+    SceneObject* copy = nullptr;
+    Ref<SceneObject>* free = nullptr;
+    if (kept)
+        for (Ref<SceneObject>& c : kept->copies) {
+            if (!c) {
+                if (!free) free = &c;
+            } else if (!c->activeSelf()) {
+                copy = c.get();
+                break;
+            }
+        }
+    if (copy) {
+        copy->setAsLastSibling();  // over what came since, as a new copy would be
+    } else {
+        copy = world().clone(*tmpl, tmpl->parent(), false);
+        if (free) {
+            *free = Ref<SceneObject>(copy);
+            if (Flash* f = copy->get<Flash>()) f->destroyAtEnd = false;  // hides at its end, to be shown again
+        }
+    }
     Text* label = copy->get<Text>();
     if (!label)
         if (SceneObject* c = copy->findChild("Text")) label = c->get<Text>();

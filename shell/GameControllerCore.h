@@ -109,6 +109,13 @@ private:
     int interstitial = 0;
     AdRequest request;
     bool focusWasShown_ = false;
+    // Copies of each pop-up template, kept once shown: a pick shows one that has finished instead of
+    // making another (a copy allocates). A burst beyond these makes copies that go at their end.
+    struct PopCopies {
+        SceneObject* of = nullptr;
+        Ref<SceneObject> copies[4];
+    };
+    PopCopies pops_[2];
 };
 
 }  // namespace zy
