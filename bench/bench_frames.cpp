@@ -29,9 +29,11 @@
 #include "app/Game.h"
 #include "app/Script.h"
 #include "SoftwareOutput.h"
+#include "platform/backends/sdl/MixerAudioOut.h"
 #include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/backends/scene/SceneFiles.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/AudioOut.h"
 #include "platform/services/Random.h"
 #include "platform/services/Resources.h"
 #include "platform/ui/Input.h"
@@ -88,6 +90,9 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
     Runtime rt;
     rt.use<Random>().seed(7);
     rt.use<Resources>().setRoot(root);
+    // The game's own mixer (on SDL's dummy device unless told otherwise), not a recording double
+    // whose log grows with every sound.
+    rt.setService<AudioOut>(std::make_shared<MixerAudioOut>());
     installInput(rt);
     SceneFileSource scenes(root);
     rt.world().setSceneSource(&scenes);
@@ -172,6 +177,7 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
         if (!rasterised) res.allocDrawKnown.add(static_cast<double>(drawAllocs));
         if (!rasterised) res.frameKnown.add(total);
         res.allocLogic.add(static_cast<double>(allocs - drawAllocs));
+        if (g_traceLogic && allocs - drawAllocs > 0) std::fprintf(stderr, "=== frame %d: %ld allocations\n", i, allocs - drawAllocs);
     }
     res.unchangedMs = drawMs(renderer, rt.world(), 15);
     renderer.invalidate();
@@ -217,6 +223,7 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
 }  // namespace
 
 int main(int argc, char** argv) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     double seconds = 5;
     std::vector<std::string> only;
     std::string pngDir;
