@@ -53,10 +53,12 @@ protected:
         for (auto& f : runner.run().failures) ADD_FAILURE() << f;
     }
     void runFile(const std::string& file) {
-        std::ifstream in(kScripts / file);
-        std::stringstream text;
-        text << in.rdbuf();
-        run(text.str(), file);
+        ScriptRunner runner(rt);
+        std::string error;
+        ASSERT_TRUE(runner.loadFile(kScripts / file, &error)) << error;
+        std::ostringstream out;
+        runner.setOutput(out);
+        for (auto& f : runner.run().failures) ADD_FAILURE() << f;
     }
     GameControllerCore* controller() {
         SceneObject* gc = rt.world().findWithTag("GameController");
