@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/Log.h"
+#include "platform/ui/LineBreak.h"
 
 // Text: the faces, the font engine's rasterising and the cache of what it drew.
 namespace zy {
@@ -40,6 +41,44 @@ int wrappedAlign(float alignX) {
     if (alignX < 0.25f) return TTF_WRAPPED_ALIGN_LEFT;
     if (alignX > 0.75f) return TTF_WRAPPED_ALIGN_RIGHT;
     return TTF_WRAPPED_ALIGN_CENTER;
+}
+
+// The text broken as Chinese typography breaks it (platform/ui/LineBreak), each line drawn by
+// itself and aligned by its own width: left, centred or right as `align` says.
+SDL_Surface* renderLines(TTF_Font* f, std::string_view s, int wrap, int align) {
+    std::string piece;  // the font engine wants terminated strings
+    auto measure = [&](std::string_view t) {
+        piece.assign(t);
+        int w = 0, h = 0;
+        return TTF_SizeUTF8(f, piece.c_str(), &w, &h) == 0 ? static_cast<float>(w) : 0.0f;
+    };
+    const std::vector<TextLine> lines = breakLines(s, static_cast<float>(wrap), measure, wrap > 0);
+    std::vector<SDL_Surface*> drawn(lines.size(), nullptr);
+    int width = 1;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].end == lines[i].begin) continue;
+        piece.assign(s.substr(lines[i].begin, lines[i].end - lines[i].begin));
+        drawn[i] = TTF_RenderUTF8_Blended(f, piece.c_str(), SDL_Color{255, 255, 255, 255});
+        if (drawn[i]) width = std::max(width, drawn[i]->w);
+    }
+    const int skip = std::max(1, TTF_FontLineSkip(f));
+    const int height = static_cast<int>(lines.size() - 1) * skip + std::max(1, TTF_FontHeight(f));
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (out) {
+        // Transparent white: blending white glyphs onto it keeps their edges white.
+        SDL_FillRect(out, nullptr, SDL_MapRGBA(out->format, 255, 255, 255, 0));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (!drawn[i]) continue;
+            const int free = width - drawn[i]->w;
+            const int x = align == TTF_WRAPPED_ALIGN_LEFT ? 0 : align == TTF_WRAPPED_ALIGN_RIGHT ? free : free / 2;
+            SDL_Rect at{x, static_cast<int>(i) * skip, drawn[i]->w, drawn[i]->h};
+            SDL_SetSurfaceBlendMode(drawn[i], SDL_BLENDMODE_BLEND);
+            SDL_BlitSurface(drawn[i], nullptr, out, &at);
+        }
+    }
+    for (SDL_Surface* d : drawn)
+        if (d) SDL_FreeSurface(d);
+    return out;
 }
 
 // Checks the face inside a collection by its family name, and looks for the right one when
@@ -187,12 +226,7 @@ const SdlRenderer::Texture* SdlRenderer::text(std::string_view s, int px, int wr
     }
     TTF_Font* f = font(px, bold);
     if (!f) return nullptr;
-    TTF_SetFontWrappedAlign(f, align);
-    // The font engine wants a terminated string; labels hand over std::strings, which are.
-    SDL_Surface* surface = s.data()[s.size()] == '\0'
-                               ? TTF_RenderUTF8_Blended_Wrapped(f, s.data(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrap))
-                               : TTF_RenderUTF8_Blended_Wrapped(f, std::string(s).c_str(), SDL_Color{255, 255, 255, 255},
-                                                                static_cast<Uint32>(wrap));
+    SDL_Surface* surface = renderLines(f, s, wrap, align);
     ++stats_.textRenders;
     if (!surface) {
         Log::error("cannot render the text \"" + std::string(s) + "\": " + TTF_GetError());
