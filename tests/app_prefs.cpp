@@ -163,7 +163,7 @@ TEST_F(AppPrefs, AReadOnlyPreferenceFileShowsItsNoticeOnTheScreen) {
     ASSERT_NE(told, nullptr);
     ASSERT_EQ(told->w, plain->w);
     ASSERT_EQ(told->h, plain->h);
-    EXPECT_NE(playerLog().find(std::string("notice for the player: ") + kProgressNotSavedNotice), std::string::npos);
+    EXPECT_NE(playerLog().find("notice for the player: 本次進度無法儲存"), std::string::npos);
 
     auto at = [](SDL_Surface* s, int x, int y) { return static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 3; };
     int top = told->h, bottom = -1, darker = 0, light = 0, changed = 0;
