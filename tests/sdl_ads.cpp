@@ -289,10 +289,12 @@ TEST(SdlHouseAds, TheGoButtonLetsTheResultBeSeenAndYieldsToThePlayersOwnWay) {
         HouseAds ads(settings(), clock.source());
         std::string scene = "LX_Game1";
         std::vector<std::string> opened;
+        std::vector<std::string> told;
+        // Wired as the game wires it (its texts from the runtime's catalogue), then watched.
+        Runtime rt;
+        connectHouseAds(ads, rt, [&](const std::string& text, float) { told.push_back(text); });
         ads.openScene = [&](const std::string& s) { opened.push_back(s); };
         ads.activeScene = [&] { return scene; };
-        std::vector<std::string> told;
-        ads.notify = [&](const std::string& text, float) { told.push_back(text); };
         ads.init("test-app");
         int id = ads.createInterstitial("unit-matching");
         ads.loadInterstitial(id, standardAdRequest());

@@ -135,11 +135,15 @@ build_pugixml() {
   done_ pugixml && return; local s; s=$(fetch pugixml 'pugixml-1*')
   log pugixml; cm pugixml "$s" -DPUGIXML_BUILD_TESTS=OFF; mark pugixml
 }
+build_unibreak() {
+  done_ unibreak && return; local s; s=$(fetch libunibreak 'libunibreak-1*')
+  log libunibreak; ac unibreak "$s" --disable-shared --enable-static; mark unibreak
+}
 
 start=$(date +%s)
 # SDL first, in the background: its configure is the longest step and needs nothing else.
 build_sdl2 & sdl=$!
-build_zlib; build_png; build_freetype; build_ogg; build_vorbis; build_sqlite; build_yaml; build_pugixml
+build_zlib; build_png; build_freetype; build_ogg; build_vorbis; build_sqlite; build_yaml; build_pugixml; build_unibreak
 wait $sdl || { echo "SDL2 failed: see $D/build/sdl2.log" >&2; exit 1; }
 [ -n "${DEPS_NO_SDL:-}" ] && exit 0
 build_ttf; build_image; build_mixer

@@ -7,6 +7,7 @@
 #include "platform/backends/scene/YamlValue.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Catalogue.h"
 
 namespace zy {
 namespace {
@@ -326,7 +327,7 @@ bool HouseAds::click(Vec2 p) {
             pendingScene_ = overlay_->scene;
             pendingFrom_ = activeScene ? activeScene() : std::string();
             pendingAt_ = now_() + kResultSeconds;
-            if (notify) notify("稍後前往「" + overlay_->title + "」", kResultSeconds);
+            if (notify) notify(fill(tr("Opening “{title}” in a moment"), {{"title", overlay_->title}}), kResultSeconds);
             closeOverlay();
         }
         return true;
@@ -352,6 +353,7 @@ void connectHouseAds(HouseAds& ads, Runtime& runtime, std::function<void(const s
         return w.sceneLoadPending() ? std::string() : w.activeSceneName();
     };
     ads.notify = std::move(toast);
+    ads.tr = [rt](std::string_view key) { return rt->use<Catalogue>().tr(key); };
     if (const SceneSource* scenes = rt->world().sceneSource())
         ads.dropCreativesWithoutScene([scenes](const std::string& s) { return scenes->has(s); });
 }

@@ -74,6 +74,8 @@ public:
     std::function<std::string()> activeScene;
     // Shows the player a short line (where the go button leads).
     std::function<void(const std::string& text, float seconds)> notify;
+    // The interface language's text for one of the game's own (connectHouseAds: the catalogue).
+    std::function<std::string(std::string_view key)> tr = [](std::string_view key) { return std::string(key); };
     // Real seconds that the result under an interstitial stays on screen after its go button.
     static constexpr float kResultSeconds = 3;
     // Leaves out, with one logged line each, the creatives whose scene does not exist: an ad must

@@ -8,6 +8,7 @@
 #include "platform/backends/sdl/HouseAds.h"
 #include "platform/core/World.h"
 #include "platform/services/Assets.h"
+#include "platform/services/Catalogue.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/SpriteRenderer.h"
 #include "platform/ui/Text.h"
@@ -192,6 +193,7 @@ void SdlRenderer::textIn(std::string_view s, Rect r, float refSize, float ax, fl
 
 void SdlRenderer::drawAds() {
     const Color white{1, 1, 1, 1}, ink{0.1f, 0.1f, 0.12f, 1};
+    auto tr = [&](const char* key) -> std::string_view { return catalogue_ ? std::string_view(catalogue_->tr(key)) : key; };
     auto badge = [&](const std::string& rating, Rect r) {
         fillReference(r, white);
         textIn(rating, r, r.h * 0.6f, 0.5f, 0.5f, true, ink);
@@ -200,7 +202,7 @@ void SdlRenderer::drawAds() {
     for (auto& b : banners_) {
         Rect r = b.rect;
         fillReference(r, b.creative->color);
-        textIn("字遊推薦", {r.x + 20, r.y + r.h - 30, 200, 26}, 18, 0, 0.5f, false, white.withAlpha(0.8f));
+        textIn(tr("Recommended by ziyou"), {r.x + 20, r.y + r.h - 30, 200, 26}, 18, 0, 0.5f, false, white.withAlpha(0.8f));
         textIn(b.creative->title, {r.x + 20, r.y + r.h * 0.32f, r.w - 140, r.h * 0.4f}, 32, 0, 0.5f, true, white);
         textIn(b.creative->text, {r.x + 20, r.y + 4, r.w - 140, r.h * 0.32f}, 22, 0, 0.5f, false, white);
         badge(b.creative->rating, {r.x + r.w - 90, r.y + (r.h - 60) / 2, 60, 60});
@@ -211,16 +213,16 @@ void SdlRenderer::drawAds() {
     fillReference({0, 0, screen.x, screen.y}, {0, 0, 0, 0.78f});
     Rect card = ads_->overlayCard();
     fillReference(card, ad->color);
-    textIn("字遊推薦", {card.x + 30, card.y + card.h - 70, card.w - 60, 50}, 26, 0, 0.5f, false, white.withAlpha(0.85f));
+    textIn(tr("Recommended by ziyou"), {card.x + 30, card.y + card.h - 70, card.w - 60, 50}, 26, 0, 0.5f, false, white.withAlpha(0.85f));
     textIn(ad->title, {card.x + 30, card.y + card.h * 0.55f, card.w - 60, card.h * 0.25f}, 64, 0.5f, 0.5f, true, white);
     textIn(ad->text, {card.x + 40, card.y + card.h * 0.3f, card.w - 80, card.h * 0.25f}, 36, 0.5f, 1, false, white);
     Rect cta{card.x + card.w / 2 - 170, card.y + 60, 340, 100};
     fillReference(cta, white);
-    textIn("立即前往", cta, 40, 0.5f, 0.5f, true, ad->color);
+    textIn(tr("Go now"), cta, 40, 0.5f, 0.5f, true, ad->color);
     badge(ad->rating, {card.x + card.w - 100, card.y + card.h - 100, 70, 70});
     Rect close = ads_->closeButton();
     fillReference(close, white);
-    textIn("關閉", close, 36, 0.5f, 0.5f, true, ink);
+    textIn(tr("Close"), close, 36, 0.5f, 0.5f, true, ink);
 }
 
 }  // namespace zy

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
 #include "platform/core/World.h"
+#include "platform/services/Catalogue.h"
 
 // The renderer's front: the way of drawing (a window's GL renderer through a canvas, or software),
 // the output and what it keeps, the frame, notices and toasts over it, the PNG of it. The other
@@ -125,7 +127,10 @@ void SdlRenderer::drawScene(World& world) {
     base.opaque = true;
     items_.push_back(base);
     for (SceneObject* root : world.roots()) drawObject(*root);
-    if (ads_) drawAds();
+    if (ads_) {
+        catalogue_ = &world.runtime().use<Catalogue>();
+        drawAds();
+    }
     findDamage(area, full);
     stats_.opaqueFillPixels = stats_.blendedFillPixels = stats_.copyPixels = stats_.tintedCopyPixels = stats_.otherPixels = 0;
 

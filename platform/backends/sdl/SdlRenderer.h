@@ -17,6 +17,7 @@
 namespace zy {
 
 class World;
+class Catalogue;
 class SceneObject;
 class Transform;
 struct Sprite;
@@ -261,6 +262,7 @@ private:
     Texture white_;
     Letterbox box_;
     const HouseAds* ads_ = nullptr;
+    Catalogue* catalogue_ = nullptr;  // of the world last drawn: the ads' own texts
     FontFace regular_, bold_;
     // One open font per face, set to the size wanted before each rendering; a synthesised bold
     // shares the regular face's.
