@@ -57,6 +57,8 @@ TEST(LineBreak, BreaksLinesOfTheContentAsChineseTypographyDoes) {
          "closing punctuation never starts a line, and the last line is more than one character"},
         {"公車（gōngchē，ㄍㄨㄥ ㄔㄜ）：我每天坐公車上學。", 9.5f, "公車（gōngchē，|ㄍㄨㄥ ㄔㄜ）：我每|天坐公車上學。",
          "a zhuyin syllable and a pinyin word stay whole"},
+        {"我去銀行（ㄧㄣˊ ㄏㄤˊ）", 7.5f, "我去銀行|（ㄧㄣˊ ㄏㄤˊ）",
+         "a word's zhuyin stays on one line"},
         {"哪一個詞的意思跟「高興」最接近？", 15, "哪一個詞的意思跟「高興」最|接近？", "no last line of one character"},
         {"Check the internet connection,\nor ask your teacher", 10, "Check the internet|connection,|or ask your teacher",
          "English breaks between words, and the text's line break starts a line"},
@@ -105,8 +107,8 @@ TEST(LineBreak, NoLineOfTheContentBreaksAgainstTheRules) {
                     EXPECT_FALSE(isLineOpener(cps.back())) << text << " at " << width << ": " << line;
                     const std::vector<char32_t> next = codePoints(
                         std::string_view(text).substr(lines[i + 1].begin, lines[i + 1].end - lines[i + 1].begin));
-                    // Syllables are written apart; a break at the space between them splits none.
-                    if (!next.empty() && lines[i].end == lines[i + 1].begin) {
+                    // A word's reading, its syllables written apart, stays whole where a line holds it.
+                    if (!next.empty() && (lines[i].end == lines[i + 1].begin || width >= 16)) {
                         EXPECT_FALSE(isZhuyin(cps.back()) && isZhuyin(next.front())) << text << " at " << width << ": " << line;
                     }
                     ++broken;

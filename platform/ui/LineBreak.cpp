@@ -97,7 +97,10 @@ std::vector<TextLine> breakLines(std::string_view text, float maxWidth, const Me
             after[k] = After::Must;
         } else if (b == LINEBREAK_ALLOWBREAK) {
             const char32_t here = cps[k].c, next = cps[k + 1].c;
-            const bool kept = isLineOpener(here) || isLineCloser(next) || (isZhuyin(here) && isZhuyin(next));
+            // A word's zhuyin stays together: its syllables, written apart, are one reading.
+            size_t before = k;
+            while (before > 0 && isSpace(cps[before].c)) --before;
+            const bool kept = isLineOpener(here) || isLineCloser(next) || (isZhuyin(cps[before].c) && isZhuyin(next));
             after[k] = kept ? After::None : After::May;
         }
     }

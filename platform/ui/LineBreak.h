@@ -19,7 +19,8 @@ using MeasureText = std::function<float(std::string_view)>;
 
 // Lines of UTF-8 text no wider than maxWidth, as Chinese typography breaks them: where Unicode's
 // line-breaking algorithm (UAX #14, libunibreak, Chinese rules) allows a break, except after an
-// opening bracket or quote, before closing punctuation, and inside a zhuyin syllable; and no
+// opening bracket or quote, before closing punctuation, and inside a word's zhuyin (its syllables
+// are written apart, and read as one); and no
 // paragraph ends in a line of one character when a character from the line above fits there too.
 // A line break in the text always starts a line. A piece with no allowed break that is wider
 // than maxWidth is cut between characters. With wrap false only the text's own line breaks count.
