@@ -205,8 +205,15 @@ def po_string(keyword, s):
 
 
 def write_entry(out, msgid, plural, strs, where, nplurals):
+    # Files without lines (xgettext's --add-location=file): an edit elsewhere in a file leaves the
+    # catalogues as they are, and so do other branches' edits.
+    files = []
     for w in where:
-        out.append(f"#: {w}\n")
+        f = w.rsplit(":", 1)[0]
+        if f not in files:
+            files.append(f)
+    for f in files:
+        out.append(f"#: {f}\n")
     out.append(po_string("msgid", msgid))
     if plural:
         out.append(po_string("msgid_plural", plural))
