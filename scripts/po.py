@@ -66,7 +66,8 @@ CALL = re.compile(r"(?<![A-Za-z0-9_])(trn|tr|N_)\(")
 def extract_code(root, dirs):
     found = []  # (msgid, plural, where)
     for d in dirs:
-        for base, _, files in os.walk(os.path.join(root, d)):
+        for base, dirs, files in os.walk(os.path.join(root, d)):
+            dirs.sort()  # the same order on every file system
             for f in sorted(files):
                 if not f.endswith((".cpp", ".h")):
                     continue
