@@ -79,6 +79,10 @@ public:
             engine_.dictionary().parse(text, found);
             for (auto& f : found) p.push_back({f.line, std::move(f.message)});
         });
+        readings_ = engine_.dictionary().size() > 0;
+        if (!readings_)
+            add(cache_.display(root / "speech" / "dictionary.txt"), 0, "",
+                "no Taiwan readings: spoken texts are not read through the voice's reading engine", true);
         for (const DataProblem& p : polyphones_.cutByLexicon(engine_.lexicon()))
             add(cache_.display(root / "check" / "polyphones.txt"), p.line, "", p.message, true);
 
@@ -118,16 +122,18 @@ private:
     void shown(const std::string& text, const std::string& file, int line, const std::string& path, bool countBreaks = false) {
         for (TextFinding& f : writing_.check(text))
             add(file, lineIn(text, line, f.offset, countBreaks), path, std::move(f.message), f.warning);
-        for (TextFinding& f : reading_.annotated(text))
-            add(file, lineIn(text, line, f.offset, countBreaks), path, std::move(f.message), f.warning);
+        if (readings_)
+            for (TextFinding& f : reading_.annotated(text))
+                add(file, lineIn(text, line, f.offset, countBreaks), path, std::move(f.message), f.warning);
     }
 
     void spoken(const std::string& text, const std::string& file, int line, const std::string& path, bool countBreaks = false) {
         if (spokenTexts_) spokenTexts_->push_back({file, line, text});
         for (TextFinding& f : polyphones_.check(text, engine_.lexicon(), reading_.wholeWords(text)))
             add(file, lineIn(text, line, f.offset, countBreaks), path, std::move(f.message), f.warning);
-        for (TextFinding& f : reading_.spoken(text))
-            add(file, lineIn(text, line, f.offset, countBreaks), path, std::move(f.message), f.warning);
+        if (readings_)
+            for (TextFinding& f : reading_.spoken(text))
+                add(file, lineIn(text, line, f.offset, countBreaks), path, std::move(f.message), f.warning);
     }
 
     // A name of a file in a folder of the content ("Images/狗", "banks/水果.xml"), not a text.
@@ -313,6 +319,7 @@ private:
     Polyphones polyphones_;
     ReadingEngine engine_;
     ReadingCheck reading_{engine_};
+    bool readings_ = false;  // a dictionary is there to read with
     std::vector<SpokenText>* spokenTexts_;
     std::set<std::string> usedPictures_;
     std::map<std::string, bool> folders_;

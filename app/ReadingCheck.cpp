@@ -85,7 +85,7 @@ std::vector<TextFinding> ReadingCheck::spoken(std::string_view text) const {
         if (differs)
             out.push_back({w.offset, "spoken " + markIn(text, w.offset, w.size) + ": the lexicon reads " + word + " " + ours +
                                          ", the Taiwan dictionary " + theirs + " (write `" + word + " = … !` in the lexicon if the lexicon is right)",
-                           true});
+                           false});
     }
     return out;
 }
