@@ -152,7 +152,7 @@ int runReadings(const std::filesystem::path& contentRoot, std::ostream& out) {
         std::replace(flat.begin(), flat.end(), '\n', ' ');
         std::replace(flat.begin(), flat.end(), '\t', ' ');
         out << t.file << ':' << t.line << '\t' << flat << '\t' << r.speechText << '\t'
-            << syllablesOf(r, 0, r.syllables.size(), true) << '\n';
+            << syllablesOf(r, 0, r.syllables.size(), true) << '\t' << engine.lexicon().apply(t.text) << '\n';
     }
     return 0;
 }

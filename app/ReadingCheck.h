@@ -38,7 +38,8 @@ struct SpokenText {
 std::vector<SpokenText> spokenTexts(const std::filesystem::path& contentRoot);
 
 // `ziyou readings [DIR]`: every spoken text with its place and how the engine reads it, one a
-// line: "file:line<TAB>text<TAB>pinyin for the voice<TAB>zhuyin". For scripts/reading/.
+// line: "file:line<TAB>text<TAB>pinyin for the voice<TAB>zhuyin<TAB>the text as the voice was given
+// it before the engine (the lexicon's words as pinyin)". For scripts/reading/compare-readings.mjs.
 int runReadings(const std::filesystem::path& contentRoot, std::ostream& out);
 
 }  // namespace zy

@@ -19,7 +19,8 @@ WORD_LIMIT = 12000  # the commonest words kept besides the content's, for downlo
 # A character alone (in no word of the dictionary) is read in its usual reading; where the words'
 # use picks one that a character standing alone seldom has, the usual one is named here.
 USUAL = {'長': 'chang2', '得': 'de5', '差': 'cha4', '為': 'wei4', '興': 'xing4', '著': 'zhe5', '個': 'ge4',
-         '地': 'di4', '覺': 'jue2', '調': 'diao4', '相': 'xiang1', '處': 'chu4', '行': 'xing2'}
+         '地': 'di4', '覺': 'jue2', '調': 'diao4', '相': 'xiang1', '處': 'chu4', '行': 'xing2', '什': 'shen2',
+         '怎': 'zen3'}
 
 INITIALS = 'b p m f d t n l g k h j q x zh ch sh r z c s'.split()
 MEDIALS = ['i', 'u', 'v']
