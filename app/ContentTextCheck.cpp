@@ -80,13 +80,14 @@ public:
             for (auto& f : found) p.push_back({f.line, std::move(f.message)});
         });
         readings_ = engine_.dictionary().size() > 0;
-        if (!readings_)
+        // Content with a voice's lexicon and no readings to go with it is told so.
+        std::error_code ec;
+        if (!readings_ && fs::exists(root / "speech" / "lexicon.txt", ec))
             add(cache_.display(root / "speech" / "dictionary.txt"), 0, "",
                 "no Taiwan readings: spoken texts are not read through the voice's reading engine", true);
         for (const DataProblem& p : polyphones_.cutByLexicon(engine_.lexicon()))
             add(cache_.display(root / "check" / "polyphones.txt"), p.line, "", p.message, true);
 
-        std::error_code ec;
         if (fs::is_directory(root / "scenes", ec)) scenes();
         banks();
         pictures();

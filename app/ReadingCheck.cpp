@@ -133,6 +133,14 @@ std::vector<TextFinding> ReadingCheck::annotated(std::string_view text) const {
             spoken += (i ? " " : "") + s.zhuyin;
             std::string p = s.pinyin;
             p.back() = static_cast<char>('0' + s.dictionaryTone);
+            // A character cited alone takes a full tone (個 ㄍㄜˋ, read ˙ㄍㄜ after a numeral).
+            if (syllables.size() == 1 && s.dictionaryTone == 5)
+                if (const auto* all = engine_.dictionary().character(std::string(text.substr(off, size))))
+                    for (const std::string& r : *all)
+                        if (toneOf(r) != 5) {
+                            p = r;
+                            break;
+                        }
             citedZhuyin += (i ? " " : "") + zhuyinOf(p);
         }
         if (written != spoken && written != citedZhuyin)

@@ -18,7 +18,8 @@ repo = sys.argv[2] if len(sys.argv) > 2 else os.path.dirname(os.path.dirname(os.
 WORD_LIMIT = 12000  # the commonest words kept besides the content's, for downloaded banks
 # A character alone (in no word of the dictionary) is read in its usual reading; where the words'
 # use picks one that a character standing alone seldom has, the usual one is named here.
-USUAL = {'長': 'chang2', '得': 'de5', '差': 'cha4', '為': 'wei4', '興': 'xing4', '著': 'zhe5', '個': 'ge4',
+USUAL = {'長': 'chang2', '得': 'de5', '差': 'cha4', '為': 'wei4', '興': 'xing4', '著': 'zhe5', '個': 'ge5',
+         '裡': 'li5', '呢': 'ne5', '累': 'lei4',
          '地': 'di4', '覺': 'jue2', '調': 'diao4', '相': 'xiang1', '處': 'chu4', '行': 'xing2', '什': 'shen2',
          '怎': 'zen3'}
 
