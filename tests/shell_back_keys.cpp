@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -7,6 +8,7 @@
 
 #include "app/Script.h"
 #include "platform/backends/scene/SceneFiles.h"
+#include "platform/backends/sdl/HouseAds.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Ads.h"
@@ -154,6 +156,29 @@ TEST_F(BackKeys, OneEscapeIsOneStepBackOnEveryScreen) {
         EXPECT_EQ(app->quits, 0) << "one step back never quits, but from the question on the start menu";
         if (app->quits) return;
     }
+}
+
+// 精選's game over comes with the house ad over it; once the ad is closed (its close button has the
+// keys while it shows), one escape leads to the start menu and no further.
+TEST_F(BackKeys, TheFeaturedEndPanelLeadsToTheStartMenuRightAfterItsAd) {
+    LogCapture quiet;
+    double now = 0;
+    auto settings = HouseAdsSettings::load(std::filesystem::path(ZIYOU_CONTENT_DIR) / "ads" / "ads.yaml");
+    ASSERT_TRUE(settings);
+    auto house = std::make_shared<HouseAds>(*settings, [&] { return now; });
+    house->openScene = [&](const std::string& scene) { rt.world().loadScene(scene); };
+    house->init(settings->appId);
+    rt.setService<Ads>(house);
+    ASSERT_TRUE(rt.world().loadSceneNow("LX_GameVertical"));
+    run("frames 1\n");
+    now += 1;  // the interstitial has loaded
+    startEnding("GameOver");
+    run("frames 2\n");
+    ASSERT_TRUE(house->overlayShowing());
+    house->closeOverlay();
+    run(std::string("frames 1\nexpect-active Canvas/GameOverPanel true\n") + kEscape +
+        "seconds 1\nexpect-scene LX_StartMenu\nexpect-active Canvas/QuitPanel false\n");
+    EXPECT_EQ(app->quits, 0);
 }
 
 // On the start menu the back key asks first; the question's own back key quits, 繼續玩 closes it,
