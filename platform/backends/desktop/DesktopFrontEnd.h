@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/backends/desktop/FramePacer.h"
+
 namespace zy {
 
 class Runtime;
@@ -104,6 +106,8 @@ private:
     bool inputThisFrame_ = false;
     uint64_t lastCounter_ = 0;
     uint64_t frameStart_ = 0;
+    double presentSeconds_ = 0;
+    FramePacer pacer_;
     // Hooks outlive this object inside the runtime; they check this first.
     std::shared_ptr<DesktopFrontEnd*> self_;
 };
