@@ -164,7 +164,8 @@ TEST_F(QuizScenes, TheQuizSaysItsRulesAndWhatHappensAsItHappens) {
     }
 
     // Nobody answers: the time runs out, and the turn goes back to 玩家一.
-    for (int i = 0; i < 60 * 30 && ctl.askingQuestion; ++i) frames(1);
+    for (int i = 0; i < 60 * 120 && ctl.askingQuestion; ++i) frames(1);
+    ASSERT_FALSE(ctl.askingQuestion);
     EXPECT_TRUE(shown("Canvas/TurnNotice"));
     EXPECT_EQ(object("Canvas/TurnNotice/Text")->get<Text>()->text, "時間到了，換玩家一");
 }
