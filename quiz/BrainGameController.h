@@ -188,6 +188,9 @@ public:
     // Whether the player row slides the current player under the bonus badge; a row that fits every
     // player stays put and marks the player on turn with the child "Turn" of its panel.
     bool slidePlayers = true;
+    // Where a game of several players ends once nobody has a life left, when the victory panel
+    // would lead on to more (the wheel's next topic); empty: the victory panel.
+    Ref<SceneObject> finalVictoryCanvas;
     // Questions put on screen in this game: what a game that ends before its limit really asked.
     int32_t askedQuestions() const { return askedQuestions_; }
 

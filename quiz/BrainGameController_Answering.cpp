@@ -177,6 +177,7 @@ void BrainGameController::Updatelives() {
     // the other endings, while the panel comes after the last answer has been seen.
     showInterstitialOrLoad(questionNumber >= 6);
     showDueInterstitial();
+    if (several && finalVictoryCanvas) victoryCanvas = finalVictoryCanvas;
     startRoutine(several ? Victory(1.5f) : GameOver(1.5f));
 }
 

@@ -170,6 +170,22 @@ TEST_F(QuizScenes, TheQuizSaysItsRulesAndWhatHappensAsItHappens) {
     EXPECT_EQ(object("Canvas/TurnNotice/Text")->get<Text>()->text, "時間到了，換玩家一");
 }
 
+// On the wheel, players who have all lost their lives end the whole quiz ranked, not just the topic.
+TEST_F(QuizScenes, OnTheWheelPlayersOutOfLivesEndTheWholeQuizRanked) {
+    ASSERT_TRUE(rt.world().loadSceneNow("LX_GameQuizWheel"));
+    frames(2);
+    object("Canvas/StartPanel/NumberOfPlayers")->get<Slider>()->setValue(2);
+    click("Canvas/StartPanel/Start");
+    click("Canvas/WheelPanel/Start");
+    BrainGameController& ctl = controller();
+    for (int i = 0; i < 60 * 600 && !ctl.isGameOver; ++i) frames(1);
+    ASSERT_TRUE(ctl.isGameOver) << "nobody answers: every life goes to the clock";
+    frames(120);
+    EXPECT_FALSE(shown("Canvas/WheelPanel")) << "no next topic for players without lives";
+    EXPECT_TRUE(shown("Canvas/WheelVictoryPanel"));
+    EXPECT_EQ(object("Canvas/WheelVictoryPanel/TextTitle")->get<Text>()->text, "成績");
+}
+
 TEST_F(QuizScenes, EveryQuizSceneLoadsAndWaitsOnItsStartWithoutAProblem) {
     for (const char* scene : {"LX_MenuQuiz", "LX_GameQuiz", "LX_GameQuizWheel", "LX_GameQuizWeb"}) {
         SCOPED_TRACE(scene);
