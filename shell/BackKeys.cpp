@@ -24,7 +24,6 @@ BackHandler* frontmostUsable(const World& world) {
         true, World::Order::FrontToBack);
     return found;
 }
-}  // namespace
 
 // The frame whose release of the key was answered. One press is one step: a step that shows a
 // panel must not let the panel's own handler, asked later in the same frame, take a second one.
@@ -32,6 +31,7 @@ struct BackKeyAnswered {
     static std::shared_ptr<BackKeyAnswered> makeDefault() { return std::make_shared<BackKeyAnswered>(); }
     uint64_t frame = UINT64_MAX;
 };
+}  // namespace
 
 void BackHandler::frameUpdate() {
     Runtime& rt = runtime();
