@@ -63,6 +63,7 @@ TEST(LineBreak, BreaksLinesOfTheContentAsChineseTypographyDoes) {
         {"Check the internet connection,\nor ask your teacher", 10, "Check the internet|connection,|or ask your teacher",
          "English breaks between words, and the text's line break starts a line"},
         {"ㄍㄨㄥㄔㄜ", 2.5f, "ㄍㄨ|ㄥㄔ|ㄜ", "a piece that fits nowhere is cut, not lost"},
+        {"一二\n\n三\n", 5, "一二||三|", "a blank line stays blank"},
         {"一二三\n四五\n", 1, "一二三|四五|", "without wrapping only the text's line breaks count"},
     };
     for (const Case& c : cases) {

@@ -125,7 +125,12 @@ std::vector<TextLine> breakLines(std::string_view text, float maxWidth, const Me
         std::vector<size_t> breakAt;  // where each line of the paragraph was broken
 
         size_t lineStart = start;
-        while (true) {
+        while (lineStart < stop || lines.size() == paragraphLines) {
+            if (lineStart == stop) {  // an empty paragraph: a blank line
+                lines.push_back({byteAt(stop), byteAt(stop), 0});
+                breakAt.push_back(stop);
+                break;
+            }
             size_t best = 0;
             bool found = false;
             if (!wrapping) {
