@@ -86,6 +86,34 @@ void BM_DrawSceneWithChangingLabel(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawSceneWithChangingLabel)->Unit(benchmark::kMicrosecond);
 
+// A follow-up that changes every frame, broken into lines as Chinese typography breaks it
+// (platform/ui/LineBreak) and drawn line by line: the dearest text there is, a new one per frame.
+void BM_DrawSceneWithNewFollowup(benchmark::State& state) {
+    Runtime rt;
+    Text* followup = nullptr;
+    rt.world().buildScene("B", [&](World& w) {
+        buildScene(w, 8);
+        SceneObject* o = w.create("Followup");
+        o->transform().setHasRect(true);
+        o->transform().setSizeDelta({600, 160});
+        followup = o->add<Text>();
+        followup->fontSize = 30;
+    });
+    SoftwareOutput out;
+    SdlRenderer r(out.renderer);
+    r.setOutputFormat(out.surface->format->format);
+    const char* texts[] = {"公車（gōngchē，ㄍㄨㄥ ㄔㄜ）：我每天坐公車上學。", "一個星期有七天：星期一到星期六，還有星期日（星期天）。",
+                           "彩虹（cǎihóng，ㄘㄞˇ ㄏㄨㄥˊ）：下過雨，天上出現了一道彩虹。",
+                           "「行」有兩個讀音：銀行 yínháng（ㄧㄣˊ ㄏㄤˊ），行走 xíngzǒu（ㄒㄧㄥˊ ㄗㄡˇ）。"};
+    int n = 0;
+    for (auto _ : state) {
+        followup->text = std::string(texts[n % 4]) + std::to_string(n);
+        ++n;
+        r.drawScene(rt.world());
+    }
+}
+BENCHMARK(BM_DrawSceneWithNewFollowup)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
