@@ -281,8 +281,8 @@ try:
     # 6. Downloads (emscripten_fetch): the quiz's web bank from this server, then one that is not there.
     shutil.copy(os.path.join(here, '..', '..', 'content', 'banks', '動物.xml'), os.path.join(out, 'bank.xml'))
 
-    def quiz(bank):
-        page.open('?ads=off&scene=LX_GameQuizWeb&bank=' + urllib.parse.quote(bank, safe=''))
+    def quiz(bank, query=''):
+        page.open('?ads=off&scene=LX_GameQuizWeb&bank=' + urllib.parse.quote(bank, safe='') + query)
         time.sleep(1)
         page.tap(*where(page.script('dump Canvas/StartPanel'), 'StartPanel/Start/Label'))
         time.sleep(3)
@@ -309,9 +309,11 @@ try:
         check(how == 'share screenshot.png', 'sharing hands the screenshot to the share sheet', how)
     shutil.rmtree(downloads, ignore_errors=True)
 
-    quiz(base + 'test-web/missing.xml')
+    # In English, whose texts are the rules' own: the browser reads the same catalogues.
+    quiz(base + 'test-web/missing.xml', '&ui-language=en')
     text = page.script('dump Canvas/ErrorPanel/Text')
-    check('(404)' in text, 'a bank that is not there shows the error panel with its status', text.strip().splitlines()[-2][-40:])
+    check("Question list can't be found (404)" in text, 'a bank that is not there shows the error panel with its status',
+          text.strip().splitlines()[-2][-40:])
 
     # A server that takes the request and sends nothing: the quiz's stall limit ends the download.
     silent = socket.socket()
