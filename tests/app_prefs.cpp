@@ -186,4 +186,28 @@ TEST_F(AppPrefs, AReadOnlyPreferenceFileShowsItsNoticeOnTheScreen) {
 }
 
 }  // namespace
+// The interface speaks the stored choice, or Chinese when there is none; --ui-language speaks for
+// one run and leaves the choice as it was.
+TEST_F(AppPrefs, TheInterfaceLanguageIsTheStoredChoiceUnlessTheCommandLineNamesOne) {
+    options.scriptFile = (dir / "language.zys").string();
+    auto expectTitle = [&](const char* title, const char* stored) {
+        std::ofstream(options.scriptFile) << "frames 2\nexpect-text Canvas/SettingsPanel/Box/Title \"" << title << "\"\n"
+                                          << (stored ? std::string("expect-pref UiLanguage ") + stored + "\n"
+                                                     : std::string("expect-pref-absent UiLanguage\n"));
+        EXPECT_EQ(run(), 0) << title << "\n" << playerLog();
+    };
+    expectTitle("設定", nullptr);
+    options.uiLanguage = "en";
+    expectTitle("Settings", nullptr);
+    {
+        auto prefs = SqlitePrefs::open(options.prefsFile);
+        ASSERT_NE(prefs, nullptr);
+        ASSERT_TRUE(prefs->setFloat("UiLanguage", 1));
+    }
+    options.uiLanguage.clear();
+    expectTitle("Settings", "1");
+    options.uiLanguage = "zh-TW";
+    expectTitle("設定", "1");
+}
+
 }  // namespace zy

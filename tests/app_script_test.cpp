@@ -431,6 +431,8 @@ TEST(AppOptions, ParsesTheCommandLine) {
         {{"ziyou", "--seed", "x"}, false, "--seed needs a whole number, not 'x'"},
         {{"ziyou", "--scene"}, false, "--scene needs a value"},
         {{"ziyou", "--fly"}, false, "unknown option '--fly'"},
+        {{"ziyou", "--ui-language", "en"}, true, ""},
+        {{"ziyou", "--ui-language", "fr"}, false, "--ui-language is zh-TW or en, not 'fr'"},
     };
     for (auto& c : cases) {
         Options o;
