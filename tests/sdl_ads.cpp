@@ -29,6 +29,8 @@ interstitial_units:
   matching: unit-matching
   quiz: unit-quiz
 load_delay_seconds: 0.5
+interstitial_first_after_seconds: 0   # the cap has its own test
+interstitial_gap_seconds: 0
 creatives:
   - {id: everyone, mode: matching, title: 配對, text: 一, color: "#112233", rating: E, scene: Matching}
   - {id: teens, mode: quiz, title: 問答, text: 二, color: "#445566", rating: T, scene: Quiz}
@@ -206,6 +208,59 @@ TEST(SdlHouseAds, OverlayTakesAllInputUntilItsCloseButton) {
     EXPECT_FALSE(ads.overlayShowing());
     EXPECT_FALSE(input.buttonHeld("Cancel"));
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// As an ad network caps them: no full-screen ad early in a session, none soon after the last, none
+// in a relaxed game, and none at all, banners included, once a parent turns house ads off.
+TEST(SdlHouseAds, InterstitialsKeepToTheirCapAndThePlayersSettings) {
+    LogCapture quiet;
+    auto capped = settings();
+    capped.firstInterstitialAfter = 300;
+    capped.interstitialGap = 300;
+    FakeClock clock;
+    HouseAds ads(capped, clock.source());
+    bool relaxed = false, off = false;
+    ads.relaxedPlay = [&] { return relaxed; };
+    ads.switchedOff = [&] { return off; };
+    ads.init("test-app");
+    int banner = ads.createBanner("test-banner", BannerPosition::Bottom);
+    ads.loadBanner(banner, standardAdRequest());
+    int id = ads.createInterstitial("unit-matching");
+    ads.loadInterstitial(id, standardAdRequest());
+    auto showAt = [&](double sinceStart) {
+        clock.now = 100 + sinceStart;
+        ads.update();
+        ads.showInterstitial(id);
+        bool shown = ads.overlayShowing();
+        ads.closeOverlay();
+        if (!ads.isLoaded(id)) ads.loadInterstitial(id, standardAdRequest());
+        return shown;
+    };
+    struct Step {
+        double at;
+        bool relaxed, off, shown;
+        const char* why;
+    };
+    const Step steps[] = {
+        {10, false, false, false, "too early in the session"},
+        {299, false, false, false, "still too early"},
+        {301, false, false, true, "five minutes in"},
+        {400, false, false, false, "too soon after the last"},
+        {605, true, false, false, "a relaxed game is never interrupted"},
+        {606, false, false, true, "the held-back ad was kept loaded"},
+        {1000, false, true, false, "switched off"},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.why);
+        relaxed = st.relaxed;
+        off = st.off;
+        EXPECT_EQ(showAt(st.at), st.shown);
+    }
+    EXPECT_TRUE(ads.shownBanners().empty()) << "no banner either while switched off";
+    EXPECT_FALSE(ads.click({360, 50})) << "and nothing where it was";
+    off = false;
+    ads.update();
+    EXPECT_EQ(ads.shownBanners().size(), 1u) << "switched on again";
 }
 
 // The game runs on without ads whatever ads.yaml holds.

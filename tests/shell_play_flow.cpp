@@ -104,6 +104,7 @@ TEST_F(PlayFlow, TheEndingAdCoversAResultThatIsAlreadyThereAndItsGoButtonKeepsIt
     double now = 0;
     auto settings = HouseAdsSettings::load(fs::path(ZIYOU_CONTENT_DIR) / "ads" / "ads.yaml");
     ASSERT_TRUE(settings);
+    settings->firstInterstitialAfter = settings->interstitialGap = 0;  // the cap has its own test (sdl_ads.cpp)
     auto house = std::make_shared<HouseAds>(*settings, [&] { return now; });
     house->openScene = [&](const std::string& scene) { rt.world().loadScene(scene); };
     house->activeScene = [&] { return rt.world().sceneLoadPending() ? std::string() : rt.world().activeSceneName(); };

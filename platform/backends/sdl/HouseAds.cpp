@@ -7,6 +7,8 @@
 #include "platform/backends/scene/YamlValue.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/PlayerSettings.h"
+#include "platform/services/Prefs.h"
 
 namespace zy {
 namespace {
@@ -85,6 +87,8 @@ std::optional<HouseAdsSettings> HouseAdsSettings::parse(std::string_view yaml, c
     in.text(root, "banner_unit", s.bannerUnit);
     in.number(root, "load_delay_seconds", s.loadDelay);
     in.number(root, "banner_height", s.bannerHeight);
+    in.number(root, "interstitial_first_after_seconds", s.firstInterstitialAfter);
+    in.number(root, "interstitial_gap_seconds", s.interstitialGap);
     if (const Value* units = root.get("interstitial_units"); units && units->kind == Value::Kind::Map) {
         for (auto& [mode, unit] : units->entries) {
             if (unit.kind != Value::Kind::String || unit.text.empty()) in.problem(unit.line, "the ad unit of '" + mode + "' must be text");
@@ -155,7 +159,9 @@ double HouseAds::realSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-HouseAds::HouseAds(HouseAdsSettings settings, TimeSource now) : settings_(std::move(settings)), now_(std::move(now)) {}
+HouseAds::HouseAds(HouseAdsSettings settings, TimeSource now) : settings_(std::move(settings)), now_(std::move(now)) {
+    sessionStart_ = now_();
+}
 
 HouseAds::~HouseAds() = default;
 
@@ -247,12 +253,25 @@ bool HouseAds::isLoaded(int id) const {
     return it != slots_.end() && ready(it->second);
 }
 
+bool HouseAds::mayInterrupt() const {
+    if (off_ || (switchedOff && switchedOff())) return false;
+    if (relaxedPlay && relaxedPlay()) return false;
+    const double now = now_();
+    if (now < sessionStart_ + settings_.firstInterstitialAfter) return false;
+    return lastShown_ < 0 || now >= lastShown_ + settings_.interstitialGap;
+}
+
 void HouseAds::showInterstitial(int id) {
     auto it = slots_.find(id);
     if (it == slots_.end() || it->second.banner || !ready(it->second)) {
         Log::warning("house ads: interstitial " + std::to_string(id) + " is not loaded; nothing shows");
         return;
     }
+    if (!mayInterrupt()) {
+        Log::info("house ads: interstitial " + std::to_string(id) + " held back (off, relaxed play or too soon)");
+        return;
+    }
+    lastShown_ = now_();
     overlay_ = *it->second.creative;
     // Shown once, as a network's would be: the game loads the next one.
     it->second.creative = nullptr;
@@ -268,6 +287,8 @@ void HouseAds::closeOverlay() {
 }
 
 void HouseAds::update() {
+    off_ = switchedOff && switchedOff();
+    if (off_) closeOverlay();
     if (pendingScene_.empty()) return;
     // A player who left the result panel on their own (another level, or the same one again) has
     // chosen where to go.
@@ -299,6 +320,7 @@ std::vector<HouseAds::ShownBanner> HouseAds::shownBanners() const {
 
 void HouseAds::shownBanners(std::vector<ShownBanner>& out) const {
     out.clear();
+    if (off_) return;
     for (auto& [id, s] : slots_) {
         if (!s.banner || !ready(s)) continue;
         float h = settings_.bannerHeight;
@@ -352,6 +374,8 @@ void connectHouseAds(HouseAds& ads, Runtime& runtime, std::function<void(const s
         return w.sceneLoadPending() ? std::string() : w.activeSceneName();
     };
     ads.notify = std::move(toast);
+    ads.switchedOff = [rt] { return rt->use<Prefs>().getFloat(kHouseAdsKey, 1) == 0; };
+    ads.relaxedPlay = [rt] { return rt->use<Prefs>().getFloat(kPlayPaceKey, 0) != 0; };
     if (const SceneSource* scenes = rt->world().sceneSource())
         ads.dropCreativesWithoutScene([scenes](const std::string& s) { return scenes->has(s); });
 }
