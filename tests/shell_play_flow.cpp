@@ -229,15 +229,32 @@ TEST_F(PlayFlow, AQuizQuestionTimerKeepsTheRelaxedPace) {
 
 // The settings panel stores the pace at once and marks the stored one; the about panel pages
 // through the notices.
-TEST_F(PlayFlow, TheStartMenuPanelsStoreThePaceAndPageThroughTheNotices) {
+TEST_F(PlayFlow, TheStartMenuPanelsStoreThePaceAndTheAdsSwitchAndPageThroughTheNotices) {
+    LogCapture quiet;
+    auto settings = HouseAdsSettings::load(fs::path(ZIYOU_CONTENT_DIR) / "ads" / "ads.yaml");
+    ASSERT_TRUE(settings);
+    double now = 0;
+    auto house = std::make_shared<HouseAds>(*settings, [&] { return now; });
+    connectHouseAds(*house, rt, [](const std::string&, float) {});
+    rt.setService<Ads>(house);
     ASSERT_TRUE(rt.world().loadSceneNow("LX_StartMenu"));
+    run("frames 1\n");
+    now += 1;  // the banner has loaded
+    house->update();
+    EXPECT_EQ(house->shownBanners().size(), 1u) << "the start menu's banner";
     run("frames 1\nclick Canvas/Extras/Settings\nframes 1\n"
         "expect-active Canvas/SettingsPanel/Box/Options/Normal/Mark true\n"
         "click Canvas/SettingsPanel/Box/Options/Off\nframes 1\nexpect-pref PlayPace 2\n"
         "expect-active Canvas/SettingsPanel/Box/Options/Normal/Mark false\n"
         "expect-active Canvas/SettingsPanel/Box/Options/Off/Mark true\n"
-        "click Canvas/SettingsPanel/Box/Close\nframes 1\nexpect-active Canvas/SettingsPanel false\n"
-        "click Canvas/Extras/About\nframes 1\n");
+        "expect-active Canvas/SettingsPanel/Box/HouseAds/On/Mark true\n"
+        "click Canvas/SettingsPanel/Box/HouseAds/Off\nframes 1\nexpect-pref HouseAds 0\n"
+        "expect-active Canvas/SettingsPanel/Box/HouseAds/On/Mark false\n"
+        "expect-active Canvas/SettingsPanel/Box/HouseAds/Off/Mark true\n"
+        "click Canvas/SettingsPanel/Box/Close\nframes 1\nexpect-active Canvas/SettingsPanel false\n");
+    house->update();
+    EXPECT_TRUE(house->shownBanners().empty()) << "a parent turned the game's ads off";
+    run("click Canvas/Extras/About\nframes 1\n");
     SceneObject* panel = rt.world().find("Canvas/AboutPanel");
     ASSERT_NE(panel, nullptr);
     AboutPanel* about = panel->get<AboutPanel>();
