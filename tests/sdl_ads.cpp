@@ -263,6 +263,28 @@ TEST(SdlHouseAds, InterstitialsKeepToTheirCapAndThePlayersSettings) {
     EXPECT_EQ(ads.shownBanners().size(), 1u) << "switched on again";
 }
 
+// Every visit to the start menu asks for a banner, over the ones before: a click opens the one seen.
+TEST(SdlHouseAds, ABannerClickOpensWhatTheBannerOnTopShows) {
+    LogCapture quiet;
+    FakeClock clock;
+    HouseAds ads(settings(), clock.source());
+    std::vector<std::string> opened;
+    ads.openScene = [&](const std::string& s) { opened.push_back(s); };
+    ads.init("test-app");
+    AdRequest everyone{{{"max_ad_content_rating", "T"}}};
+    for (int visit = 0; visit < 3; ++visit) {
+        SCOPED_TRACE(visit);
+        ads.loadBanner(ads.createBanner("test-banner", BannerPosition::Bottom), everyone);
+        clock.now += 1;
+        auto banners = ads.shownBanners();
+        ASSERT_EQ(banners.size(), static_cast<size_t>(visit + 1));
+        const HouseCreative* seen = banners.back().creative;  // drawn last, so on top
+        opened.clear();
+        EXPECT_TRUE(ads.click(banners.back().rect.center()));
+        EXPECT_EQ(opened, (std::vector<std::string>{seen->scene})) << "shows " << seen->id;
+    }
+}
+
 // The game runs on without ads whatever ads.yaml holds.
 TEST(SdlHouseAds, BrokenSettingsFilesAreRefusedWithTheirCause) {
     fs::path dir = fs::temp_directory_path() / ("ziyou_ads_" + std::to_string(::getpid()));

@@ -353,7 +353,11 @@ bool HouseAds::click(Vec2 p) {
         }
         return true;
     }
-    for (auto& b : shownBanners()) {
+    // Each start menu asks for a banner of its own, and the older ones stay under it: the click
+    // belongs to the one on top, the last drawn.
+    std::vector<ShownBanner> banners = shownBanners();
+    for (auto it = banners.rbegin(); it != banners.rend(); ++it) {
+        const ShownBanner& b = *it;
         if (!b.rect.contains(p)) continue;
         if (openScene) openScene(b.creative->scene);
         return true;
