@@ -285,6 +285,56 @@ TEST(SdlHouseAds, ABannerClickOpensWhatTheBannerOnTopShows) {
     }
 }
 
+// The wheel asks its next question in the scene where its topic's ad was clicked: a player who
+// plays on there is not pulled out of it when the go button's time comes.
+TEST(SdlHouseAds, APlayerWhoPlaysOnInTheSameSceneIsNotTakenAway) {
+    LogCapture quiet;
+    for (bool playsOn : {false, true}) {
+        SCOPED_TRACE(playsOn ? "plays on" : "waits");
+        Runtime rt;
+        int clicks = 0;
+        rt.world().buildScene("Wheel", [&](World& w) {
+            SceneObject* o = w.create("Answer");
+            o->transform().setHasRect(true);
+            o->transform().setSizeDelta({300, 120});
+            o->add<Image>();
+            o->add<Button>()->addListener([&] { ++clicks; });
+        });
+        rt.frame(1 / 60.f);
+        FakeClock clock;
+        HouseAds ads(settings(), clock.source());
+        connectHouseAds(ads, rt, [](const std::string&, float) {});
+        std::vector<std::string> opened;
+        ads.openScene = [&](const std::string& s) { opened.push_back(s); };
+        SdlInput in(rt);
+        in.setAds(&ads);
+        in.setMapping(Letterbox::fit({720, 1280}, 720, 1280), 1, {720, 1280});
+        ads.init("test-app");
+        int id = ads.createInterstitial("unit-matching");
+        ads.loadInterstitial(id, standardAdRequest());
+        clock.now += 1;
+        ads.showInterstitial(id);
+        ASSERT_TRUE(ads.overlayShowing());
+        in.handle(click(ads.overlayCard().center(), true));
+        in.handle(click(ads.overlayCard().center(), false));
+        rt.frame(1 / 60.f);
+        ads.update();
+        ASSERT_FALSE(ads.pendingScene().empty());
+        if (playsOn) {
+            in.handle(click({360, 640}, true));
+            in.handle(click({360, 640}, false));
+        }
+        for (int i = 0; i < 60 * 4; ++i) {
+            rt.frame(1 / 60.f);
+            clock.now += 1.0 / 60;
+            ads.update();
+        }
+        EXPECT_EQ(clicks, playsOn ? 1 : 0);
+        EXPECT_EQ(opened.size(), playsOn ? 0u : 1u);
+        EXPECT_TRUE(ads.pendingScene().empty());
+    }
+}
+
 // The game runs on without ads whatever ads.yaml holds.
 TEST(SdlHouseAds, BrokenSettingsFilesAreRefusedWithTheirCause) {
     fs::path dir = fs::temp_directory_path() / ("ziyou_ads_" + std::to_string(::getpid()));

@@ -9,6 +9,7 @@
 #include "platform/core/Runtime.h"
 #include "platform/services/PlayerSettings.h"
 #include "platform/services/Prefs.h"
+#include "platform/ui/Input.h"
 
 namespace zy {
 namespace {
@@ -290,8 +291,13 @@ void HouseAds::update() {
     off_ = switchedOff && switchedOff();
     if (off_) closeOverlay();
     if (pendingScene_.empty()) return;
-    // A player who left the result panel on their own (another level, or the same one again) has
-    // chosen where to go.
+    // A player who plays on (the wheel's next topic, in the same scene) or left the result panel
+    // on their own (another level, or the same one again) has chosen where to go.
+    if (playedOn && playedOn()) {
+        Log::info("house ads: the player plays on; '" + pendingScene_ + "' is not opened");
+        pendingScene_.clear();
+        return;
+    }
     if (activeScene && activeScene() != pendingFrom_) {
         Log::info("house ads: the player left " + pendingFrom_ + "; '" + pendingScene_ + "' is not opened");
         pendingScene_.clear();
@@ -378,6 +384,10 @@ void connectHouseAds(HouseAds& ads, Runtime& runtime, std::function<void(const s
         return w.sceneLoadPending() ? std::string() : w.activeSceneName();
     };
     ads.notify = std::move(toast);
+    ads.playedOn = [rt] {
+        const Input& in = rt->use<Input>();
+        return in.mouseButtonDown(0) || in.buttonDown("Submit") || in.buttonDown("Cancel");
+    };
     ads.switchedOff = [rt] { return rt->use<Prefs>().getFloat(kHouseAdsKey, 1) == 0; };
     ads.relaxedPlay = [rt] { return rt->use<Prefs>().getFloat(kPlayPaceKey, 0) != 0; };
     if (const SceneSource* scenes = rt->world().sceneSource())

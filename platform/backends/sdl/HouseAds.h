@@ -88,6 +88,9 @@ public:
     std::function<std::string()> activeScene;
     // Shows the player a short line (where the go button leads).
     std::function<void(const std::string& text, float seconds)> notify;
+    // True in a frame where the player pressed something of the game (a click, Enter, the back
+    // key): someone who plays on, in the same scene or another, is not taken away by a go button.
+    std::function<bool()> playedOn;
     // Real seconds that the result under an interstitial stays on screen after its go button.
     static constexpr float kResultSeconds = 3;
     // Leaves out, with one logged line each, the creatives whose scene does not exist: an ad must
