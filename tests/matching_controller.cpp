@@ -525,7 +525,7 @@ TEST_F(Matching, FourPairsWithDefaultsShowVictoryOneSecondAfterTheLastPick) {
     EXPECT_FALSE(victory->activeSelf());
     frames(1);
     EXPECT_TRUE(victory->activeSelf());
-    EXPECT_EQ(textOf(victory, "TextTitle"), "恭喜過關");
+    EXPECT_EQ(textOf(victory, "TextTitle"), "完成了") << "400 of the 1800 points that open level 2";
     EXPECT_EQ(textOf(victory, "ScoreTexts/TextScore"), "分數 400");
     EXPECT_EQ(textOf(victory, "ScoreTexts/TextHighScore"), "最高得分 400");
     EXPECT_FLOAT_EQ(prefs->getFloat("LX_Game1HighScore", 0), 400);
@@ -592,7 +592,7 @@ TEST_F(Matching, VictoryPanelWithoutHighScoreLabelShowsTitleOnlyAndStoresNothing
     clearBoard();
     frames(8);
     EXPECT_TRUE(victory->activeSelf());
-    EXPECT_EQ(textOf(victory, "TextTitle"), "恭喜過關");
+    EXPECT_EQ(textOf(victory, "TextTitle"), "完成了") << "a score not stored opens nothing";
     EXPECT_EQ(textOf(victory, "ScoreTexts/TextScore"), "template");
     EXPECT_EQ(prefs->writes, 0);
 }

@@ -209,6 +209,59 @@ TEST_F(PlayFlow, ARelaxedPaceSlowsOrStopsTheClockAndKeepsItsRecordsApart) {
     }
 }
 
+// An ending panel tells the truth about the level's menu: a score that opens the next level says so
+// and offers it, even when the clock ran out; one that falls short says by how much; the next
+// button follows the menu's lock, whatever the pace.
+TEST_F(PlayFlow, EndingPanelsSayWhatTheScoreDidToTheNextLevel) {
+    struct Case {
+        const char* name;
+        const char* scene;
+        bool victory;
+        float pace, score;
+        float earlierRecord;  // of the same level, from a normal game; 0 for none
+        const char* title;
+        const char* needed;
+        bool next;
+    };
+    const Case cases[] = {
+        {"time up above the bar", "LX_GameWord", false, 0, 700, 0, "過關", "", true},
+        {"time up below it", "LX_GameWord", false, 0, 500, 0, "遊戲結束", "還差 100 分", false},
+        {"relaxed time up", "LX_GameWord", false, 2, 700, 0, "遊戲結束", "放鬆模式不開啟新關卡", false},
+        {"relaxed, the next level open before", "LX_GameWord", false, 1, 100, 650, "遊戲結束", "放鬆模式不開啟新關卡", true},
+        {"a win above the bar", "LX_Game1", true, 0, 2000, 0, "恭喜過關", "", true},
+        {"a win below it", "LX_Game1", true, 0, 1500, 0, "完成了", "還差 300 分", false},
+        {"a relaxed win", "LX_Game1", true, 1, 2500, 0, "完成了", "放鬆模式不開啟新關卡", false},
+        {"the last level opens nothing", "LX_Game12", false, 0, 1000, 0, "遊戲結束", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* key : {"LX_GameWordHighScore", "LX_Game1HighScore", "LX_Game12HighScore"}) prefs->deleteKey(key);
+        if (c.earlierRecord > 0) prefs->setFloat(std::string(c.scene) + "HighScore", c.earlierRecord);
+        prefs->setFloat("PlayPace", c.pace);
+        ASSERT_TRUE(rt.world().loadSceneNow(c.scene));
+        const bool words = std::string(c.scene) == "LX_GameWord";
+        run(words ? "frames 1\npress Cancel\nframes 1\nrelease Cancel\nframes 1\n" : "frames 1\n");  // starts the word game
+        GameControllerCore* gc = controller();
+        ASSERT_NE(gc, nullptr);
+        gc->score = c.score;
+        if (c.victory)
+            gc->startRoutine("Victory", 0.0f);
+        else
+            gc->timeLeft = 0;
+        const std::string panel = c.victory ? "Canvas/VictoryPanel" : "Canvas/GameOverPanel";
+        run("wait-active " + panel + " 5\nexpect-text " + panel + "/TextTitle \"" + c.title + "\"\nexpect-text " + panel +
+            "/Needed \"" + c.needed + "\"\nexpect-active " + panel + "/Buttons/Next " + (c.next ? "true" : "false") + "\n");
+        if (!c.next) {
+            if (c.victory) run("expect-selected " + panel + "/Buttons/Again\n");  // not the hidden next button
+            continue;
+        }
+        // The button leads where the menu would let the player go.
+        run("click " + panel + "/Buttons/Next\nseconds 2\nexpect-scene " + (words ? "LX_GameWord2" : "LX_Game2") + "\n");
+        ASSERT_TRUE(rt.world().loadSceneNow(words ? "LX_WordMenu" : "LX_MenuMatching"));
+        run("frames 1\nexpect-interactable Canvas/Levels/Button2 true\n");
+    }
+}
+
 TEST_F(PlayFlow, AQuizQuestionTimerKeepsTheRelaxedPace) {
     for (float pace : {1.0f, 2.0f}) {
         SCOPED_TRACE("pace " + std::to_string(pace));
