@@ -262,6 +262,36 @@ TEST_F(PlayFlow, EndingPanelsSayWhatTheScoreDidToTheNextLevel) {
     }
 }
 
+// A relaxed pace says so on every menu and where the clock is; without a timer there is no clock.
+TEST_F(PlayFlow, ARelaxedPaceShowsItsBadgeOnMenusAndInPlaceOfTheClock) {
+    struct Case {
+        float pace;
+        const char* badge;  // nullptr: none
+        bool stopwatch, clock;
+    };
+    const Case cases[] = {{0, nullptr, true, true}, {1, "放慢", false, true}, {2, "不計時", false, false}};
+    auto shown = [](bool on) { return std::string(on ? "true" : "false"); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("pace " + std::to_string(c.pace));
+        prefs->setFloat("PlayPace", c.pace);
+        for (const char* menu : {"LX_StartMenu", "LX_MenuMatching", "LX_MenuTextText", "LX_WordMenu", "LX_MenuQuiz"}) {
+            SCOPED_TRACE(menu);
+            ASSERT_TRUE(rt.world().loadSceneNow(menu));
+            run("frames 1\nexpect-active Canvas/PaceBadge " + shown(c.badge) + "\n" +
+                (c.badge ? std::string("expect-text Canvas/PaceBadge/Label \"") + c.badge + "\"\n" : ""));
+        }
+        for (const char* game : {"LX_Game1", "LX_GameTextText", "LX_GameWord", "LX_GameQuiz"}) {
+            SCOPED_TRACE(game);
+            ASSERT_TRUE(rt.world().loadSceneNow(game));
+            const std::string timer = "Canvas/Hud/TimerIcon/";
+            run("frames 2\nexpect-active " + timer + "PaceBadge " + shown(c.badge) + "\nexpect-active " + timer + "Clock " +
+                shown(c.stopwatch) + "\nexpect-active " + timer + "Bar " + shown(c.clock) + "\nexpect-active " + timer +
+                "Text " + shown(c.clock) + "\n" +
+                (c.badge ? "expect-text " + timer + "PaceBadge/Label \"" + c.badge + "\"\n" : std::string()));
+        }
+    }
+}
+
 TEST_F(PlayFlow, AQuizQuestionTimerKeepsTheRelaxedPace) {
     for (float pace : {1.0f, 2.0f}) {
         SCOPED_TRACE("pace " + std::to_string(pace));
