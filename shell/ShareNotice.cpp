@@ -22,6 +22,19 @@ void setShown(const Ref<SceneObject>& o, bool on) {
 }
 }  // namespace
 
+void ShareNotice::wake() {
+    // The picture goes over the whole canvas, in front of everything on it, wherever the scene
+    // put the notice.
+    SceneObject* v = viewer.get();
+    SceneObject* canvas = object().parent();
+    if (!v || !canvas || v->parent() == canvas) return;
+    v->setParent(canvas, false);
+    Transform& t = v->transform();
+    t.setAnchors({0, 0}, {1, 1});
+    t.setOffsetMin({0, 0});
+    t.setOffsetMax({0, 0});
+}
+
 void ShareNotice::Show() {
     shownAt_ = runtime().clock().unscaledTime();
     setShown(viewer, false);
@@ -73,14 +86,6 @@ void ShareNotice::Open() {
         return;
     }
     shown->sprite = sprite;
-    // Over the whole canvas, in front of everything on it, wherever the scene put the notice.
-    if (SceneObject* canvas = object().parent(); canvas && viewer->parent() != canvas) {
-        viewer->setParent(canvas, false);
-        Transform& t = viewer->transform();
-        t.setAnchors({0, 0}, {1, 1});
-        t.setOffsetMin({0, 0});
-        t.setOffsetMax({0, 0});
-    }
     viewer->setActive(true);
 }
 

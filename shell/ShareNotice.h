@@ -11,7 +11,8 @@ class Text;
 
 // The short line that says what became of a shared picture, over the game for a few seconds: where
 // it was saved (the file's name on `file`) with a button to open it, or that it was not saved and
-// why. "Open" shows the picture itself in `viewer`, over the game, until its close button. The
+// why. "Open" shows the picture itself in `viewer`, which wake-up moves onto the notice's canvas,
+// over everything, until its close button. The
 // game may be paused on a solved word meanwhile, so the notice keeps real time.
 class ShareNotice : public Component {
 public:
@@ -23,6 +24,7 @@ public:
     Ref<SceneObject> viewer;
     Ref<Image> picture;
 
+    void wake() override;
     void frameUpdate() override;
     void Show();
     void Open();

@@ -207,13 +207,13 @@ TEST_F(ScrambleLevelScript, PanelsOverTheBoardHoldTheClockAndTheKeysNeverLeaveOn
     run("click Canvas/QuestionPanel/ButtonShare\nframes 1\nexpect-share screenshot\nexpect-active Canvas/ShareNotice true\n"
         "expect-text Canvas/ShareNotice/Text \"已存到圖片資料夾\"\n"
         "expect-text Canvas/ShareNotice/File \"" + saved.filename().string() + "\"\n"
-        "click Canvas/ShareNotice/Open\nframes 1\nexpect-active Canvas/ShareNotice/Viewer true\n",
+        "click Canvas/ShareNotice/Open\nframes 1\nexpect-active Canvas/SharedPicture true\n",
         "share");
-    SceneObject* picture = rt->world().find("Canvas/ShareNotice/Viewer/Picture");
+    SceneObject* picture = rt->world().find("Canvas/SharedPicture/Picture");
     ASSERT_NE(picture, nullptr);
     ASSERT_NE(picture->get<Image>()->sprite, nullptr);
     EXPECT_EQ(picture->get<Image>()->sprite->path, saved.string()) << "the saved picture itself";
-    run("seconds 5\nexpect-active Canvas/ShareNotice/Viewer true\nclick Canvas/ShareNotice/Viewer/Close\nframes 1\n"
+    run("seconds 5\nexpect-active Canvas/SharedPicture true\nclick Canvas/SharedPicture/Close\nframes 1\n"
         "expect-active Canvas/ShareNotice false\n",
         "share");
     run("click Canvas/QuestionPanel/ButtonShare\nframes 1\nexpect-active Canvas/ShareNotice true\nseconds 4.2\n"
