@@ -23,6 +23,7 @@
 #include "platform/ui/Text.h"
 #include "shell/AboutPanel.h"
 #include "shell/GameControllerCore.h"
+#include "shell/LevelUnlock.h"
 #include "quiz/BrainGameController.h"
 
 namespace zy {
@@ -290,6 +291,34 @@ TEST_F(PlayFlow, ARelaxedPaceShowsItsBadgeOnMenusAndInPlaceOfTheClock) {
                 (c.badge ? "expect-text " + timer + "PaceBadge/Label \"" + c.badge + "\"\n" : std::string()));
         }
     }
+}
+
+// The same words for the same acts in every mode: playing the level again, going to the mode's
+// menu (or, from the featured level, to the start menu, its only menu).
+TEST_F(PlayFlow, EveryModeNamesTheSameActsAlike) {
+    LogCapture quiet;
+    std::vector<std::string> games = {"LX_GameVertical", "LX_GameQuiz", "LX_GameQuizWheel"};
+    for (const LevelLadder* ladder : {&matchingLadder(), &textTextLadder(), &wordLadder()})
+        games.insert(games.end(), ladder->scenes.begin(), ladder->scenes.end());
+    for (const std::string& game : games) {
+        SCOPED_TRACE(game);
+        ASSERT_TRUE(rt.world().loadSceneNow(game));
+        const std::string menu = game == "LX_GameVertical" ? "主選單" : "選關";
+        std::string script = "frames 1\n";
+        for (const char* panel : {"PausePanel", "GameOverPanel", "VictoryPanel"}) {
+            script += std::string("expect-text Canvas/") + panel + "/Buttons/Again/Label \"再玩一次\"\n";
+            script += std::string("expect-text Canvas/") + panel + "/Buttons/MainMenu/Label \"" + menu + "\"\n";
+        }
+        run(script);
+    }
+    // The featured level has no next level: its victory leads to the start menu by one button.
+    ASSERT_TRUE(rt.world().loadSceneNow("LX_GameVertical"));
+    GameControllerCore* gc = controller();
+    ASSERT_NE(gc, nullptr);
+    gc->score = 3000;
+    gc->startRoutine("Victory", 0.0f);
+    run("wait-active Canvas/VictoryPanel 5\nexpect-active Canvas/VictoryPanel/Buttons/Next false\n"
+        "expect-selected Canvas/VictoryPanel/Buttons/Again\n");
 }
 
 TEST_F(PlayFlow, AQuizQuestionTimerKeepsTheRelaxedPace) {
