@@ -32,8 +32,8 @@ const LevelLadder& textTextLadder();
 const LevelLadder& wordLadder();
 // nullopt for a scene on no ladder (the featured level, the quiz).
 std::optional<LevelStep> levelStep(const std::string& scene);
-// As its menu shows it: level 1 always, level k once the record of level k - 1 or of any later
-// level has reached the threshold.
+// As its menu shows it: level 1 always, level k once the record of level k - 1 has reached the
+// threshold, or once level k has a record of its own (a game was played in it, so it was open).
 bool levelOpen(const Prefs& prefs, const LevelLadder& ladder, size_t level);
 
 // Opens the level buttons of a menu from the stored records of earlier levels. LevelScript,
@@ -60,7 +60,7 @@ public:
 
 class LevelScriptS : public LevelUnlock {
 public:
-    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9;
+    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10, Button11;
     LevelScriptS();
 };
 

@@ -54,10 +54,12 @@ protected:
         for (auto& f : runner.run().failures) ADD_FAILURE() << f;
     }
     void runFile(const std::string& file) {
-        std::ifstream in(kScripts / file);
-        std::stringstream text;
-        text << in.rdbuf();
-        run(text.str(), file);
+        ScriptRunner runner(rt);
+        std::string error;
+        ASSERT_TRUE(runner.loadFile(kScripts / file, &error)) << error;
+        std::ostringstream out;
+        runner.setOutput(out);
+        for (auto& f : runner.run().failures) ADD_FAILURE() << f;
     }
     GameControllerCore* controller() {
         SceneObject* gc = rt.world().findWithTag("GameController");
@@ -232,11 +234,13 @@ TEST_F(PlayFlow, EndingPanelsSayWhatTheScoreDidToTheNextLevel) {
         {"a win above the bar", "LX_Game1", true, 0, 2000, 0, "恭喜過關", "", true},
         {"a win below it", "LX_Game1", true, 0, 1500, 0, "完成了", "還差 300 分", false},
         {"a relaxed win", "LX_Game1", true, 1, 2500, 0, "完成了", "放鬆模式不開啟新關卡", false},
-        {"the last level opens nothing", "LX_Game12", false, 0, 1000, 0, "遊戲結束", "", false},
+        {"the last level opens nothing", "LX_Game10", false, 0, 1000, 0, "遊戲結束", "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const char* key : {"LX_GameWordHighScore", "LX_Game1HighScore", "LX_Game12HighScore"}) prefs->deleteKey(key);
+        for (const char* key : {"LX_GameWordHighScore", "LX_Game1HighScore", "LX_Game10HighScore", "LX_Game11HighScore",
+                                "LX_GameWord2HighScore"})
+            prefs->deleteKey(key);
         if (c.earlierRecord > 0) prefs->setFloat(std::string(c.scene) + "HighScore", c.earlierRecord);
         prefs->setFloat("PlayPace", c.pace);
         ASSERT_TRUE(rt.world().loadSceneNow(c.scene));
@@ -257,7 +261,7 @@ TEST_F(PlayFlow, EndingPanelsSayWhatTheScoreDidToTheNextLevel) {
             continue;
         }
         // The button leads where the menu would let the player go.
-        run("click " + panel + "/Buttons/Next\nseconds 2\nexpect-scene " + (words ? "LX_GameWord2" : "LX_Game2") + "\n");
+        run("click " + panel + "/Buttons/Next\nseconds 2\nexpect-scene " + (words ? "LX_GameWord2" : "LX_Game11") + "\n");
         ASSERT_TRUE(rt.world().loadSceneNow(words ? "LX_WordMenu" : "LX_MenuMatching"));
         run("frames 1\nexpect-interactable Canvas/Levels/Button2 true\n");
     }
@@ -289,6 +293,57 @@ TEST_F(PlayFlow, ARelaxedPaceShowsItsBadgeOnMenusAndInPlaceOfTheClock) {
                 shown(c.stopwatch) + "\nexpect-active " + timer + "Bar " + shown(c.clock) + "\nexpect-active " + timer +
                 "Text " + shown(c.clock) + "\n" +
                 (c.badge ? "expect-text " + timer + "PaceBadge/Label \"" + c.badge + "\"\n" : std::string()));
+        }
+    }
+}
+
+// Every mode keeps a relaxed game's record apart from the level's, whichever ending stores it.
+TEST_F(PlayFlow, EveryModeKeepsRelaxedRecordsApart) {
+    enum class Ending { Core, QuizLost, QuizWon };
+    struct Case {
+        const char* scene;
+        const char* start;  // the script that gets a game going
+        Ending ending;
+    };
+    const Case cases[] = {
+        {"LX_Game1", "frames 1\n", Ending::Core},
+        {"LX_GameTextText", "frames 1\n", Ending::Core},
+        {"LX_GameWord", "frames 2\nclick Canvas/StartPanel/Box/Start\nseconds 1\n", Ending::Core},
+        {"LX_GameQuiz", "frames 2\nclick Canvas/StartPanel/Start\nwait-active Canvas/Answers/Answer1 10\n", Ending::QuizLost},
+        {"LX_GameQuiz", "frames 2\nclick Canvas/StartPanel/Start\nwait-active Canvas/Answers/Answer1 10\n", Ending::QuizWon},
+        {"LX_GameQuizWheel",
+         "frames 2\nclick Canvas/StartPanel/Start\nframes 2\nclick Canvas/WheelPanel/Start\n"
+         "wait-active Canvas/Answers/Answer1 20\n",
+         Ending::QuizLost},
+    };
+    for (const Case& c : cases) {
+        for (float pace : {0.0f, 1.0f, 2.0f}) {
+            SCOPED_TRACE(std::string(c.scene) + " ending " + std::to_string(static_cast<int>(c.ending)) + " pace " +
+                         std::to_string(pace));
+            const std::string normal = std::string(c.scene) + "HighScore", relaxed = std::string(c.scene) + "RelaxedHighScore";
+            prefs->deleteKey(normal);
+            prefs->deleteKey(relaxed);
+            prefs->setFloat("PlayPace", pace);
+            ASSERT_TRUE(rt.world().loadSceneNow(c.scene));
+            run(c.start);
+            SceneObject* gc = rt.world().findWithTag("GameController");
+            ASSERT_NE(gc, nullptr);
+            if (c.ending == Ending::Core) {
+                GameControllerCore* core = gc->get<GameControllerCore>();
+                ASSERT_NE(core, nullptr);
+                core->score = 2500;
+                core->startRoutine(core->GameOver(0));
+            } else {
+                BrainGameController* quiz = gc->get<BrainGameController>();
+                ASSERT_NE(quiz, nullptr);
+                ASSERT_FALSE(quiz->players.empty());
+                for (auto& p : quiz->players) p.score = 2500;
+                quiz->startRoutine(c.ending == Ending::QuizWon ? quiz->Victory(0) : quiz->GameOver(0));
+            }
+            run("frames 2\n");
+            EXPECT_FLOAT_EQ(prefs->getFloat(pace == 0 ? normal : relaxed, 0), 2500) << "the game's own record";
+            EXPECT_EQ(prefs->hasKey(normal), pace == 0) << "a relaxed record is not the level's record";
+            EXPECT_EQ(prefs->hasKey(relaxed), pace != 0) << "a normal game leaves the relaxed record alone";
         }
     }
 }
