@@ -376,6 +376,19 @@ TEST_F(PlayFlow, EveryModeNamesTheSameActsAlike) {
         "expect-selected Canvas/VictoryPanel/Buttons/Again\n");
 }
 
+// A level menu marks the levels that are passed: their record reached what opens the next one.
+TEST_F(PlayFlow, LevelMenusMarkThePassedLevels) {
+    prefs->setFloat("LX_Game1HighScore", 1800);      // passed, just
+    prefs->setFloat("LX_Game11HighScore", 1799);     // played, not passed
+    prefs->setFloat("LX_Game2RelaxedHighScore", 5000);  // relaxed records pass nothing
+    prefs->setFloat("LX_GameWordHighScore", 600);
+    ASSERT_TRUE(rt.world().loadSceneNow("LX_MenuMatching"));
+    run("frames 1\nexpect-active Canvas/Levels/Button1/Passed true\nexpect-active Canvas/Levels/Button2/Passed false\n"
+        "expect-active Canvas/Levels/Button3/Passed false\n");
+    ASSERT_TRUE(rt.world().loadSceneNow("LX_WordMenu"));
+    run("frames 1\nexpect-active Canvas/Levels/Button1/Passed true\nexpect-active Canvas/Levels/Button2/Passed false\n");
+}
+
 TEST_F(PlayFlow, AQuizQuestionTimerKeepsTheRelaxedPace) {
     for (float pace : {1.0f, 2.0f}) {
         SCOPED_TRACE("pace " + std::to_string(pace));
