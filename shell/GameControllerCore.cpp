@@ -85,9 +85,10 @@ void GameControllerCore::frameUpdate() {
         const bool focus = eventSystem && eventSystem->focusShown();
         if (focus && !focusWasShown_) c->setActive(true);
         focusWasShown_ = focus;
-        if (!focus) c->setActive(false);
-        if (eventSystem)
-            if (SceneObject* selected = eventSystem->selected()) c->transform().setPosition(selected->transform().position());
+        SceneObject* selected = eventSystem ? eventSystem->selected() : nullptr;
+        // Off the board (the next button, the top bar) the focus ring marks the control, alone.
+        if (!focus || (selected && !onBoard(*selected))) c->setActive(false);
+        if (selected && onBoard(*selected)) c->transform().setPosition(selected->transform().position());
     }
 
     if (timeLeft > 0 && clockRuns()) timeLeft -= dt * clockRate(pace);
@@ -123,6 +124,8 @@ void GameControllerCore::UpdateTime() {
 
 void GameControllerCore::Pause(bool showMenu) {
     isPaused = true;
+    // The pause menu's ring is the one ring; the board's cursor waits under the menu unseen.
+    if (showMenu) setShown(cursor, false);
     runtime().clock().setTimeScale(0);
     if (eventSystem) buttonBeforePause.reset(eventSystem->selected());
     if (showMenu) {
@@ -138,6 +141,8 @@ void GameControllerCore::Unpause() {
     setShown(pauseCanvas, false);
     object().setActive(true);
     if (eventSystem) eventSystem->select(buttonBeforePause.get());
+    SceneObject* back = buttonBeforePause.get();
+    if (eventSystem && eventSystem->focusShown() && back && onBoard(*back)) setShown(cursor, true);
 }
 
 void GameControllerCore::Restart() { world().loadScene(world().activeSceneName()); }

@@ -85,6 +85,9 @@ protected:
     virtual const std::shared_ptr<AudioClip>& victorySound() const = 0;
     // A mode may hold its clock, e.g. while no question is on the board.
     virtual bool clockRuns() const { return true; }
+    // Whether `o` is one of the board's cards, which the board's cursor marks; any other control
+    // gets the focus ring instead.
+    virtual bool onBoard(const SceneObject& /*o*/) const { return true; }
     // The pause key while the game is not over: resumes a game paused without its menu, else opens
     // the menu. A mode with panels of its own over the board decides otherwise.
     virtual void pauseKey();

@@ -113,6 +113,52 @@ protected:
     std::unique_ptr<SceneFileSource> scenes;
 };
 
+// A keyboard player sees one ring, on what Enter would press: on the letters the board's cursor;
+// after a solve the ring around 下一題 and no cursor; on the pause menu the ring alone.
+TEST_F(ScrambleLevelScript, AKeyboardPlayerSeesOneRingOnWhatEnterWouldPress) {
+    ASSERT_TRUE(rt->world().loadSceneNow("LX_GameWord"));
+    run("frames 2\npress Submit\nframes 1\nrelease Submit\nseconds 1.5\nnavigate right\nframes 1\n", "start");
+    SceneObject* cursor = rt->world().find("Canvas/Cursor");
+    ASSERT_NE(cursor, nullptr) << "the board's cursor shows on the letters";
+    const std::string answer = controller()->currentWord;
+    // Swaps by keys: select a letter, Enter, select the other, Enter.
+    for (size_t i = 0; i + 3 <= answer.size(); i += 3) {
+        std::vector<SceneObject*> ls = letters();
+        const size_t at = i / 3;
+        if (label(ls[at]) == answer.substr(i, 3)) continue;
+        size_t j = at + 1;
+        while (j < ls.size() && label(ls[j]) != answer.substr(i, 3)) ++j;
+        ASSERT_LT(j, ls.size());
+        run("select Canvas/LettersGrid/Letter(Clone)[" + std::to_string(at) + "]\npress Submit\nframes 1\nrelease Submit\n"
+            "select Canvas/LettersGrid/Letter(Clone)[" + std::to_string(j) + "]\npress Submit\nframes 1\nrelease Submit\n"
+            "seconds 0.6\n", "swap");
+    }
+    run("seconds 1.5\nexpect-selected Canvas/QuestionPanel/ButtonNext\nexpect-active Canvas/Cursor false\n"
+        "navigate down\nframes 1\nnavigate left\nframes 1\nnavigate right\nframes 1\n", "solved");
+    auto ringAround = [&](const char* path) {
+        SceneObject* ring = rt->world().find("Canvas/FocusRing");
+        SceneObject* target = rt->world().find(path);
+        ASSERT_TRUE(ring && target);
+        ASSERT_TRUE(ring->get<Image>()->enabled()) << "the ring shows";
+        const Rect r = ring->transform().worldRect(), t = target->transform().worldRect();
+        EXPECT_NEAR(r.center().x, t.center().x, 1) << "around " << path;
+        EXPECT_NEAR(r.center().y, t.center().y, 1) << "around " << path;
+        EXPECT_GT(r.w, t.w);
+        EXPECT_GT(r.h, t.h);
+    };
+    {
+        SCOPED_TRACE("after the solve");
+        run("expect-selected Canvas/QuestionPanel/ButtonNext\nexpect-active Canvas/Cursor false\n", "solved");
+        ringAround("Canvas/QuestionPanel/ButtonNext");
+    }
+    {
+        SCOPED_TRACE("paused");
+        run("press Cancel\nframes 1\nrelease Cancel\nframes 2\nexpect-selected Canvas/PausePanel/Buttons/Resume\n"
+            "expect-active Canvas/Cursor false\n", "pause");
+        ringAround("Canvas/PausePanel/Buttons/Resume");
+    }
+}
+
 TEST_F(ScrambleLevelScript, SolvesTheFirstLevelBySwapsAndKeepsTheRecord) {
     ASSERT_TRUE(rt->world().loadSceneNow("LX_WordMenu"));
     runFile("scramble_word_start.zys");

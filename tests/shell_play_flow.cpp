@@ -21,6 +21,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiSelection.h"
 #include "shell/AboutPanel.h"
 #include "shell/GameControllerCore.h"
 #include "shell/LevelUnlock.h"
@@ -387,6 +388,33 @@ TEST_F(PlayFlow, LevelMenusMarkThePassedLevels) {
         "expect-active Canvas/Levels/Button3/Passed false\n");
     ASSERT_TRUE(rt.world().loadSceneNow("LX_WordMenu"));
     run("frames 1\nexpect-active Canvas/Levels/Button1/Passed true\nexpect-active Canvas/Levels/Button2/Passed false\n");
+}
+
+// The board's arrows stay on the board: Right from the last word card is no way to the sound
+// button, which Enter would then press.
+TEST_F(PlayFlow, ArrowsFromTheBoardStayOnTheBoard) {
+    for (const char* level : {"LX_Game1", "LX_GameTextText"}) {
+        SCOPED_TRACE(level);
+        ASSERT_TRUE(rt.world().loadSceneNow(level));
+        run("frames 2\n");
+        SceneObject* words = rt.world().find("Canvas/SecondGroup");
+        ASSERT_NE(words, nullptr);
+        SceneObject* last = nullptr;
+        for (SceneObject* c : words->children())
+            if (c->activeSelf() && (!last || c->transform().worldRect().center().x > last->transform().worldRect().center().x))
+                last = c;
+        ASSERT_NE(last, nullptr);
+        UiSelection& sel = rt.use<UiSelection>();
+        for (const char* dir : {"right", "down", "up", "up", "up", "right"}) {
+            SCOPED_TRACE(dir);
+            sel.select(last);
+            run(std::string("navigate ") + dir + "\nframes 1\n");
+            SceneObject* now = sel.selected();
+            ASSERT_NE(now, nullptr);
+            EXPECT_TRUE(now->parent() == words || now->parent() == rt.world().find("Canvas/FirstGroup")) << now->path();
+            last = now;
+        }
+    }
 }
 
 TEST_F(PlayFlow, AQuizQuestionTimerKeepsTheRelaxedPace) {
