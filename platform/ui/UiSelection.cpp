@@ -9,6 +9,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Selectable.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
 namespace zy {
@@ -116,6 +117,12 @@ SceneObject* UiSelection::findInDirection(Vec2 dir) const {
 }
 
 void UiSelection::move(Vec2 dir) {
+    // A selected slider takes the sideways moves: the arrows and the pad move its value.
+    if (SceneObject* o = selected())
+        if (Slider* s = o->get<Slider>(); s && s->interactable && s->enabled() && std::fabs(dir.x) > std::fabs(dir.y)) {
+            s->step(dir.x > 0 ? 1 : -1);
+            return;
+        }
     if (SceneObject* o = findInDirection(dir)) select(o);
 }
 
@@ -123,6 +130,7 @@ void UiSelection::submit() {
     SceneObject* o = selected();
     if (!o) return;
     if (Button* b = o->get<Button>()) b->click();
+    else if (Slider* s = o->get<Slider>()) s->stepAround();
 }
 
 void SelectionDefaults::wake() {
