@@ -1,6 +1,7 @@
 #include "shell/GameControllerCore.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Math.h"
 #include "platform/core/Runtime.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSelection.h"
 #include "shell/Flash.h"
+#include "shell/LevelUnlock.h"
 
 namespace zy {
 
@@ -84,9 +86,10 @@ void GameControllerCore::frameUpdate() {
         const bool focus = eventSystem && eventSystem->focusShown();
         if (focus && !focusWasShown_) c->setActive(true);
         focusWasShown_ = focus;
-        if (!focus) c->setActive(false);
-        if (eventSystem)
-            if (SceneObject* selected = eventSystem->selected()) c->transform().setPosition(selected->transform().position());
+        SceneObject* selected = eventSystem ? eventSystem->selected() : nullptr;
+        // Off the board (the next button, the top bar) the focus ring marks the control, alone.
+        if (!focus || (selected && !onBoard(*selected))) c->setActive(false);
+        if (selected && onBoard(*selected)) c->transform().setPosition(selected->transform().position());
     }
 
     if (timeLeft > 0 && clockRuns()) timeLeft -= dt * clockRate(pace);
@@ -122,6 +125,8 @@ void GameControllerCore::UpdateTime() {
 
 void GameControllerCore::Pause(bool showMenu) {
     isPaused = true;
+    // The pause menu's ring is the one ring; the board's cursor waits under the menu unseen.
+    if (showMenu) setShown(cursor, false);
     runtime().clock().setTimeScale(0);
     if (eventSystem) buttonBeforePause.reset(eventSystem->selected());
     if (showMenu) {
@@ -137,6 +142,8 @@ void GameControllerCore::Unpause() {
     setShown(pauseCanvas, false);
     object().setActive(true);
     if (eventSystem) eventSystem->select(buttonBeforePause.get());
+    SceneObject* back = buttonBeforePause.get();
+    if (eventSystem && eventSystem->focusShown() && back && onBoard(*back)) setShown(cursor, true);
 }
 
 void GameControllerCore::Restart() { world().loadScene(world().activeSceneName()); }
@@ -223,6 +230,27 @@ void GameControllerCore::storeHighScore() {
     runtime().use<Prefs>().setFloat(highScoreKey(world().activeSceneName(), pace), score);
 }
 
+std::optional<bool> GameControllerCore::tellProgress(const Ref<SceneObject>& next, const Ref<Text>& needed, bool stored) {
+    Text* line = needed.get();
+    if (line) line->text.clear();
+    const std::optional<LevelStep> step = levelStep(world().activeSceneName());
+    if (!step) return std::nullopt;
+    const LevelLadder& ladder = *step->ladder;
+    const bool passed = pace == PlayPace::Normal && stored && score >= ladder.threshold;
+    if (line && !passed) {
+        if (pace != PlayPace::Normal)
+            line->text = runtime().use<Catalogue>().tr("Relaxed games open no new levels");
+        else if (!step->last())
+            line->text = fill(runtime().use<Catalogue>().tr("{n} points short"),
+                              {{"n", formatInt(static_cast<long long>(std::ceil(ladder.threshold - score)))}});
+    }
+    if (SceneObject* button = next.get()) {
+        const bool open = !step->last() && (passed || levelOpen(runtime().use<Prefs>(), ladder, step->level + 1));
+        button->setActive(open);
+    }
+    return passed;
+}
+
 Routine GameControllerCore::GameOver(float delay) {
     isGameOver = true;
     co_await waitSeconds(delay);
@@ -230,7 +258,9 @@ Routine GameControllerCore::GameOver(float delay) {
     if (!panel) co_return;
     showInterstitialOrReload();
     Catalogue& cat = runtime().use<Catalogue>();
-    if (Text* t = gameOverTitle.get()) t->text = cat.tr("Game Over");
+    const std::optional<bool> passed = tellProgress(gameOverNext, gameOverNeeded, true);
+    // A level passed when the clock ran out is passed all the same.
+    if (Text* t = gameOverTitle.get()) t->text = cat.tr(passed.value_or(false) ? N_("Level passed") : N_("Game Over"));
     panel->setActive(true);
     if (Text* t = gameOverScore.get()) t->text = fill(cat.tr("Score {score}"), {{"score", formatNumber(score)}});
     storeHighScore();
@@ -244,11 +274,13 @@ Routine GameControllerCore::Victory(float delay) {
     SceneObject* panel = victoryCanvas.get();
     if (!panel) co_return;
     showInterstitialOrReload();
-    Catalogue& cat = runtime().use<Catalogue>();
-    if (Text* t = victoryTitle.get()) t->text = cat.tr("Level Complete!");
-    panel->setActive(true);
     Text* scoreLabel = victoryScore.get();
     Text* highLabel = victoryHighScore.get();
+    const std::optional<bool> passed = tellProgress(victoryNext, victoryNeeded, scoreLabel && highLabel);
+    Catalogue& cat = runtime().use<Catalogue>();
+    // Every word or pair found, but too few points to open the next level.
+    if (Text* t = victoryTitle.get()) t->text = cat.tr(passed.value_or(true) ? N_("Level Complete!") : N_("All done"));
+    panel->setActive(true);
     if (scoreLabel && highLabel) {
         scoreLabel->text = fill(cat.tr("Score {score}"), {{"score", formatNumber(score)}});
         storeHighScore();
