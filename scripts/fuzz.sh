@@ -23,7 +23,7 @@ esac
 content=$here/content
 seeds=$build/fuzz-seeds
 dicts=$build/fuzz-dicts
-all_targets=(scene clip ads lexicon script bank media)
+all_targets=(scene clip ads lexicon script bank media catalogue)
 targets=("${all_targets[@]}")
 # FUZZ_TARGETS="clip ads" runs only those.
 if [ -n "${FUZZ_TARGETS:-}" ]; then read -r -a targets <<<"$FUZZ_TARGETS"; fi
@@ -64,6 +64,7 @@ rm "$seeds/template-names"
 cp "$content"/Animations/*.anim.yaml "$seeds/clip/"
 cp "$content"/ads/ads.yaml "$seeds/ads/"
 cp "$content"/speech/lexicon.txt "$seeds/lexicon/"
+cp "$content"/locale/*.po "$seeds/catalogue/"
 # The dictionary is large: its start and the lines of its words are what the reader meets.
 head -c 4096 "$content"/speech/dictionary.txt >"$seeds/lexicon/dictionary-start.txt"
 tail -c 4096 "$content"/speech/dictionary.txt | tail -n +2 >"$seeds/lexicon/dictionary-words.txt"
