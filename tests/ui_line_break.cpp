@@ -66,6 +66,12 @@ TEST(LineBreak, BreaksLinesOfTheContentAsChineseTypographyDoes) {
         {"一二\n\n三\n", 5, "一二||三|", "a blank line stays blank"},
         {"一二三\n四五\n", 1, "一二三|四五|", "without wrapping only the text's line breaks count"},
     };
+    // Bytes that are no UTF-8 (a downloaded bank may hold them) are broken around, not a crash.
+    for (const char* junk : {"\xff\xef\xff\xff", "一二\xef\xff", "一\xff\xff二三四五", "\xe5\x20\x6b一二", "\xc0\x80一二三", "\xed\xa0\x80一二", "\xf4\x90\x80\x80一"}) {
+        const std::vector<TextLine> lines = breakLines(junk, 2, ems);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back().end, std::string_view(junk).size()) << "nothing lost";
+    }
     for (const Case& c : cases) {
         const bool wrap = std::string_view(c.why).find("without wrapping") == std::string_view::npos;
         const std::vector<TextLine> lines = breakLines(c.text, c.width, ems, wrap);

@@ -28,6 +28,10 @@ std::vector<CodePoint> decode(std::string_view s) {
             ok = (t & 0xC0) == 0x80;
             c = (c << 6) | (t & 0x3F);
         }
+        // Overlong forms, surrogates and what lies past Unicode are no characters either.
+        if (ok && ((n == 2 && c < 0x80) || (n == 3 && c < 0x800) || (n == 4 && c < 0x10000) || c > 0x10FFFF ||
+                   (c >= 0xD800 && c <= 0xDFFF)))
+            ok = false;
         if (!ok) {
             n = 1;
             c = 0xFFFD;
@@ -86,9 +90,14 @@ std::vector<TextLine> breakLines(std::string_view text, float maxWidth, const Me
         return lines;
     }
 
-    // brks[i]: what may happen after the byte i; read at each code point's last byte.
+    // brks[i]: what may happen after the byte i; read at each code point's last byte. libunibreak
+    // aborts on bytes that are not UTF-8 (a downloaded bank may hold them): it reads a copy with
+    // each such byte a '?', which keeps every offset.
+    std::string valid(text);
+    for (const CodePoint& cp : cps)
+        if (cp.c == 0xFFFD && cp.end - cp.at == 1) valid[cp.at] = '?';
     std::vector<char> brks(text.size());
-    set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text.data()), text.size(), "zh", brks.data());
+    set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(valid.data()), valid.size(), "zh", brks.data());
     enum class After : char { None, May, Must };
     std::vector<After> after(n, After::None);
     for (size_t k = 0; k + 1 < n; ++k) {
