@@ -11,6 +11,11 @@ function autoResumeAudioContext(ctx) {
   });
 }
 
+// SDL's WebAudio callbacks call dynCall from inline JavaScript, which this emscripten leaves out of
+// the module unless asked (and asking needs a '$' that the build's shell eats): without it every
+// audio callback throws and the page is mute. No signature SDL uses has a 64-bit integer.
+function dynCall(sig, ptr, args) { return wasmTable.get(ptr).apply(null, args || []); }
+
 // /data holds the preference database; its IndexedDB copy is read before main starts.
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {

@@ -125,6 +125,44 @@ class Page:
         time.sleep(0.25)
 
 
+# What reaches the speakers: every node the page connects to an AudioContext's destination goes
+# through an analyser first, read every 20 ms into (time, peak, rms) windows of the output.
+AUDIO_TAP = r"""
+(function () {
+  window.ziyouHeard = [];
+  var connect = AudioNode.prototype.connect;
+  AudioNode.prototype.connect = function (dest) {
+    if (typeof AudioDestinationNode !== 'undefined' && dest instanceof AudioDestinationNode) {
+      var ctx = dest.context;
+      if (!ctx.ziyouTap) {
+        var an = ctx.createAnalyser();
+        an.fftSize = 2048;
+        connect.call(an, dest);
+        ctx.ziyouTap = an;
+        var buf = new Float32Array(an.fftSize);
+        setInterval(function () {
+          if (ctx.state !== 'running') return;
+          an.getFloatTimeDomainData(buf);
+          var peak = 0, sum = 0;
+          for (var i = 0; i < buf.length; i++) { var a = Math.abs(buf[i]); if (a > peak) peak = a; sum += buf[i] * buf[i]; }
+          window.ziyouHeard.push([performance.now(), peak, Math.sqrt(sum / buf.length)]);
+        }, 20);
+      }
+      var rest = Array.prototype.slice.call(arguments, 1);
+      return connect.apply(this, [ctx.ziyouTap].concat(rest));
+    }
+    return connect.apply(this, arguments);
+  };
+})();
+"""
+
+
+def heard(page, since):
+    """Loudest peak and mean rms of the output after the page time `since` (ms)."""
+    w = page.js('window.ziyouHeard.filter(function (x) { return x[0] >= %f; })' % since) or []
+    return (max((x[1] for x in w), default=0.0), sum(x[2] for x in w) / len(w) if w else 0.0, len(w))
+
+
 def positions(dump):
     """Object name -> list of (x, y) from a dump, with the text of each label."""
     found = []
@@ -190,6 +228,7 @@ try:
     page.call('Page.enable')
     page.call('Emulation.setDeviceMetricsOverride', width=W, height=H, deviceScaleFactor=DPR, mobile=True)
     page.call('Emulation.setTouchEmulationEnabled', enabled=True, maxTouchPoints=5)
+    page.call('Page.addScriptToEvaluateOnNewDocument', source=AUDIO_TAP)
 
     # 1. The start menu beside the desktop's (no house ads in either: the desktop's screenshots have none).
     page.open('?ads=off')
@@ -260,13 +299,36 @@ try:
     after = page.script('expect-pref SoundVolume = 0\nexpect-pref LX_Game1HighScore = 7')
     check('script passed' in before and 'script passed' in after, 'a record survives a reload', after.strip().splitlines()[-1])
 
-    # 4. Speech: espeak-ng for the web once its data has come.
+    # 4. Sound at the speakers (the analyser on the page's audio output): the music once a touch has
+    # started the page's audio, silence when it stops, a button's click, and the word 你好.
+    page.script('set-pref SoundVolume 1')  # switched off above
+    page.open('?ads=off')
+    time.sleep(0.5)
+    page.tap(360, 40)  # below the buttons: a touch that starts the audio and presses nothing
+    page.until('window.ziyouHeard.length > 10', 10, 'the page\'s audio runs after a touch')
+    t = page.js('performance.now()')
+    time.sleep(1.5)
+    peak, rms, n = heard(page, t)
+    check(rms > 0.002 and peak > 0.01, 'the music is heard at the speakers', 'peak %.3f, rms %.4f over %d windows' % (peak, rms, n))
+    page.script('call Music AudioPlayer.Stop\nframes 2')
+    time.sleep(0.5)
+    t = page.js('performance.now()')
+    time.sleep(1.0)
+    quiet, quiet_rms, n = heard(page, t)
+    check(quiet < 0.002, 'stopped, the music is silent', 'peak %.4f over %d windows' % (quiet, n))
+    t = page.js('performance.now()')
+    page.tap(*where(page.script('dump Canvas'), 'Canvas/Modes/Matching/Label'))  # clicks, then opens its menu
+    time.sleep(0.8)
+    peak, rms, n = heard(page, t)
+    check(peak > max(0.02, 5 * quiet), 'a button\'s click is heard at the speakers', 'peak %.3f over %d windows' % (peak, n))
     if page.until('ziyouState.speech === "espeak"', 30, 'espeak-ng loads after the first screen'):
+        t = page.js('performance.now()')
         page.js('Module.ccall("ziyou_say", null, ["string"], ["你好"])')
-        page.until('JSON.parse(Module.ccall("ziyou_frame_stats", "string", ["number"], [0])).speechSamples > 0', 10, 'speech plays')
+        time.sleep(2.0)
+        peak, rms, n = heard(page, t)
         s = page.stats()
-        check(s['speechSamples'] > 2000 and s['speechPeak'] > 1000, 'speech makes sound for 你好',
-              '%d samples, peak %d' % (s['speechSamples'], s['speechPeak']))
+        check(peak > max(0.05, 5 * quiet), 'the word 你好 is heard at the speakers',
+              'peak %.3f over %d windows (%d samples handed to the mixer)' % (peak, n, s['speechSamples']))
 
     # 5. Frame times of LX_Game1.
     page.open('?ads=off&scene=LX_Game1')
@@ -354,9 +416,10 @@ try:
 
     errors = [c for c in page.console if 'exception' in c or 'Aborted' in c]
     check(not errors, 'no script errors in the page', '; '.join(errors[:3]))
-    with open(os.path.join(out, 'console.txt'), 'w') as f:
-        f.write('\n'.join(page.console))
 finally:
+    if 'page' in globals():
+        with open(os.path.join(out, 'console.txt'), 'w') as f:
+            f.write('\n'.join(page.console))
     browser.terminate()
     if server.poll() is None:
         server.terminate()

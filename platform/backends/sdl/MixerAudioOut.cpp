@@ -140,6 +140,11 @@ std::vector<Uint8> wavBytes(const std::vector<int16_t>& samples, int rate) {
 // Without a sound server or card SDL falls through to ALSA, whose library prints a page of
 // complaints to stderr before failing; the dummy output is the answer anyway.
 bool soundMayExist(std::string& why) {
+#ifdef __EMSCRIPTEN__
+    // A page always has WebAudio; the desktop's signs of a sound device mean nothing there.
+    (void)why;
+    return true;
+#endif
     if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true;
     std::error_code ec;
     if (const char* run = std::getenv("XDG_RUNTIME_DIR"))
