@@ -341,6 +341,11 @@ bool DesktopFrontEnd::renderFrameToFile(const std::string& png) {
         return false;
     }
     renderer_->drawScene(rt_->world());
+    // What the player has on screen: the notices this front end draws over each frame too.
+    if (drawEachFrame_) {
+        renderer_->drawNotice();
+        renderer_->drawToast();
+    }
     return renderer_->writePng(png);
 }
 

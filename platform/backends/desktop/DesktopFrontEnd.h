@@ -63,7 +63,8 @@ public:
     // How long the loop may sleep after the last step before the next is due, in seconds: 0
     // while anything moves or is about to.
     double idleSeconds() const;
-    // Draws the current state of the world and writes it as a PNG. False after logging.
+    // Draws the current state of the world, with the notices over it when this front end draws
+    // every frame, and writes it as a PNG. False after logging.
     bool renderFrameToFile(const std::string& png);
     // Stops speech and sound and closes the window. Safe to call twice; the destructor calls it.
     void shutdown();
