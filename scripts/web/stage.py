@@ -182,7 +182,7 @@ def stage_speech():
 
 def stage_page():
     web = os.path.join(src, 'web')
-    for f in ('manifest.webmanifest', 'icon.svg'):
+    for f in ('manifest.webmanifest', 'icon.svg', 'speech-worker.js'):
         shutil.copy2(os.path.join(web, f), build)
     for px in (192, 512):
         png = os.path.join(build, 'icon-%d.png' % px)

@@ -330,15 +330,29 @@ try:
         check(peak > max(0.05, 5 * quiet), 'the word 你好 is heard at the speakers',
               'peak %.3f over %d windows (%d samples handed to the mixer)' % (peak, n, s['speechSamples']))
 
-    # 5. Frame times of LX_Game1.
+    # 5. Frame times of LX_Game1, and with a word spoken every second: espeak-ng works in its worker,
+    # so no frame waits for a word.
     page.open('?ads=off&scene=LX_Game1')
     time.sleep(1.5)
     page.stats(reset=1)
     time.sleep(5)
     s = page.stats()
     print('LX_Game1 in headless Chromium (SwiftShader WebGL, %dx%d canvas): %d frames, work per frame mean %.2f ms, '
-          'p95 %.2f ms, max %.2f ms; a frame every %.2f ms' % (W * DPR, H * DPR, s['frames'], s['meanMs'], s['p95Ms'],
-                                                               s['maxMs'], s['intervalMs']))
+          'p95 %.2f ms, p99 %.2f ms, max %.2f ms; a frame every %.2f ms' % (W * DPR, H * DPR, s['frames'], s['meanMs'],
+                                                                            s['p95Ms'], s['p99Ms'], s['maxMs'], s['intervalMs']))
+    # Speech starts on the start menu (its service bootstrap), as a player comes.
+    page.open('?ads=off')
+    page.script('load LX_Game1\nframes 30')
+    if page.until('ziyouState.speech === "espeak"', 30, 'espeak-ng loads in LX_Game1'):
+        page.stats(reset=1)
+        before = page.stats()['speechSamples']
+        for word in ['你好', '三明治', '長頸鹿', '無尾熊', '我們一起去公園']:
+            page.js('Module.ccall("ziyou_say", null, ["string"], [%s])' % json.dumps(word))
+            time.sleep(1.0)
+        s = page.stats()
+        check(s['speechSamples'] > before, 'words are spoken during play', '%d samples' % (s['speechSamples'] - before))
+        print('LX_Game1 while speaking a word a second: %d frames, work per frame mean %.2f ms, p95 %.2f ms, p99 %.2f ms, '
+              'max %.2f ms (goal: p99 at most 4 ms)' % (s['frames'], s['meanMs'], s['p95Ms'], s['p99Ms'], s['maxMs']))
     page.screenshot(os.path.join(out, 'game1.png'))
     # 6. Downloads (emscripten_fetch): the quiz's web bank from this server, then one that is not there.
     shutil.copy(os.path.join(here, '..', '..', 'content', 'banks', '動物.xml'), os.path.join(out, 'bank.xml'))
