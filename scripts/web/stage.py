@@ -83,6 +83,9 @@ def stage_content():
 def content_text():
     chars = set(chr(c) for c in range(0x20, 0x7f))
     for rel in content_files():
+        # The speech folder's readings (the Taiwan dictionary's thousands of words) are never drawn.
+        if rel.startswith('speech/'):
+            continue
         if rel.endswith(('.yaml', '.xml', '.txt')):
             with open(os.path.join(src, 'content', rel), encoding='utf-8', errors='ignore') as f:
                 chars.update(f.read())
