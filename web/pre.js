@@ -134,8 +134,10 @@ function ziyouLoadSpeech() {
 }
 
 // Characters beyond the content's (a downloaded quiz bank's): larger cuts of the face and its bold,
-// taken into use together.
+// taken into use together, once the first download has come (nothing else brings other text).
 function ziyouLoadFont() {
+  if (ziyouState.font !== 'first') return;
+  ziyouState.font = 'loading';
   var get = function (name) {
     return fetch('fonts/' + name).then(function (r) { if (!r.ok) throw r.status; return r.arrayBuffer(); });
   };
@@ -146,11 +148,13 @@ function ziyouLoadFont() {
       _ziyou_font_arrived();
       ziyouState.font = 'more';
     })
-    .catch(function (e) { console.warn('the larger font is not available (' + e + ')'); });
+    .catch(function (e) { ziyouState.font = 'first'; console.warn('the larger font is not available (' + e + ')'); });
 }
 
 // After the first scene is up: what it does not need comes now.
 function ziyouStarted() {
   ziyouState.started = true;
-  setTimeout(function () { ziyouLoadSpeech(); ziyouLoadFont(); }, 500);
+  // The voice first: on a slow link it must not wait behind the large font cuts, which only a
+  // downloaded bank needs.
+  setTimeout(ziyouLoadSpeech, 500);
 }

@@ -57,6 +57,7 @@ class Page:
         self.ws = websocket.create_connection(ws_url, timeout=60, suppress_origin=True)
         self.next_id = 0
         self.console = []
+        self.levels = []  # (console type or browser log level, text)
 
     def call(self, method, **params):
         self.next_id += 1
@@ -69,7 +70,12 @@ class Page:
                     raise RuntimeError('%s: %s' % (method, msg['error']))
                 return msg.get('result', {})
             if msg.get('method') == 'Runtime.consoleAPICalled':
-                self.console.append(' '.join(str(a.get('value', a.get('description', ''))) for a in msg['params']['args']))
+                text = ' '.join(str(a.get('value', a.get('description', ''))) for a in msg['params']['args'])
+                self.console.append(text)
+                self.levels.append((msg['params']['type'], text))
+            elif msg.get('method') == 'Log.entryAdded':
+                e = msg['params']['entry']
+                self.levels.append((e.get('level', ''), 'browser: ' + e.get('text', '')))
             elif msg.get('method') == 'Runtime.exceptionThrown':
                 self.console.append('exception: ' + json.dumps(msg['params']['exceptionDetails'].get('exception', {}).get('description', '')))
 
@@ -207,8 +213,19 @@ def image_difference(a, b):
 
 # The server and the browser.
 port = free_port()
+served = os.path.join(out, 'served.txt')
+if os.path.exists(served):
+    os.remove(served)
 server = subprocess.Popen(['/usr/bin/python3', os.path.join(here, 'serve.py'), build, str(port)],
-                          env={**os.environ, 'ZIYOU_SERVE_QUIET': '1'}, stdout=subprocess.DEVNULL)
+                          env={**os.environ, 'ZIYOU_SERVE_QUIET': '1', 'ZIYOU_SERVE_LOG': served}, stdout=subprocess.DEVNULL)
+
+
+def served_so_far():
+    """(status, bytes, path) of every answer of the server so far."""
+    if not os.path.exists(served):
+        return []
+    with open(served) as fh:
+        return [(int(a), int(b), c) for a, b, c in (line.split(' ', 2) for line in fh.read().splitlines())]
 base = 'http://127.0.0.1:%d/' % port
 profile = tempfile.mkdtemp(prefix='ziyou-chromium-')
 browser = subprocess.Popen([args.chromium, '--headless', '--no-sandbox', '--remote-debugging-port=0',
@@ -226,12 +243,31 @@ try:
     page = Page(next(t for t in targets if t['type'] == 'page')['webSocketDebuggerUrl'])
     page.call('Runtime.enable')
     page.call('Page.enable')
+    page.call('Log.enable')
     page.call('Emulation.setDeviceMetricsOverride', width=W, height=H, deviceScaleFactor=DPR, mobile=True)
     page.call('Emulation.setTouchEmulationEnabled', enabled=True, maxTouchPoints=5)
     page.call('Page.addScriptToEvaluateOnNewDocument', source=AUDIO_TAP)
 
     # 1. The start menu beside the desktop's (no house ads in either: the desktop's screenshots have none).
     page.open('?ads=off')
+    # The first visit: the page, its core files and what comes after the first screen, each once (the
+    # service worker's copy comes from the browser's cache, the core files being named by content).
+    page.until('ziyouState.speech === "espeak"', 30, 'espeak-ng loads after the first screen')
+    page.until('navigator.serviceWorker.controller !== null', 20, 'the service worker controls the page')
+    page.until('caches.keys().then(k => Promise.all(k.map(n => caches.open(n).then(c => c.keys())))).then(l => l.flat().length >= 6)',
+               20, 'the service worker keeps the core files')
+    # SDL's WebAudio output is a ScriptProcessorNode, which the browser calls deprecated: not ours to mend.
+    warnings = [t for level, t in page.levels if level in ('warning', 'error') and 'ScriptProcessorNode is deprecated' not in t]
+    check(not warnings, 'a first visit warns of nothing', '; '.join(warnings[:3]))
+    first = served_so_far()
+    # The core files and what follows the first screen; the page's few kilobytes come again under the
+    # name the worker keeps it by.
+    fetched = [p for s, b, p in first if s == 200 and b > 20000]
+    twice = sorted({p for p in fetched if fetched.count(p) > 1})
+    total = sum(b for _, b, _ in first)
+    print('first visit: %d answers, %.2f MB (brotli where taken): %s' % (len(first), total / 1e6,
+          ', '.join('%s %.2f MB' % (p, b / 1e6) for s, b, p in first if b > 100000)))
+    check(not twice, 'a first visit downloads each file once', ', '.join(twice) or '%.2f MB in all' % (total / 1e6))
     time.sleep(1.5)
     web_png = os.path.join(out, 'start-web.png')
     page.screenshot(web_png)
@@ -241,20 +277,32 @@ try:
                     '--log', os.devnull], check=True, env={**os.environ, 'SDL_AUDIODRIVER': 'dummy'})
     diff = image_difference(web_png, desk_png)
     check(diff < 0.05, 'the start menu looks as on the desktop', 'RMSE %.4f of 135x240 copies (%s, %s)' % (diff, web_png, desk_png))
-    check(page.js('ziyouState.font') == 'more', 'the larger font cuts arrive after the first screen', page.js('ziyouState.font'))
+    check(page.js('ziyouState.font') == 'first', 'the larger font cuts wait for a downloaded bank', page.js('ziyouState.font'))
     cw, ch = page.js('[Module.canvas.width, Module.canvas.height]')
     check((cw, ch) == (W * DPR, H * DPR), 'the canvas has the screen\'s pixel density', '%dx%d' % (cw, ch))
 
-    # Landscape: the portrait screen sits in the middle with bars at the sides.
+    # A phone held sideways asks to be turned upright; a desktop window in landscape letterboxes
+    # the portrait screen, bars at the sides.
     page.call('Emulation.setDeviceMetricsOverride', width=H, height=W, deviceScaleFactor=1, mobile=True)
+    time.sleep(0.7)
+    page.screenshot(os.path.join(out, 'start-landscape-phone.png'))
+    shown = page.js('getComputedStyle(document.getElementById("turn")).display + " " + document.getElementById("turn").textContent')
+    check(shown == 'flex 請把手機轉直', 'a phone held sideways asks to be turned upright', shown)
+    page.call('Emulation.setTouchEmulationEnabled', enabled=False)
+    page.call('Emulation.setDeviceMetricsOverride', width=H, height=W, deviceScaleFactor=1, mobile=False)
+    page.js('window.dispatchEvent(new Event("resize"))')
     time.sleep(0.7)
     land = os.path.join(out, 'start-landscape.png')
     page.screenshot(land)
     r = subprocess.run(['convert', land, '-format', '%[fx:p{10,270}.intensity] %[fx:p{480,270}.intensity]', 'info:'],
                        capture_output=True, text=True)
     side, middle = (float(v) for v in r.stdout.split())
-    check(side < 0.05 and middle > 0.3, 'a landscape window letterboxes the portrait screen', 'side %.2f, middle %.2f' % (side, middle))
+    turned = page.js('getComputedStyle(document.getElementById("turn")).display')
+    check(side < 0.05 and middle > 0.3 and turned == 'none', 'a landscape desktop window letterboxes the portrait screen',
+          'side %.2f, middle %.2f, prompt %s' % (side, middle, turned))
+    page.call('Emulation.setTouchEmulationEnabled', enabled=True, maxTouchPoints=5)
     page.call('Emulation.setDeviceMetricsOverride', width=W, height=H, deviceScaleFactor=DPR, mobile=True)
+    page.js('window.dispatchEvent(new Event("resize"))')
     time.sleep(0.5)
 
     # 2. A level opened by taps and played to a correct pair.
@@ -367,6 +415,7 @@ try:
     r = page.script('expect-active Canvas/ErrorPanel false')
     question = text_of(page, 'Canvas/QuestionPanel/Text')
     check('script passed' in r and bool(question), 'the web bank is downloaded and played', 'the question "%s"' % question)
+    page.until('ziyouState.font === "more"', 20, 'the larger font cuts arrive with the downloaded bank')
     # Sharing the question: the Web Share API where there is one, else a download (headless Chromium).
     downloads = tempfile.mkdtemp(prefix='ziyou-downloads-')
     page.call('Browser.setDownloadBehavior', behavior='allow', downloadPath=downloads)
