@@ -122,6 +122,7 @@ function ziyouLoadSpeech() {
       ziyouSpeech.worker = w;
       ziyouSpeech.ready = true;
       ziyouState.speech = 'espeak';
+      ziyouState.voiceAt = performance.now();
     } else if (m.failed && m.generation === undefined) {
       ziyouState.speech = 'browser';
       console.warn('espeak-ng is not available (' + m.failed + '); the browser speaks');
@@ -154,6 +155,7 @@ function ziyouLoadFont() {
 // After the first scene is up: what it does not need comes now.
 function ziyouStarted() {
   ziyouState.started = true;
+  ziyouState.startedAt = performance.now();
   // The voice first: on a slow link it must not wait behind the large font cuts, which only a
   // downloaded bank needs.
   setTimeout(ziyouLoadSpeech, 500);

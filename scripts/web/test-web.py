@@ -257,6 +257,8 @@ try:
     page.until('caches.keys().then(k => Promise.all(k.map(n => caches.open(n).then(c => c.keys())))).then(l => l.flat().length >= 6)',
                20, 'the service worker keeps the core files')
     # SDL's WebAudio output is a ScriptProcessorNode, which the browser calls deprecated: not ours to mend.
+    up, voice = page.js('[ziyouState.startedAt, ziyouState.voiceAt]')
+    print('the first screen at %.1f s, the voice %.1f s after it' % (up / 1000, (voice - up) / 1000))
     warnings = [t for level, t in page.levels if level in ('warning', 'error') and 'ScriptProcessorNode is deprecated' not in t]
     check(not warnings, 'a first visit warns of nothing', '; '.join(warnings[:3]))
     first = served_so_far()
