@@ -5,7 +5,7 @@
 const CACHE = 'ziyou-@BUILD@';
 // The core files are named by their content (finish.py): the browser keeps them for good, so that
 // copying them here on install comes from its cache, not from the network a second time.
-const CORE = ['index.html', '@CORE@', 'manifest.webmanifest', 'icon.svg'];
+const CORE = ['index.html', '@CORE@', 'manifest.webmanifest', 'icon.svg'];  // with the licence and source pages
 const PAGE = new Set(['/', '/index.html']);
 
 self.addEventListener('install', (e) => {

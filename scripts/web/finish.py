@@ -40,7 +40,8 @@ with open(os.path.join(build, 'index.html'), 'w', encoding='utf-8') as fh:
 
 FIRST = ['index.html', files['index.js'], files['index.wasm'], files['index.data']]  # what the first screen waits for
 LATER = ['speech-worker.js', 'speech/espeak-ng.js', 'speech/cmn.bin', 'speech/cmn.json', 'fonts/tc-more.otf', 'fonts/tc-more-bold.otf']
-SERVED = FIRST + LATER + ['sw.js', 'manifest.webmanifest', 'icon.svg']
+NOTICES = ['LICENSE', 'licences/index.html', 'source/index.html']
+SERVED = FIRST + LATER + NOTICES + ['sw.js', 'manifest.webmanifest', 'icon.svg']
 
 h = hashlib.sha1()
 for f in FIRST + LATER:
@@ -50,7 +51,7 @@ for f in FIRST + LATER:
             h.update(fh.read())
 with open(os.path.join(src, 'web', 'sw.js'), encoding='utf-8') as fh:
     sw = fh.read().replace('@BUILD@', h.hexdigest()[:12]).replace(
-        "'@CORE@'", ', '.join("'%s'" % f for f in FIRST[1:]))
+        "'@CORE@'", ', '.join("'%s'" % f for f in FIRST[1:] + NOTICES))
 with open(os.path.join(build, 'sw.js'), 'w', encoding='utf-8') as fh:
     fh.write(sw)
 

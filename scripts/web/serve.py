@@ -19,7 +19,8 @@ port = int(sys.argv[2]) if len(sys.argv) > 2 else 8765
 class Handler(http.server.SimpleHTTPRequestHandler):
     extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                       '.wasm': 'application/wasm', '.js': 'text/javascript', '.webmanifest': 'application/manifest+json',
-                      '.data': 'application/octet-stream', '.otf': 'font/otf', '.svg': 'image/svg+xml'}
+                      '.data': 'application/octet-stream', '.otf': 'font/otf', '.svg': 'image/svg+xml',
+                      '': 'text/plain; charset=utf-8', '.patch': 'text/plain; charset=utf-8'}
 
     def __init__(self, *a, **kw):
         super().__init__(*a, directory=root, **kw)
