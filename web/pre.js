@@ -54,8 +54,9 @@ function ziyouShare(path) {
   var name = path.split('/').pop();
   var file = new File([bytes], name, { type: 'image/png' });
   if (navigator.canShare && navigator.canShare({ files: [file] })) {
-    ziyouState.shared = 'share ' + name;
-    navigator.share({ files: [file] }).catch(function (e) { console.info('not shared: ' + e); });
+    // Said only once the share sheet took it, so that a test cannot mistake the asking for the sharing.
+    navigator.share({ files: [file] }).then(function () { ziyouState.shared = 'share ' + name; })
+      .catch(function (e) { ziyouState.shared = 'not shared'; console.info('not shared: ' + e); });
     return;
   }
   ziyouState.shared = 'download ' + name;

@@ -19,6 +19,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.error
 import urllib.parse
 import urllib.request
 
@@ -460,6 +461,26 @@ try:
           next((c for c in page.console if 'nothing arrived' in c), 'no such log line'))
     silent.close()
 
+    # The licence and the source, beside the build.
+    def get(path):
+        try:
+            with urllib.request.urlopen(base + path) as r:
+                return r.status, r.read()
+        except urllib.error.HTTPError as e:
+            return e.code, b''
+    status, text = get('LICENSE')
+    check(status == 200 and b'GNU GENERAL PUBLIC LICENSE' in text, 'the build offers its licence', 'GET /LICENSE: %d' % status)
+    status, text = get('licences/')
+    text = text.decode('utf-8', 'replace')
+    check(status == 200 and all('lib' + l in text for l in ('ogg', 'vorbis', 'freetype', 'png16', 'z', 'SDL2_mixer'))
+          and 'curl' not in text.lower() and 'fontconfig' not in text.lower() and 'Twemoji' in text,
+          'the licences name what is linked into the build, and nothing else', 'GET /licences/: %d' % status)
+    status, text = get('source/')
+    archive = re.search(r'href="(ziyou-[0-9a-f]+\.tar\.gz)"', text.decode('utf-8', 'replace'))
+    status2, tar = get('source/' + archive.group(1)) if archive else (0, b'')
+    check(status == 200 and status2 == 200 and tar[:2] == b'\x1f\x8b', 'the build offers its source',
+          '%s: %d bytes' % (archive.group(1) if archive else 'no archive named', len(tar)))
+
     # 7. Offline: with the server gone the page comes from the service worker's copy, and the quiz
     # of the web bank shows its error panel as on a desktop without network.
     page.until('navigator.serviceWorker.controller !== null', 20, 'the service worker controls the page')
@@ -478,6 +499,9 @@ try:
             text = text[text.find('Text="') + 6:text.rfind('"')]
             check('網路' in text, 'offline, the game starts from its copy and the quiz shows its error panel',
                   text.replace('\n', ' '))
+        kept = page.js('fetch("LICENSE").then(r => r.text()).then(t => t.includes("GNU GENERAL PUBLIC LICENSE"))'
+                       '.catch(() => false)', wait=True)
+        check(kept, 'offline, the licence comes from the copy')
 
     errors = [c for c in page.console if 'exception' in c or 'Aborted' in c]
     check(not errors, 'no script errors in the page', '; '.join(errors[:3]))
