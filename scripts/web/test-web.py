@@ -426,15 +426,19 @@ try:
     page.until('ziyouState.shared !== undefined', 10, 'the screenshot is handed to the page')
     how = page.js('ziyouState.shared') or ''
     if how.startswith('download'):
-        got = os.path.join(downloads, 'screenshot.png')
+        got = os.path.join(downloads, how.split(' ', 1)[1])  # one file per share, named by its time
         for _ in range(50):
             if os.path.exists(got):
                 break
             time.sleep(0.1)
-        head = open(got, 'rb').read(8) if os.path.exists(got) else b''
-        check(head == b'\x89PNG\r\n\x1a\n', 'sharing without a share sheet downloads the screenshot', got)
+        size = subprocess.run(['identify', '-format', '%w %h', got], capture_output=True, text=True).stdout.split() \
+            if os.path.exists(got) else []
+        w, h = (int(v) for v in size) if len(size) == 2 else (0, 0)
+        cw, ch = page.js('[Module.canvas.width, Module.canvas.height]')
+        check((w, h) == (cw, ch), 'sharing without a share sheet downloads the screenshot, a picture of the canvas',
+              '%s: %dx%d, canvas %dx%d' % (got, w, h, cw, ch))
     else:
-        check(how == 'share screenshot.png', 'sharing hands the screenshot to the share sheet', how)
+        check(how.startswith('share screenshot'), 'sharing hands the screenshot to the share sheet', how)
     shutil.rmtree(downloads, ignore_errors=True)
 
     quiz(base + 'test-web/missing.xml')
