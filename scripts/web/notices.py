@@ -20,7 +20,7 @@ src, build, deps = (os.path.abspath(a) for a in sys.argv[1:4])
 PACKAGES = {
     'SDL2': 'libsdl2', 'SDL2_ttf': 'libsdl2-ttf', 'SDL2_image': 'libsdl2-image', 'SDL2_mixer': 'libsdl2-mixer',
     'freetype': 'freetype', 'png16': 'libpng1.6', 'z': 'zlib', 'vorbisfile': 'libvorbis', 'vorbis': 'libvorbis',
-    'ogg': 'libogg', 'sqlite3': 'sqlite3', 'yaml-cpp': 'yaml-cpp', 'pugixml': 'pugixml',
+    'ogg': 'libogg', 'sqlite3': 'sqlite3', 'yaml-cpp': 'yaml-cpp', 'pugixml': 'pugixml', 'unibreak': 'libunibreak',
 }
 
 

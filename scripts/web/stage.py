@@ -54,21 +54,32 @@ def content_files():
             yield os.path.relpath(os.path.join(d, f), root)
 
 
-# The about pages of the browser build say where its licences and source are (scripts/web/notices.py
-# makes them beside the build, from what it was built from).
-WEB_NOTICE = """
-網頁版 This web build
+# The about pages of the browser build (one per interface language) say where its licences and
+# source are (scripts/web/notices.py makes them beside the build, from what it was built from).
+WEB_NOTICE = {
+    'zh-TW': """\f
+網頁版
 
 這個網頁版用到的程式庫、字型、圖片和
-語音，各自的授權全文在本遊戲網址的
+語音，各自的授權全文都在本遊戲網址的
 licences/；遊戲本身的授權在 LICENSE。
-完整原始碼（GPL 第 3 版第 6 條）在
+完整的程式碼（GPL 第 3 版第 6 條）在
 本遊戲網址的 source/。
 libcurl、fontconfig 和 OpenCC 只在
-桌面版，網頁版沒有用到。
-The licences of this web build are at
-licences/ beside it, its source at source/.
-"""
+電腦版用到，網頁版沒有。
+""",
+    'en': """\f
+In the browser
+
+The full licences of the libraries, fonts,
+pictures and voice this web version uses are
+at licences/ at the game's address; the
+game's own licence is LICENSE, and the whole
+source (GPL version 3, section 6) is at
+source/. libcurl, fontconfig and OpenCC are
+used only on a computer, not in the browser.
+""",
+}
 
 
 def stage_content():
@@ -88,11 +99,11 @@ def stage_content():
         os.makedirs(os.path.dirname(d), exist_ok=True)
         if ext == '.wav':
             subprocess.run(['oggenc', '-Q', '-q', '3', '-o', d, s], check=True)
-        elif rel == os.path.join('about', 'notices.txt'):
+        elif os.path.dirname(rel) == 'about' and base.split(os.sep)[-1] in WEB_NOTICE:
             with open(s, encoding='utf-8') as fh:
                 text = fh.read()
             with open(d, 'w', encoding='utf-8') as fh:
-                fh.write(text.rstrip('\n') + '\n' + WEB_NOTICE)
+                fh.write(text.rstrip('\n') + '\n' + WEB_NOTICE[base.split(os.sep)[-1]])
         else:
             shutil.copy2(s, d)
     for d, _, files in os.walk(out):
