@@ -133,6 +133,7 @@ TEST(Ruby, PinyinStandsCentredAboveEachCharacter) {
         EXPECT_LE(py[0]->y + py[0]->h, base[0]->y + 0.01);
         for (size_t i = 0; i < l.glyphs.size(); ++i)
             for (size_t j = i + 1; j < l.glyphs.size(); ++j) EXPECT_FALSE(overlap(l.glyphs[i], l.glyphs[j]));
+        for (const RubyGlyph& g : l.glyphs) EXPECT_TRUE(g.x >= 0 && g.x + g.w <= l.width + 0.01) << g.text;
     }
 }
 
