@@ -4,6 +4,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/ui/Align.h"
+#include "platform/ui/Annotation.h"
 
 namespace zy {
 
@@ -18,6 +19,7 @@ public:
     bool wrap = true;
     bool bold = false;
     bool raycastTarget = false;
+    Annotation annotation = Annotation::Setting;
 
     // Where the text sits in its rect: 0 = left / bottom edge, 1 = right / top edge (y grows upwards).
     float alignX() const { return alignFraction(align); }

@@ -6,18 +6,9 @@
 #include <vector>
 
 #include "platform/reading/Reading.h"
+#include "platform/ui/Annotation.h"
 
 namespace zy {
-
-// What is set beside the characters of a text. `Setting` (a label's default) follows the player's
-// choice in the settings panel; a label that asks for one keeps it whatever the choice.
-enum class Annotation { Setting, None, Zhuyin, Pinyin };
-
-// The stored choice of the settings panel (a preference holding the Annotation as a number) and
-// of the text face.
-inline constexpr const char* kAnnotationKey = "Annotation";
-inline constexpr const char* kTextFaceKey = "TextFace";
-enum class TextStyle { Hei = 0, Kai = 1 };
 
 // One thing to draw of an annotated text. Boxes are in pixels, y down, from the text's top left.
 struct RubyGlyph {

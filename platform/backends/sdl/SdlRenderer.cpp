@@ -11,7 +11,9 @@
 
 #include "platform/backends/sdl/HouseAds.h"
 #include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
 #include "platform/core/World.h"
+#include "platform/services/Prefs.h"
 #include "platform/services/Assets.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/SpriteRenderer.h"
@@ -238,7 +240,7 @@ struct SdlRenderer::Item {
 
 size_t SdlRenderer::TextKeyHash::operator()(const TextKeyView& k) const {
     size_t h = std::hash<std::string_view>{}(k.text);
-    for (int v : {k.px, k.wrap, k.align * 2 + (k.bold ? 1 : 0)}) h = (h ^ static_cast<size_t>(v)) * 1099511628211ull;
+    for (int v : {k.px, k.wrap, k.align * 2 + (k.bold ? 1 : 0), k.look, k.fitH}) h = (h ^ static_cast<size_t>(v)) * 1099511628211ull;
     return h;
 }
 
@@ -309,6 +311,8 @@ SdlRenderer::~SdlRenderer() {
     for (ShadeTile& t : shadeTiles_) SDL_DestroyTexture(t.texture);
     if (boldFont_ && boldFont_ != regularFont_) TTF_CloseFont(boldFont_);
     if (regularFont_) TTF_CloseFont(regularFont_);
+    for (TTF_Font* f : {kaiFont_, kaiRubyFont_, rubyFont_})
+        if (f) TTF_CloseFont(f);
     if (white_.texture) SDL_DestroyTexture(white_.texture);
     if (canvas_) SDL_DestroyTexture(canvas_);
     if (ttfStarted_) TTF_Quit();
@@ -321,7 +325,7 @@ SdlRenderer::TextFaces::~TextFaces() {
 }
 
 SdlRenderer::TextFaces::TextFaces(TextFaces&& o) noexcept
-    : regular(std::move(o.regular)), bold(std::move(o.bold)), regularFont(o.regularFont), boldFont(o.boldFont), engine(o.engine) {
+    : regular(std::move(o.regular)), bold(std::move(o.bold)), kai(std::move(o.kai)), regularFont(o.regularFont), boldFont(o.boldFont), engine(o.engine) {
     o.regularFont = o.boldFont = nullptr;
     o.engine = false;
 }
@@ -353,6 +357,8 @@ SdlRenderer::TextFaces SdlRenderer::findTextFaces() {
             TTF_CloseFont(f);
         }
     }
+    if (auto face = findFontFace(kKaiFamily, kTextLanguage, false); face && face->family == kKaiFamily) out.kai = *face;
+    else Log::info(std::string("no ") + kKaiFamily + " face (fonts-cns11643-kai): 楷書 texts are drawn in the text face");
     Log::info("text face: " + out.regular.family + " (" + out.regular.path + " #" + std::to_string(out.regular.index) + "), bold " +
               (out.bold.bold ? out.bold.path + " #" + std::to_string(out.bold.index) : std::string("synthesised")));
     return out;
@@ -361,6 +367,7 @@ SdlRenderer::TextFaces SdlRenderer::findTextFaces() {
 void SdlRenderer::adoptFaces(TextFaces faces) {
     regular_ = faces.regular;
     bold_ = faces.bold;
+    kai_ = faces.kai;
     regularFont_ = faces.regularFont;
     boldFont_ = faces.boldFont;
     regularPx_ = boldPx_ = 16;
@@ -451,21 +458,26 @@ const SdlRenderer::Texture* SdlRenderer::picture(const Sprite& sprite, float dra
     return &it->second;
 }
 
-const SdlRenderer::Texture* SdlRenderer::text(std::string_view s, int px, int wrap, bool bold, float alignX) {
+const SdlRenderer::Texture* SdlRenderer::text(std::string_view s, int px, int wrap, bool bold, float alignX, TextLook look, int fitH) {
     if (s.empty() || !textReady()) return nullptr;
     px = std::clamp(px, 1, kMaxPixelSize);
     int align = wrappedAlign(alignX);
     // Rendered in white and tinted when drawn: a fading or recoloured label keeps its texture.
-    TextKeyView key{px, wrap, align, bold, s};
+    const bool plain = look.key() == TextLook{}.key();
+    if (plain) fitH = 0;
+    TextKeyView key{px, wrap, align, bold, s, look.key(), fitH};
     if (auto it = texts_.find(key); it != texts_.end()) {
         it->second.lastUsed = frame_;
         return &it->second;
     }
     TTF_Font* f = font(px, bold);
     if (!f) return nullptr;
+    SDL_Surface* surface = plain ? nullptr : rubySurface(s, px, wrap, bold, alignX, look, fitH);
+    if (!surface && !(f = font(px, bold))) return nullptr;
     TTF_SetFontWrappedAlign(f, align);
     // The font engine wants a terminated string; labels hand over std::strings, which are.
-    SDL_Surface* surface = s.data()[s.size()] == '\0'
+    if (!surface)
+        surface = s.data()[s.size()] == '\0'
                                ? TTF_RenderUTF8_Blended_Wrapped(f, s.data(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrap))
                                : TTF_RenderUTF8_Blended_Wrapped(f, std::string(s).c_str(), SDL_Color{255, 255, 255, 255},
                                                                 static_cast<Uint32>(wrap));
@@ -491,11 +503,13 @@ const SdlRenderer::Texture* SdlRenderer::text(std::string_view s, int px, int wr
         node.key().wrap = wrap;
         node.key().align = align;
         node.key().bold = bold;
+        node.key().look = look.key();
+        node.key().fitH = fitH;
         node.key().text.assign(s);
         node.mapped() = value;
         it = texts_.insert(std::move(node)).position;
     } else {
-        it = texts_.emplace(TextKey{px, wrap, align, bold, std::string(s)}, value).first;
+        it = texts_.emplace(TextKey{px, wrap, align, bold, std::string(s), look.key(), fitH}, value).first;
     }
     textBytes_ += bytes;
     return &it->second;
@@ -1173,7 +1187,8 @@ void SdlRenderer::drawText(const Text& txt, const Transform& t) {
     if (px < 1) return;
     int wrap = txt.wrap ? std::max(1, static_cast<int>(std::floor(area.dst.w))) : 0;
     float ax = txt.alignX(), ay = txt.alignY();
-    const Texture* tex = text(txt.text, px, wrap, txt.bold, ax);
+    const int fitH = static_cast<int>(std::floor(area.dst.h));
+    const Texture* tex = text(txt.text, px, wrap, txt.bold, ax, lookOf(txt.annotation), fitH);
     if (!tex) return;
     SDL_FPoint pivot{area.dst.x + area.center.x, area.dst.y + area.center.y};
     Placed p;
@@ -1191,7 +1206,7 @@ void SdlRenderer::drawTextMesh(const TextMesh& mesh, const Transform& t) {
     int px = static_cast<int>(std::lround(mesh.fontSize * box_.scale * std::fabs(t.lossyScale().y)));
     if (px < 1) return;
     float ax = mesh.anchorX();
-    const Texture* tex = text(mesh.text, px, 0, false, ax);
+    const Texture* tex = text(mesh.text, px, 0, false, ax, {Annotation::None, style_});
     if (!tex) return;
     Vec2 at = box_.toOutput(t.position().xy());
     Placed p;
@@ -1396,6 +1411,13 @@ void SdlRenderer::fillPieces(const Item& it, const SDL_Rect* pieces, int count, 
 
 void SdlRenderer::drawScene(World& world) {
     ++frame_;
+    {
+        const Prefs& prefs = world.runtime().use<Prefs>();
+        const int a = static_cast<int>(prefs.getFloat(kAnnotationKey, static_cast<float>(Annotation::None)));
+        annotation_ = a == static_cast<int>(Annotation::Zhuyin) || a == static_cast<int>(Annotation::Pinyin) ? static_cast<Annotation>(a)
+                                                                                                              : Annotation::None;
+        style_ = prefs.getFloat(kTextFaceKey, 0) == static_cast<float>(TextStyle::Kai) ? TextStyle::Kai : TextStyle::Hei;
+    }
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     box_ = Letterbox::fit(world.referenceSize(), w, h);

@@ -88,6 +88,8 @@ bool WebFrontEnd::init() {
 
 void WebFrontEnd::makeRenderer() {
     renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
+    const std::filesystem::path root = rt_->use<Resources>().root();
+    renderer_->setReadingFiles(root / "speech" / "lexicon.txt", root / "speech" / "dictionary.txt");
     // The page shows each frame drawn; a kept copy of the canvas would cost a full copy a frame.
     renderer_->setKeepsOutput(false);
     renderer_->setAds(houseAds_);
