@@ -288,6 +288,13 @@ TEST_F(PlayFlow, TheStartMenuPanelsStoreThePaceAndPageThroughTheNotices) {
         "click Canvas/SettingsPanel/Box/Options/Off\nframes 1\nexpect-pref PlayPace 2\n"
         "expect-active Canvas/SettingsPanel/Box/Options/Normal/Mark false\n"
         "expect-active Canvas/SettingsPanel/Box/Options/Off/Mark true\n"
+        // No annotation and the text face until the player picks another.
+        "expect-active Canvas/SettingsPanel/Box/Annotation/Off/Mark true\nexpect-active Canvas/SettingsPanel/Box/Face/Hei/Mark true\n"
+        "click Canvas/SettingsPanel/Box/Annotation/Zhuyin\nclick Canvas/SettingsPanel/Box/Face/Kai\nframes 1\n"
+        "expect-pref Annotation 2\nexpect-pref TextFace 1\nexpect-active Canvas/SettingsPanel/Box/Annotation/Off/Mark false\n"
+        "expect-active Canvas/SettingsPanel/Box/Annotation/Zhuyin/Mark true\nexpect-active Canvas/SettingsPanel/Box/Face/Kai/Mark true\n"
+        "click Canvas/SettingsPanel/Box/Annotation/Pinyin\nframes 1\nexpect-pref Annotation 3\n"
+        "expect-active Canvas/SettingsPanel/Box/Annotation/Zhuyin/Mark false\n"
         "click Canvas/SettingsPanel/Box/Close\nframes 1\nexpect-active Canvas/SettingsPanel false\n"
         "click Canvas/Extras/About\nframes 1\n");
     SceneObject* panel = rt.world().find("Canvas/AboutPanel");
