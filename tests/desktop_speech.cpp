@@ -14,9 +14,10 @@ namespace {
 const std::string kLexicon = std::string(ZIYOU_TEST_DATA) + "/../../content/speech/lexicon.txt";
 const std::string kDictionary = std::string(ZIYOU_TEST_DATA) + "/../../content/speech/dictionary.txt";
 
-// Skips when this machine has no espeak-ng voice data at all; any other failure fails.
-#define REQUIRE_ESPEAK(speech)                                                                    \
-    if (!(speech).ready() && (speech).failure().find("no espeak-ng data") != std::string::npos) \
+// Skips when this machine has no espeak-ng library or no voice data at all; any other failure fails.
+#define REQUIRE_ESPEAK(speech)                                                                         \
+    if (!(speech).ready() && ((speech).failure().find("no espeak-ng data") != std::string::npos ||     \
+                              (speech).failure().find("cannot load espeak-ng") != std::string::npos)) \
     GTEST_SKIP() << (speech).failure()
 
 TEST(DesktopSpeech, MandarinLocalePicksThePinyinVoiceAndSynthesises) {
