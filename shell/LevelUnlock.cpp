@@ -38,19 +38,20 @@ void LevelUnlock::startUp() {
 // animals, then numbers and time, places before the school's tools.
 LevelScript::LevelScript()
     : LevelUnlock(1800,
-                  recordKeys({"LX_Game1", "LX_Game11", "LX_Game2", "LX_Game3", "LX_Game12", "LX_Game6", "LX_Game4",
+                  recordKeys({"LX_GameZhuyin", "LX_GameZhuyin2", "LX_Game1", "LX_Game11", "LX_Game2", "LX_Game3", "LX_Game12", "LX_Game6", "LX_Game4",
                               "LX_Game5", "LX_Game7", "LX_Game8", "LX_Game9", "LX_Game10"}),
                   {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8, &Button9, &Button10, &Button11,
-                   &Button12}) {}
+                   &Button12, &Button13, &Button14}) {}
 
-// Family, time and the everyday words before the measure words; the Simplified forms last.
+// The tones and 注音 before pinyin, for children; family, time and the everyday words before the
+// measure words; the Simplified forms last.
 LevelScriptS::LevelScriptS()
     : LevelUnlock(2000,
-                  recordKeys({"LX_GameTextText", "LX_GameTextText2", "LX_GameTextText4", "LX_GameTextText6",
+                  recordKeys({"LX_GameTones", "LX_GameTextText4", "LX_GameTextText", "LX_GameTextText2", "LX_GameTextText6",
                               "LX_GameTextText7", "LX_GameTextText10", "LX_GameTextText3", "LX_GameTextText11",
                               "LX_GameTextText8", "LX_GameTextText9", "LX_GameTextText5"}),
                   {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8, &Button9, &Button10,
-                   &Button11}) {}
+                   &Button11, &Button12}) {}
 
 // The short sentences (LX_GameWord5), questions and everyday sentences come before the idioms
 // (LX_GameWord4), which are last.
@@ -66,11 +67,12 @@ LevelScriptT::LevelScriptT()
 ZY_REGISTER(LevelScript, ZY_LEVEL_BUTTON(LevelScript, 2), ZY_LEVEL_BUTTON(LevelScript, 3), ZY_LEVEL_BUTTON(LevelScript, 4),
             ZY_LEVEL_BUTTON(LevelScript, 5), ZY_LEVEL_BUTTON(LevelScript, 6), ZY_LEVEL_BUTTON(LevelScript, 7),
             ZY_LEVEL_BUTTON(LevelScript, 8), ZY_LEVEL_BUTTON(LevelScript, 9), ZY_LEVEL_BUTTON(LevelScript, 10),
-            ZY_LEVEL_BUTTON(LevelScript, 11), ZY_LEVEL_BUTTON(LevelScript, 12))
+            ZY_LEVEL_BUTTON(LevelScript, 11), ZY_LEVEL_BUTTON(LevelScript, 12), ZY_LEVEL_BUTTON(LevelScript, 13),
+            ZY_LEVEL_BUTTON(LevelScript, 14))
 ZY_REGISTER(LevelScriptS, ZY_LEVEL_BUTTON(LevelScriptS, 2), ZY_LEVEL_BUTTON(LevelScriptS, 3),
             ZY_LEVEL_BUTTON(LevelScriptS, 4), ZY_LEVEL_BUTTON(LevelScriptS, 5), ZY_LEVEL_BUTTON(LevelScriptS, 6),
             ZY_LEVEL_BUTTON(LevelScriptS, 7), ZY_LEVEL_BUTTON(LevelScriptS, 8), ZY_LEVEL_BUTTON(LevelScriptS, 9),
-            ZY_LEVEL_BUTTON(LevelScriptS, 10), ZY_LEVEL_BUTTON(LevelScriptS, 11))
+            ZY_LEVEL_BUTTON(LevelScriptS, 10), ZY_LEVEL_BUTTON(LevelScriptS, 11), ZY_LEVEL_BUTTON(LevelScriptS, 12))
 ZY_REGISTER(LevelScriptT, ZY_LEVEL_BUTTON(LevelScriptT, 2), ZY_LEVEL_BUTTON(LevelScriptT, 3),
             ZY_LEVEL_BUTTON(LevelScriptT, 4), ZY_LEVEL_BUTTON(LevelScriptT, 5), ZY_LEVEL_BUTTON(LevelScriptT, 6),
             ZY_LEVEL_BUTTON(LevelScriptT, 7))

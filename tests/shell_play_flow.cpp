@@ -208,7 +208,7 @@ TEST_F(PlayFlow, ARelaxedPaceSlowsOrStopsTheClockAndKeepsItsRecordsApart) {
         EXPECT_FLOAT_EQ(prefs->getFloat(c.recordKey, 0), 2500);
         EXPECT_EQ(prefs->hasKey("LX_Game1HighScore"), c.pace == 0) << "a relaxed record is not the level's record";
         ASSERT_TRUE(rt.world().loadSceneNow("LX_MenuMatching"));
-        run(std::string("frames 1\nexpect-interactable Canvas/Levels/Button2 ") + (c.pace == 0 ? "true" : "false") + "\n");
+        run(std::string("frames 1\nexpect-interactable Canvas/Levels/Button4 ") + (c.pace == 0 ? "true" : "false") + "\n");
     }
 }
 
