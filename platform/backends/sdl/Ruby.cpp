@@ -178,7 +178,7 @@ RubyLayout layoutRuby(std::string_view text, const Reading& reading, Annotation 
     // Widths, and the pieces that belong to each cell, relative to its left edge.
     std::vector<std::vector<RubyGlyph>> parts(cells.size());
     float lineBox = m.lineHeight;
-    if (zhuyin) lineBox = std::max(lineBox, em * (1 + st.dotHeight) + 2 * gap);
+    if (zhuyin) lineBox = std::max(lineBox, 3 * sym + em * st.dotHeight + 2 * gap);
     if (pinyin) lineBox = m.lineHeight + pyLine;
     for (size_t k = 0; k < cells.size(); ++k) {
         Cell& c = cells[k];

@@ -13,6 +13,8 @@ namespace zy {
 
 namespace {
 
+constexpr float kLeastRubyPixels = 7;
+
 char32_t firstCodePoint(std::string_view s) {
     if (s.empty()) return 0;
     const auto b = static_cast<unsigned char>(s[0]);
@@ -111,7 +113,7 @@ SDL_Surface* SdlRenderer::rubySurface(std::string_view s, int px, int wrap, bool
     for (const Syllable& syl : reading.syllables) anyReading = anyReading || syl.source != Syllable::Source::Number;
     if (!kai && !anyReading) return nullptr;
     const Annotation mode = anyReading ? look.annotation : Annotation::None;
-    const RubyStyle style;
+    RubyStyle style;
 
     // The base face at the base size, the Kai face where it has the glyph; the annotation in the
     // Kai face too where it has the symbol, else in the text face.
@@ -142,6 +144,15 @@ SDL_Surface* SdlRenderer::rubySurface(std::string_view s, int px, int wrap, bool
     // the annotation makes room for itself rather than run over its neighbours.
     for (int size = wanted;; size = std::max(1, static_cast<int>(std::floor(size * 0.9f)))) {
         m.size = static_cast<float>(size);
+        // Symbols too small to tell apart help nobody: on a small output they keep a least size,
+        // and the cells grow with them.
+        const float least = std::min(0.5f, kLeastRubyPixels / m.size);
+        style = RubyStyle{};
+        if (style.symbolSize < least) {
+            style.toneWidth *= least / style.symbolSize;
+            style.symbolSize = least;
+        }
+        style.pinyinSize = std::max(style.pinyinSize, least);
         TTF_Font* f = kai ? sizedFont(kaiFont_, kaiPx_, kai_, size) : font(size, bold);
         if (!f) return nullptr;
         m.lineHeight = static_cast<float>(TTF_FontHeight(f));
