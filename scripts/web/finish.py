@@ -11,7 +11,8 @@ import brotli
 
 src, build = (os.path.abspath(a) for a in sys.argv[1:3])
 FIRST = ['index.html', 'index.js', 'index.wasm', 'index.data']  # what the first screen waits for
-LATER = ['speech/espeak-ng.js', 'speech/cmn.bin', 'speech/cmn.json', 'fonts/tc-more.otf', 'fonts/tc-more-bold.otf']
+LATER = ['speech/espeak-ng.js', 'speech/cmn.bin', 'speech/cmn.json', 'fonts/tc-more.otf', 'fonts/tc-more-bold.otf',
+         'fonts/kai.otf']
 SERVED = FIRST + LATER + ['sw.js', 'manifest.webmanifest', 'icon.svg']
 
 h = hashlib.sha1()

@@ -15,7 +15,9 @@
 #include "platform/backends/web/WebSpeech.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Prefs.h"
 #include "platform/services/Resources.h"
+#include "platform/ui/Annotation.h"
 
 namespace zy {
 namespace {
@@ -158,8 +160,14 @@ void WebFrontEnd::step() {
     if (!renderer_) return;
     if (fontArrived_) {
         fontArrived_ = false;
-        Log::info("the larger font has arrived");
+        Log::info("a larger font has arrived");
         makeRenderer();
+    }
+    // 楷書 is too large for the first screen: fetched when the player first chooses it.
+    if (!kaiAsked_ && renderer_->kaiFace().path.empty() &&
+        rt_->use<Prefs>().getFloat(kTextFaceKey, 0) == static_cast<float>(TextStyle::Kai)) {
+        kaiAsked_ = true;
+        EM_ASM({ ziyouLoadKai(); });
     }
     double start = emscripten_get_now();
     updateInputMapping();
