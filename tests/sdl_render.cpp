@@ -202,18 +202,20 @@ Ink inkIn(const Picture& p, int x0, int y0, int x1, int y1) {
 
 TEST_F(SdlRender, TheSettingSetsZhuyinOrPinyinBesideTheCharactersAndKaiShapesThem) {
     ASSERT_TRUE(front->renderer()->textReady());
-    // Three labels in bands 300 px tall: 行 alone (ㄒㄧㄥˊ), 行 in 銀行 (ㄏㄤˊ), and one that asks for
-    // no annotation whatever the setting.
-    const char* texts[] = {"行", "銀行", "行"};
-    Text* labels[3] = {};
+    // Labels in bands 300 px tall: 行 alone (ㄒㄧㄥˊ), 行 in 銀行 (ㄏㄤˊ), one that asks for no
+    // annotation whatever the setting, and 行 read in 銀行 (a scrambled letter).
+    const char* texts[] = {"行", "銀行", "行", "行"};
+    Text* labels[4] = {};
     rt.world().buildScene("T", [&](World& w) {
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 4; ++i) {
             labels[i] = placed(w, "Label", {60, 1280 - 300.0f * (i + 1)}, {600, 260})->add<Text>();
             labels[i]->text = texts[i];
             labels[i]->fontSize = 90;
             labels[i]->color = {1, 1, 1, 1};
         }
         labels[2]->annotation = Annotation::None;
+        labels[3]->readIn = "銀行";
+        labels[3]->readAt = 3;
     });
     Prefs& prefs = rt.use<Prefs>();
     auto band = [](const Picture& p, int i) { return inkIn(p, 60, 300 * i + 20, 660, 300 * i + 280); };
@@ -239,6 +241,10 @@ TEST_F(SdlRender, TheSettingSetsZhuyinOrPinyinBesideTheCharactersAndKaiShapesThe
     const Ink second = inkIn(z, inWord.x1 - (alone.x1 - alone.x0 - bare.w()) + 2, 320, inWord.x1 + 1, 580);
     EXPECT_GT(column.h(), second.h() * 5 / 4) << "the polyphone as its word reads it";
     EXPECT_NEAR(asked.w(), bare.w(), 4) << "a label that asks for none is left bare";
+    const Ink letter = band(z, 3);
+    const Ink letterColumn = inkIn(z, letter.x0 + bare.w() + 2, 920, letter.x1 + 1, 1180);
+    EXPECT_NEAR(letterColumn.h(), second.h(), 3) << "行 read in 銀行";
+    EXPECT_GT(column.h(), letterColumn.h() * 5 / 4);
 
     prefs.setFloat(kAnnotationKey, static_cast<float>(Annotation::Pinyin));
     rt.frame(1 / 60.f);

@@ -20,6 +20,10 @@ public:
     bool bold = false;
     bool raycastTarget = false;
     Annotation annotation = Annotation::Setting;
+    // The text this label's characters are read in, and where in it they stand (bytes): a letter
+    // of a scrambled word is annotated as its word reads it (行 of 銀行: ㄏㄤˊ). Empty: the label's own text.
+    std::string readIn;
+    int32_t readAt = 0;
 
     // Where the text sits in its rect: 0 = left / bottom edge, 1 = right / top edge (y grows upwards).
     float alignX() const { return alignFraction(align); }

@@ -143,7 +143,7 @@ void SdlRenderer::drawText(const Text& txt, const Transform& t) {
     int wrap = txt.wrap ? std::max(1, static_cast<int>(std::floor(area.dst.w))) : 0;
     float ax = txt.alignX(), ay = txt.alignY();
     const int fitH = static_cast<int>(std::floor(area.dst.h));
-    const Texture* tex = text(txt.text, px, wrap, txt.bold, ax, lookOf(txt.annotation), fitH);
+    const Texture* tex = text(txt.text, px, wrap, txt.bold, ax, lookOf(txt.annotation), fitH, txt.readIn, txt.readAt);
     if (!tex) return;
     SDL_FPoint pivot{area.dst.x + area.center.x, area.dst.y + area.center.y};
     Placed p;

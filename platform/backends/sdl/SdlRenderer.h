@@ -190,36 +190,42 @@ private:
         bool bold = false;
         std::string text;
         int look = 0, fitH = 0;  // the annotation and face (TextLook), the height an annotated text shrinks to
+        std::string context;     // the text it is read in (Text::readIn), and where
+        int contextAt = 0;
     };
     struct TextKeyView {
         int px = 0, wrap = 0, align = 0;
         bool bold = false;
         std::string_view text;
         int look = 0, fitH = 0;
+        std::string_view context;
+        int contextAt = 0;
     };
     struct TextKeyHash {
         using is_transparent = void;
         size_t operator()(const TextKeyView& k) const;
-        size_t operator()(const TextKey& k) const { return (*this)(TextKeyView{k.px, k.wrap, k.align, k.bold, k.text, k.look, k.fitH}); }
+        size_t operator()(const TextKey& k) const { return (*this)(TextKeyView{k.px, k.wrap, k.align, k.bold, k.text, k.look, k.fitH, k.context, k.contextAt}); }
     };
     struct TextKeyEq {
         using is_transparent = void;
-        static TextKeyView view(const TextKey& k) { return {k.px, k.wrap, k.align, k.bold, k.text, k.look, k.fitH}; }
+        static TextKeyView view(const TextKey& k) { return {k.px, k.wrap, k.align, k.bold, k.text, k.look, k.fitH, k.context, k.contextAt}; }
         static const TextKeyView& view(const TextKeyView& k) { return k; }
         template <class A, class B>
         bool operator()(const A& a, const B& b) const {
             const TextKeyView& x = view(a);
             const TextKeyView& y = view(b);
             return x.px == y.px && x.wrap == y.wrap && x.align == y.align && x.bold == y.bold && x.look == y.look && x.fitH == y.fitH &&
-                   x.text == y.text;
+                   x.contextAt == y.contextAt && x.text == y.text && x.context == y.context;
         }
     };
     using TextCache = std::unordered_map<TextKey, Texture, TextKeyHash, TextKeyEq>;
     void prepareTexts();
-    const Texture* text(std::string_view s, int pixelSize, int wrapWidth, bool bold, float alignX, TextLook look = {}, int fitH = 0);
+    const Texture* text(std::string_view s, int pixelSize, int wrapWidth, bool bold, float alignX, TextLook look = {}, int fitH = 0,
+                         std::string_view context = {}, int contextAt = 0);
     // Annotated or Kai texts, laid out by layoutRuby and drawn glyph by glyph (SdlRubyText.cpp);
     // null when the text is better left to the font engine's own wrapping (nothing to annotate, Hei).
-    SDL_Surface* rubySurface(std::string_view s, int px, int wrap, bool bold, float alignX, TextLook look, int fitH);
+    SDL_Surface* rubySurface(std::string_view s, int px, int wrap, bool bold, float alignX, TextLook look, int fitH,
+                             std::string_view context, int contextAt);
     TextLook lookOf(Annotation asked) const;
     const ReadingEngine* readings();
     TTF_Font* sizedFont(TTF_Font*& slot, int& slotPx, const FontFace& face, int px);

@@ -61,6 +61,20 @@ void lay(SDL_Surface* glyph, SDL_Surface* onto, int x, int y) {
     }
 }
 
+// The reading of `s` as it stands at `at` in `context` (a letter in its word); of `s` alone when
+// the context does not hold it there.
+Reading readIn(const ReadingEngine& engine, std::string_view s, std::string_view context, int at) {
+    const size_t from = static_cast<size_t>(std::max(0, at));
+    if (context.empty() || from + s.size() > context.size() || context.substr(from, s.size()) != s) return engine.read(s);
+    Reading whole = engine.read(context), part;
+    for (Syllable syl : whole.syllables)
+        if (syl.offset >= from && syl.offset + syl.size <= from + s.size()) {
+            syl.offset -= from;
+            part.syllables.push_back(std::move(syl));
+        }
+    return part;
+}
+
 }  // namespace
 
 void SdlRenderer::setReadingFiles(std::filesystem::path lexicon, std::filesystem::path dictionary) {
@@ -103,12 +117,13 @@ TTF_Font* SdlRenderer::sizedFont(TTF_Font*& slot, int& slotPx, const FontFace& f
     return slot;
 }
 
-SDL_Surface* SdlRenderer::rubySurface(std::string_view s, int px, int wrap, bool bold, float alignX, TextLook look, int fitH) {
+SDL_Surface* SdlRenderer::rubySurface(std::string_view s, int px, int wrap, bool bold, float alignX, TextLook look, int fitH,
+                                      std::string_view context, int contextAt) {
     const bool kai = look.style == TextStyle::Kai && !kai_.path.empty();
     const bool annotate = look.annotation == Annotation::Zhuyin || look.annotation == Annotation::Pinyin;
     Reading reading;
     if (annotate)
-        if (const ReadingEngine* engine = readings()) reading = engine->read(s);
+        if (const ReadingEngine* engine = readings()) reading = readIn(*engine, s, context, contextAt);
     bool anyReading = false;
     for (const Syllable& syl : reading.syllables) anyReading = anyReading || syl.source != Syllable::Source::Number;
     if (!kai && !anyReading) return nullptr;

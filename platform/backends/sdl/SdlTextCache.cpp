@@ -76,7 +76,7 @@ TTF_Font* confirmFace(FontFace& face) {
 
 size_t SdlRenderer::TextKeyHash::operator()(const TextKeyView& k) const {
     size_t h = std::hash<std::string_view>{}(k.text);
-    for (int v : {k.px, k.wrap, k.align * 2 + (k.bold ? 1 : 0), k.look, k.fitH}) h = (h ^ static_cast<size_t>(v)) * 1099511628211ull;
+    for (int v : {k.px, k.wrap, k.align * 2 + (k.bold ? 1 : 0), k.look, k.fitH, k.contextAt}) h = (h ^ static_cast<size_t>(v)) * 1099511628211ull;
     return h;
 }
 
@@ -178,21 +178,23 @@ void SdlRenderer::prepareTexts() {
     while (!texts_.empty()) spareTexts_.push_back(texts_.extract(texts_.begin()));
 }
 
-const SdlRenderer::Texture* SdlRenderer::text(std::string_view s, int px, int wrap, bool bold, float alignX, TextLook look, int fitH) {
+const SdlRenderer::Texture* SdlRenderer::text(std::string_view s, int px, int wrap, bool bold, float alignX, TextLook look, int fitH,
+                                              std::string_view context, int contextAt) {
     if (s.empty() || !textReady()) return nullptr;
     px = std::clamp(px, 1, kMaxPixelSize);
     int align = wrappedAlign(alignX);
     // Rendered in white and tinted when drawn: a fading or recoloured label keeps its texture.
     const bool plain = look.key() == TextLook{}.key();
+    if (plain || look.annotation == Annotation::None) context = {}, contextAt = 0;
     if (plain) fitH = 0;
-    TextKeyView key{px, wrap, align, bold, s, look.key(), fitH};
+    TextKeyView key{px, wrap, align, bold, s, look.key(), fitH, context, contextAt};
     if (auto it = texts_.find(key); it != texts_.end()) {
         it->second.lastUsed = frame_;
         return &it->second;
     }
     // Annotated and Kai texts are laid out glyph by glyph (SdlRubyText.cpp); the rest, and those
     // with nothing to annotate, by the font engine.
-    SDL_Surface* surface = plain ? nullptr : rubySurface(s, px, wrap, bold, alignX, look, fitH);
+    SDL_Surface* surface = plain ? nullptr : rubySurface(s, px, wrap, bold, alignX, look, fitH, context, contextAt);
     TTF_Font* f = surface ? nullptr : font(px, bold);
     if (!surface && !f) return nullptr;
     if (f) TTF_SetFontWrappedAlign(f, align);
@@ -226,11 +228,13 @@ const SdlRenderer::Texture* SdlRenderer::text(std::string_view s, int px, int wr
         node.key().bold = bold;
         node.key().look = look.key();
         node.key().fitH = fitH;
+        node.key().context.assign(context);
+        node.key().contextAt = contextAt;
         node.key().text.assign(s);
         node.mapped() = value;
         it = texts_.insert(std::move(node)).position;
     } else {
-        it = texts_.emplace(TextKey{px, wrap, align, bold, std::string(s), look.key(), fitH}, value).first;
+        it = texts_.emplace(TextKey{px, wrap, align, bold, std::string(s), look.key(), fitH, std::string(context), contextAt}, value).first;
     }
     textBytes_ += bytes;
     return &it->second;
