@@ -210,6 +210,19 @@ public:
     bool scene(const SceneEntry& entry, ScenePlan& out);
     bool templateAlone(const std::filesystem::path& file, ScenePlan& out);
 
+    // What an expansion looked at: the files it read, the base scenes it found by name and the
+    // template files it looked for. The same inputs expand to the same plan, so a plan kept with
+    // them can be built again while current() holds.
+    struct Inputs {
+        std::vector<std::pair<std::filesystem::path, std::shared_ptr<const SourceFile>>> files;
+        std::vector<std::pair<std::string, std::filesystem::path>> bases;
+        std::vector<std::pair<std::filesystem::path, bool>> templates;
+    };
+    Inputs inputs() const;
+    // Whether every input is as it was: each file unchanged (the cache hands out the very same
+    // parse), each base name still found in the same file, each template file still there or not.
+    static bool current(FileCache& cache, SceneIndex& index, const Inputs& inputs);
+
 private:
     enum class Mode { Declare, Override };
     // Each file is looked at once per expansion, however often it is used.
@@ -250,6 +263,7 @@ private:
     std::map<std::string, long> counted_;  // objectCount of template files by key
     std::map<std::string, std::shared_ptr<const SourceFile>> files_;
     std::unordered_map<std::string, TemplateSlot> templates_;
+    Inputs inputs_;  // files and bases as first met; templates come from templates_
 };
 
 }  // namespace zy::scenefile
