@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <future>
-#include <unordered_map>
+#include <utility>
 
 #include "platform/backends/scene/SceneBuild.h"
 #include "platform/core/Log.h"
@@ -422,8 +422,9 @@ std::vector<std::string> segmentsOf(const std::string& path) {
 }
 
 void Builder::checkLookups(Problems& out) {
-    std::sort(planOf_.begin(), planOf_.end());
+    bool sorted = false;
     auto planOf = [&](const SceneObject* o) -> const ObjectPlan* {
+        if (!std::exchange(sorted, true)) std::sort(planOf_.begin(), planOf_.end());
         auto it = std::lower_bound(planOf_.begin(), planOf_.end(), std::pair<const SceneObject*, const ObjectPlan*>(o, nullptr));
         return it != planOf_.end() && it->first == o ? it->second : nullptr;
     };
