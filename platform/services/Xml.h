@@ -27,6 +27,8 @@ public:
     bool isElement() const;
     // Element name; empty for everything else.
     std::string name() const;
+    // The same, without a copy: valid while the document lives.
+    std::string_view nameView() const;
     // Elements and text (including CDATA) in document order; comments and instructions are left out.
     std::vector<XmlNode> children() const;
     // Every child node in document order, comments and instructions included. White space standing
@@ -42,12 +44,17 @@ public:
     // All text of this node and its descendants, concatenated in document order; a comment's or an
     // instruction's own text for those.
     std::string text() const;
+    // The same text without a copy where it is one piece (most elements hold one piece or none);
+    // otherwise it is put together in scratch. Valid while the document, and scratch, live.
+    std::string_view textView(std::string& scratch) const;
     // Where the node starts in the parsed text, in bytes (for messages); npos when unknown.
     size_t offset() const;
     size_t attributeCount() const;
     // Empty when i is out of range.
     std::string attributeName(size_t i) const;
     std::string attributeValue(size_t i) const;
+    // The value without a copy: valid while the document lives.
+    std::string_view attributeValueView(size_t i) const;
 
 private:
     friend struct xml_detail::Access;
@@ -67,7 +74,6 @@ public:
     XmlNode root() const;
     // Every element of that name, in document order.
     std::vector<XmlNode> elementsByName(std::string_view name) const;
-
 private:
     friend struct xml_detail::Access;
     std::shared_ptr<const xml_detail::Tree> tree_;

@@ -108,6 +108,8 @@ bool XmlNode::isElement() const { return valid() && Access::node(*this).type() =
 
 std::string XmlNode::name() const { return isElement() ? Access::node(*this).name() : std::string(); }
 
+std::string_view XmlNode::nameView() const { return isElement() ? Access::node(*this).name() : std::string_view(); }
+
 std::vector<XmlNode> XmlNode::children() const {
     std::vector<XmlNode> out;
     if (!valid()) return out;
@@ -133,7 +135,8 @@ void XmlNode::visitChildNodes(void (*visit)(void* context, const XmlNode& child)
     // One node reused for every child: no reference count changes per child.
     XmlNode child;
     child.tree_ = tree_;
-    for (pugi::xml_node c : Access::node(*this).children()) {
+    // Sibling to sibling: the range's iterator costs a library call per step of its own.
+    for (pugi::xml_node c = Access::node(*this).first_child(); c; c = c.next_sibling()) {
         if (!xml_detail::isShown(c)) continue;
         child.node_ = c.internal_object();
         visit(context, child);
@@ -174,6 +177,20 @@ std::string XmlNode::text() const {
     return out;
 }
 
+std::string_view XmlNode::textView(std::string& scratch) const {
+    if (!valid()) return {};
+    pugi::xml_node n = Access::node(*this);
+    if (n.type() != pugi::node_element) return n.value();
+    pugi::xml_node only = n.first_child();
+    if (!only) return {};
+    if (isText(only) && !only.next_sibling()) return only.value();
+    scratch.clear();
+    forEachBelow(n, [&](pugi::xml_node d) {
+        if (isText(d)) scratch += d.value();
+    });
+    return scratch;
+}
+
 size_t XmlNode::attributeCount() const {
     if (!valid()) return 0;
     size_t count = 0;
@@ -187,6 +204,10 @@ std::string XmlNode::attributeName(size_t i) const {
 
 std::string XmlNode::attributeValue(size_t i) const {
     return valid() ? std::string(attributeAt(Access::node(*this), i).value()) : std::string();
+}
+
+std::string_view XmlNode::attributeValueView(size_t i) const {
+    return valid() ? std::string_view(attributeAt(Access::node(*this), i).value()) : std::string_view();
 }
 
 std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string* error, size_t* errorOffset) {
