@@ -23,8 +23,8 @@ class XmlNode {
 public:
     XmlNode() = default;
     bool valid() const { return node_ != nullptr; }
-    XmlKind kind() const;
-    bool isElement() const;
+    XmlKind kind() const { return kind_; }
+    bool isElement() const { return kind_ == XmlKind::Element; }
     // Element name; empty for everything else.
     std::string name() const;
     // The same, without a copy: valid while the document lives.
@@ -62,6 +62,7 @@ private:
 
     std::shared_ptr<const xml_detail::Tree> tree_;
     const void* node_ = nullptr;  // the backend's handle, valid while tree_ lives
+    XmlKind kind_ = XmlKind::None;  // known when the node is made: asking the backend costs a call
 };
 
 class XmlDocument {
