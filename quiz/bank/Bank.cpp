@@ -123,6 +123,8 @@ private:
             q.question = child.textView(scratch_);
         } else if (name == "Followup") {
             q.followup = child.textView(scratch_);
+        } else if (name == "Speak") {
+            q.speak = {true, std::string(child.textView(scratch_))};
         } else if (name == "Audio") {
             q.audio = sounds_(child.textView(scratch_));
         } else if (name == "Image") {
