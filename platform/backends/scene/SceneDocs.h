@@ -172,12 +172,37 @@ struct Entry {
     int base = 0;
 };
 
+// An optional value kept out of line: most objects set few of their optional values, and a plan of
+// thousands of objects is read through on every load, so what is not set should take no room.
+template <class T>
+class Boxed {
+public:
+    Boxed() = default;
+    Boxed(const Boxed& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& o) {
+        if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+    Boxed& operator=(T value) {
+        p_ = std::make_unique<T>(std::move(value));
+        return *this;
+    }
+    explicit operator bool() const { return p_ != nullptr; }
+    const T& operator*() const { return *p_; }
+    const T* operator->() const { return p_.get(); }
+
+private:
+    std::unique_ptr<T> p_;
+};
+
 struct ComponentPlan {
     std::string key;  // "AudioPlayer" or "AudioPlayer#music"
     const TypeInfo* type = nullptr;
     const SourceFile* file = nullptr;
     int line = 0;
-    std::optional<Entry> enabled;
+    Boxed<Entry> enabled;
     std::vector<std::pair<std::string, Entry>> fields;
 };
 
@@ -186,7 +211,7 @@ struct ObjectPlan {
     std::string name;
     const SourceFile* file = nullptr;
     int line = 0;
-    std::optional<Entry> tag, active, position, scale, rotation;
+    Boxed<Entry> tag, active, position, scale, rotation;
     bool rect = false;
     std::vector<std::pair<std::string, Entry>> rectValues;
     std::vector<ComponentPlan> components;

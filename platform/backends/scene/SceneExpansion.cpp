@@ -433,7 +433,7 @@ void Expander::mergeComponents(ObjectPlan& plan, const Value& m, const SourceFil
         }
         auto it = std::find_if(plan.components.begin(), plan.components.end(), [&key = key](auto& c) { return c.key == key; });
         if (it == plan.components.end()) {
-            plan.components.push_back({key, type, &f, fields.line, std::nullopt, {}});
+            plan.components.push_back({key, type, &f, fields.line, {}, {}});
             it = plan.components.end() - 1;
         }
         for (auto& [name, v] : fields.entries) {
