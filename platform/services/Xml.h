@@ -55,6 +55,9 @@ public:
     std::string attributeValue(size_t i) const;
     // The value without a copy: valid while the document lives.
     std::string_view attributeValueView(size_t i) const;
+    // The values of the first attributes, up to max, without copies, in one pass; answers how many
+    // attributes there are in all.
+    size_t attributeValues(std::string_view* values, size_t max) const;
 
 private:
     friend struct xml_detail::Access;

@@ -146,15 +146,13 @@ private:
     }
 
     bool readAnswers(const XmlNode& answers, std::vector<Answer>& out) {
-        size_t count = 0;
-        answers.forEachChildNode([&](const XmlNode&) { ++count; });
         // Every child node holds a place, so a comment leaves a blank answer where it stands.
-        out.assign(count, Answer{});
-        size_t k = 0;
+        out.clear();
+        out.reserve(4);
         bool ok = true;
         answers.forEachChildNode([&](const XmlNode& node) {
-            if (ok && node.nameView() == "Answer") ok = readAnswer(node, k, out[k]);
-            ++k;
+            Answer& a = out.emplace_back();
+            if (ok && node.nameView() == "Answer") ok = readAnswer(node, out.size() - 1, a);
         });
         return ok;
     }
@@ -162,19 +160,19 @@ private:
     bool readAnswer(const XmlNode& node, size_t k, Answer& a) {
         largestAnswerPosition_ = std::max(largestAnswerPosition_, k);
         a.answer = node.textView(scratch_);
-        size_t attributes = node.attributeCount();
+        std::string_view values[2];
+        size_t attributes = node.attributeValues(values, 2);
         if (attributes >= 1) {
-            std::string_view value = node.attributeValueView(0);
-            std::optional<bool> correct = parseBankCorrectness(value);
+            std::optional<bool> correct = parseBankCorrectness(values[0]);
             if (!correct)
                 return fail(node, "the first attribute of an Answer says whether it is correct (True or False), not '" +
-                                      std::string(value) + "'");
+                                      std::string(values[0]) + "'");
             a.isCorrect = *correct;
         }
         if (attributes < 2)
             return fail(node, "an Answer needs two attributes, whether it is correct and its sound, and has " +
                                   std::to_string(attributes));
-        a.audio = sounds_(node.attributeValueView(1));
+        a.audio = sounds_(values[1]);
         return true;
     }
 

@@ -198,6 +198,14 @@ std::string_view XmlNode::attributeValueView(size_t i) const {
     return valid() ? std::string_view(attributeAt(Access::node(*this), i).value()) : std::string_view();
 }
 
+size_t XmlNode::attributeValues(std::string_view* values, size_t max) const {
+    if (!valid()) return 0;
+    size_t count = 0;
+    for (pugi::xml_attribute a = Access::node(*this).first_attribute(); a; a = a.next_attribute(), ++count)
+        if (count < max) values[count] = a.value();
+    return count;
+}
+
 std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string* error, size_t* errorOffset) {
     auto fail = [&](size_t at, const std::string& message) -> std::optional<XmlDocument> {
         if (errorOffset) *errorOffset = std::min(at, text.size());
