@@ -544,15 +544,16 @@ struct SceneFileSource::State {
     std::future<void> prefetching;  // while valid, the cache, the index and the plans belong to it
 
     // Expanded plans of the last scenes built without a problem, most recent last: a restart of a
-    // level builds from its plan again instead of expanding and freeing it, which grew faster than
-    // the scene did.
+    // level, or a level entered again from its menu, builds from its plan instead of expanding and
+    // freeing it, which grew faster than the scene did. Two: a plan takes about as much memory as
+    // the scene built from it.
     struct Kept {
         std::string name;
         std::filesystem::path file;
         scenefile::Expander::Inputs inputs;
         std::shared_ptr<const scenefile::ScenePlan> plan;
     };
-    static constexpr size_t kKeptPlans = 4;
+    static constexpr size_t kKeptPlans = 2;
     std::vector<Kept> kept;
 
     std::shared_ptr<const scenefile::ScenePlan> keptPlan(const scenefile::SceneEntry& entry) {
