@@ -57,7 +57,7 @@ void ShareNotice::refresh() {
         case ShareResult::State::Failed:
         case ShareResult::State::None:
             setText(text, runtime().use<Catalogue>().tr("The picture wasn't saved"));
-            setText(file, r.problem);
+            setText(file, r.problem.empty() ? r.problem : runtime().use<Catalogue>().tr(r.problem));  // a key (N_) of the share
             break;
     }
     setShown(openButton, r.state == ShareResult::State::Saved);

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/core/Log.h"
+#include "platform/services/Catalogue.h"
 #include "platform/services/Paths.h"
 
 namespace zy {
@@ -78,7 +79,7 @@ std::vector<std::filesystem::path> SdlShare::takePendingCaptures() {
         if (ec || !std::filesystem::is_directory(file.parent_path(), ec)) {
             Log::warning("cannot save the screenshot: the folder " + file.parent_path().string() + " cannot be made" +
                          (ec ? ": " + ec.message() : std::string()));
-            if (Capture* c = byFile(file)) fail(*c, "圖片資料夾無法建立");
+            if (Capture* c = byFile(file)) fail(*c, N_("The Pictures folder can't be made"));
             continue;
         }
         out.push_back(file);
@@ -93,7 +94,7 @@ void SdlShare::captureDone(const std::filesystem::path& file, bool ok) {
     Capture* c = byFile(file);
     if (!c) return;
     if (!ok) {
-        fail(*c, "圖片無法寫入");
+        fail(*c, N_("The picture can't be written"));
         return;
     }
     c->state = ShareResult::State::Saved;
