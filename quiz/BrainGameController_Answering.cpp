@@ -9,12 +9,26 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSelection.h"
 #include "quiz/BrainGameController.h"
+#include "shell/review/Learning.h"
 #include "quiz/BrainParts.h"
 
 namespace zy {
 
 using brain::componentOn;
 using brain::setShown;
+
+namespace {
+// A question's first answer, as the learning records name the item; right or wrong, the first
+// press on a question is the one that says whether it was known.
+void reviewQuestion(BrainGameController& c, const Question& q, bool right) {
+    std::string answer, all;
+    for (const Answer& a : q.answers) {
+        if (a.isCorrect && answer.empty()) answer = a.answer;
+        all += (a.isCorrect ? "+" : "-") + a.answer + "\n";
+    }
+    recordAnswer(c, kModeQuestions, q.question, answer, right, all);
+}
+}  // namespace
 
 void BrainGameController::ChooseAnswer(int32_t answerIndex) {
     // Once an ending has started the buttons on screen belong to no question.
@@ -31,6 +45,7 @@ void BrainGameController::ChooseAnswer(int32_t answerIndex) {
     SceneObject* pressed = i < answerObjects.size() ? answerObjects[i].get() : nullptr;
     Player* p = current();
 
+    if (mistakeCount == 0) reviewQuestion(*this, *q, q->answers[i].isCorrect);
     if (q->answers[i].isCorrect) {
         ++questionCount;
         ++questionNumber;

@@ -58,7 +58,7 @@ std::string parseUserDirValue(std::string_view raw, const std::string& home) {
     return value;
 }
 
-fs::path picturesFromUserDirs() {
+fs::path fromUserDirs(std::string_view key) {
     std::string home = homeDir();
     std::string config = absoluteEnv("XDG_CONFIG_HOME");
     if (config.empty()) {
@@ -68,7 +68,6 @@ fs::path picturesFromUserDirs() {
     std::ifstream in(fs::path(config) / "user-dirs.dirs");
     if (!in) return {};
     std::string line, found;
-    constexpr std::string_view key = "XDG_PICTURES_DIR=";
     while (std::getline(in, line)) {
         size_t start = line.find_first_not_of(" \t");
         if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
@@ -101,10 +100,23 @@ fs::path userDataDir() {
 
 fs::path userPicturesDir() {
     try {
-        fs::path pictures = picturesFromUserDirs();
+        fs::path pictures = fromUserDirs("XDG_PICTURES_DIR=");
         if (!pictures.empty()) return pictures;
     } catch (const std::exception& e) {
         Log::warning(std::string("Cannot read the pictures folder setting: ") + e.what());
+    }
+    return userDataDir();
+}
+
+fs::path userDocumentsDir() {
+    try {
+        fs::path documents = fromUserDirs("XDG_DOCUMENTS_DIR=");
+        if (!documents.empty()) return documents;
+        std::string home = homeDir();
+        std::error_code ec;
+        if (!home.empty() && fs::is_directory(fs::path(home) / "Documents", ec)) return fs::path(home) / "Documents";
+    } catch (const std::exception& e) {
+        Log::warning(std::string("Cannot read the documents folder setting: ") + e.what());
     }
     return userDataDir();
 }

@@ -50,4 +50,24 @@ bool MemoryPrefs::deleteKey(std::string_view key) {
     return true;
 }
 
+LearningRecords MemoryPrefs::loadLearning() const {
+    LearningRecords out;
+    out.items.reserve(itemOrder_.size());
+    for (const std::string& id : itemOrder_) out.items.push_back(items_.find(id)->second);
+    out.reviews = reviews_;
+    return out;
+}
+
+bool MemoryPrefs::saveItem(const LearnItem& item, const LearnReview* answer) {
+    auto it = items_.find(item.id);
+    if (it == items_.end()) {
+        items_.emplace(item.id, item);
+        itemOrder_.push_back(item.id);
+    } else {
+        it->second = item;
+    }
+    if (answer) reviews_.push_back(*answer);
+    return true;
+}
+
 }  // namespace zy

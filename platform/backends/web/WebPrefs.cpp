@@ -23,4 +23,12 @@ bool WebPrefs::deleteKey(std::string_view key) {
     return ok;
 }
 
+LearningRecords WebPrefs::loadLearning() const { return inner_->loadLearning(); }
+
+bool WebPrefs::saveItem(const LearnItem& item, const LearnReview* answer) {
+    bool ok = inner_->saveItem(item, answer);
+    if (ok && flush_) flush_();
+    return ok;
+}
+
 }  // namespace zy
