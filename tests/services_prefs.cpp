@@ -648,13 +648,31 @@ constexpr int kKillKeys = 16;
 
 std::string killKey(long sequence) { return "record " + std::to_string(sequence % kKillKeys); }
 
-// The writer: stores 0, 1, 2, ... from `first` on, each under one of a few keys, and reports each
-// number over the pipe only once setFloat has returned. It never stops by itself.
+// The answer numbered n: to one of a few items, whose count of answers becomes n.
+LearnItem killItem(long n) {
+    LearnItem item;
+    item.id = "item " + std::to_string(n % kKillKeys);
+    item.mode = "pairs";
+    item.front = "字" + std::to_string(n % kKillKeys);
+    item.reps = static_cast<int32_t>(n);
+    item.stability = 1;
+    return item;
+}
+
+// The writer: stores 0, 1, 2, ... from `first` on, each under one of a few keys and as an answer
+// to one of a few items, and reports each number over the pipe only once both calls have
+// returned. It never stops by itself.
 [[noreturn]] void writeUntilKilled(const fs::path& file, long first, int acks) {
     auto prefs = SqlitePrefs::open(file);
     if (!prefs) _exit(3);
     for (long n = first;; ++n) {
         if (!prefs->setFloat(killKey(n), static_cast<float>(n))) _exit(4);
+        LearnItem item = killItem(n);
+        LearnReview review;
+        review.itemId = item.id;
+        review.time = n;
+        review.right = n % 3 != 0;
+        if (!prefs->saveItem(item, &review)) _exit(6);
         std::string line = std::to_string(n) + "\n";
         // One short write: it reaches the pipe whole or not at all.
         if (write(acks, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(5);
@@ -750,6 +768,24 @@ TEST_F(PrefsSqlite, NoAcknowledgedWriteIsLostWhenTheWriterIsKilledAtRandomMoment
             if (!fine && found < expected) ++losses;
             EXPECT_TRUE(fine) << "kill " << kill << ": " << killKey(k) << " holds " << found << ", acknowledged "
                               << expected;
+        }
+        // Every acknowledged answer is there, and each item agrees with its last answer stored.
+        std::set<long> answers;
+        for (const std::string& t : rawQuery(file, "SELECT time FROM learning_reviews", SQLITE_OPEN_READONLY))
+            answers.insert(std::stol(t));
+        for (long n = 0; n < inFlight; ++n)
+            if (!answers.count(n) && !unacknowledged[n % kKillKeys].count(n)) {
+                ++losses;
+                ADD_FAILURE() << "kill " << kill << ": the acknowledged answer " << n << " is gone";
+                break;
+            }
+        for (const std::string& row : rawQuery(file,
+                 "SELECT i.reps || ' ' || (SELECT MAX(time) FROM learning_reviews r WHERE r.item_id = i.id) "
+                 "FROM learning_items i", SQLITE_OPEN_READONLY)) {
+            std::istringstream in(row);
+            long reps = -1, last = -2;
+            in >> reps >> last;
+            EXPECT_EQ(reps, last) << "kill " << kill << ": an item and its answers were stored apart";
         }
         if (HasFailure()) break;
     }

@@ -565,7 +565,7 @@ bool SqlitePrefsOpener::readLearning(sqlite3* db, LearningRecords& out, std::str
     const char* reviews =
         "SELECT item_id, time, right, seconds, mode, pace, grade FROM learning_reviews ORDER BY seq";
     int rc = sqlite3_prepare_v2(db, items, -1, &stmt, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while (stmt && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         LearnItem it;
         it.id = columnText(stmt, 0);
         it.mode = columnText(stmt, 1);
@@ -590,7 +590,7 @@ bool SqlitePrefsOpener::readLearning(sqlite3* db, LearningRecords& out, std::str
     }
     stmt = nullptr;
     rc = sqlite3_prepare_v2(db, reviews, -1, &stmt, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    while (stmt && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         LearnReview r;
         r.itemId = columnText(stmt, 0);
         r.time = sqlite3_column_int64(stmt, 1);
