@@ -16,6 +16,7 @@
 #include "platform/backends/sqlite/SqlitePrefs.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Exports.h"
 #include "platform/services/Http.h"
 #include "platform/services/Notices.h"
 #include "platform/services/Paths.h"
@@ -91,6 +92,7 @@ int runApp(const Options& o) {
     Runtime rt;
     if (seed) rt.use<Random>().seed(*seed);
     rt.setService<Prefs>(openPrefs(o));
+    rt.setService<Exports>(std::make_shared<FolderExports>(userDocumentsDir()));
     rt.use<Resources>().setRoot(root);
     rt.setService<Http>(std::make_shared<CurlHttp>());
     installInput(rt);

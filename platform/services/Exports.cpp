@@ -37,7 +37,7 @@ std::string FolderExports::saveText(const std::string& fileName, const std::stri
     }
     Log::info("Saved " + target.string());
     if (handOff) handOff(target);
-    return target.string();
+    return tellNameOnly ? target.filename().string() : target.string();
 }
 
 }  // namespace zy

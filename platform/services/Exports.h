@@ -34,6 +34,8 @@ public:
     std::filesystem::path folder;
     // Runs after a file is written (the browser hands it to a download).
     std::function<void(const std::filesystem::path&)> handOff;
+    // Where a download lands is the browser's business: the player reads the file's name only.
+    bool tellNameOnly = false;
 };
 
 }  // namespace zy

@@ -1,0 +1,141 @@
+#include "shell/review/ReviewRound.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "matching/DuoGameController.h"
+#include "platform/core/Codec.h"
+#include "platform/core/Log.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Runtime.h"
+#include "platform/services/Notices.h"
+#include "platform/services/Resources.h"
+#include "platform/ui/Text.h"
+#include "scramble/JumbleGameController.h"
+#include "shell/SceneLoader.h"
+#include "shell/review/Learning.h"
+
+namespace zy {
+
+namespace {
+const std::vector<size_t>& listOf(const ReviewRoundPlan& plan, ReviewKind kind) {
+    switch (kind) {
+        case ReviewKind::Pictures: return plan.pictures;
+        case ReviewKind::Words: return plan.words;
+        case ReviewKind::Pairs: break;
+    }
+    return plan.pairs;
+}
+}  // namespace
+
+std::string nextReviewScene(const ReviewRoundPlan& plan, const ReviewKind* after, const ReviewScenes& scenes) {
+    const ReviewScenes& s = scenes;
+    const ReviewKind order[] = {ReviewKind::Pairs, ReviewKind::Pictures, ReviewKind::Words};
+    bool past = after == nullptr;
+    for (ReviewKind k : order) {
+        if (past && !listOf(plan, k).empty())
+            return k == ReviewKind::Pairs ? s.pairs : k == ReviewKind::Pictures ? s.pictures : s.words;
+        if (after && k == *after) past = true;
+    }
+    return s.done;
+}
+
+void ReviewStart::startUp() {
+    if (Text* t = label.get()) t->text = labelText + "　" + std::to_string(runtime().use<Learning>().dueCount());
+}
+
+void ReviewStart::Begin() {
+    Learning& learning = runtime().use<Learning>();
+    const ReviewRoundPlan& plan = learning.planRound(itemsPerPart);
+    if (plan.empty()) {
+        runtime().use<Notices>().show(nothingDueNotice);
+        return;
+    }
+    first_ = nextReviewScene(plan, nullptr);
+    if (SceneLoader* loader = object().get<SceneLoader>()) {
+        loader->levelName = first_;
+        loader->LoadLevel();
+        return;
+    }
+    runLater(&ReviewStart::ExecuteBegin, loadDelay);
+}
+
+void ReviewStart::ExecuteBegin() {
+    if (!first_.empty()) world().loadScene(first_);
+}
+
+void ReviewRound::wake() {
+    Learning& learning = runtime().use<Learning>();
+    if (learning.round().empty()) learning.planRound(itemsPerPart);
+    const ReviewRoundPlan& plan = learning.round();
+    const std::vector<LearnItem>& items = learning.items();
+    const std::vector<size_t>& mine = listOf(plan, kind);
+    int32_t count = static_cast<int32_t>(mine.size());
+
+    if (kind == ReviewKind::Pairs || kind == ReviewKind::Pictures) {
+        DuoGameController* c = object().get<DuoGameController>();
+        if (!c) {
+            Log::error("ReviewRound on '" + object().path() + "': no DuoGameController here; no pairs are played");
+        } else {
+            c->pairsTextText.clear();
+            c->pairs.clear();
+            Resources& resources = runtime().use<Resources>();
+            for (size_t i : mine) {
+                const LearnItem& item = items[i];
+                if (kind == ReviewKind::Pairs) {
+                    c->pairsTextText.push_back({item.front, item.back});
+                } else if (auto sprite = resources.sprite("Images/" + item.front)) {
+                    c->pairs.push_back(std::move(sprite));
+                } else {
+                    Log::warning("ReviewRound: no picture for '" + item.front + "'; left out of the round");
+                }
+            }
+            // One short board, or two when there are many.
+            int32_t board = std::max(1, std::min(count, c->pairsMaximum));
+            c->pairsCount = board;
+        }
+    } else {
+        JumbleGameController* c = object().get<JumbleGameController>();
+        if (!c) {
+            Log::error("ReviewRound on '" + object().path() + "': no JumbleGameController here; no words are played");
+        } else {
+            auto list = std::make_shared<std::vector<WordWithHints>>();
+            Resources& resources = runtime().use<Resources>();
+            for (size_t i : mine) {
+                const LearnItem& item = items[i];
+                WordWithHints w;
+                w.word = item.front;
+                size_t cut = item.extra.find('\n');
+                w.textHint = item.extra.substr(0, cut);
+                if (cut != std::string::npos && cut + 1 < item.extra.size())
+                    w.imageHint = resources.sprite("Images/" + item.extra.substr(cut + 1));
+                list->push_back(std::move(w));
+            }
+            c->wordsWithHints = list;
+            c->wordsPerLevel = std::max(1, count);
+        }
+    }
+
+    const std::string next = nextReviewScene(plan, &kind);
+    if (SceneObject* o = nextLoader.get())
+        if (SceneLoader* loader = o->get<SceneLoader>()) loader->levelName = next;
+    if (Text* t = nextLabel.get(); t && next == ReviewScenes{}.done) t->text = lastNextText;
+}
+
+ZY_REGISTER(ReviewStart,
+            field("label", &ReviewStart::label),
+            field("labelText", &ReviewStart::labelText),
+            field("nothingDueNotice", &ReviewStart::nothingDueNotice),
+            field("itemsPerPart", &ReviewStart::itemsPerPart),
+            field("loadDelay", &ReviewStart::loadDelay),
+            op("Begin", &ReviewStart::Begin),
+            op("ExecuteBegin", &ReviewStart::ExecuteBegin))
+
+ZY_REGISTER(ReviewRound,
+            field("kind", &ReviewRound::kind),
+            field("nextLoader", &ReviewRound::nextLoader),
+            field("itemsPerPart", &ReviewRound::itemsPerPart),
+            field("nextLabel", &ReviewRound::nextLabel),
+            field("lastNextText", &ReviewRound::lastNextText))
+
+}  // namespace zy
