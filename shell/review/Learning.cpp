@@ -175,15 +175,28 @@ bool Learning::isDue(const LearnItem& item, int32_t day) const {
     return item.introducedDay > 0 && item.reps > 0 && dayOf(item.due) <= day;
 }
 
+std::vector<bool> Learning::todaysReview() const {
+    const int32_t day = today();
+    std::vector<bool> in(items_.size(), false);
+    std::vector<size_t> fresh;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const LearnItem& item = items_[i];
+        if (isDue(item, day)) in[i] = true;
+        else if (item.introducedDay == 0 && item.reps > 0) fresh.push_back(i);
+    }
+    // The earliest met come in first, as a round takes them.
+    std::stable_sort(fresh.begin(), fresh.end(),
+                     [this](size_t a, size_t b) { return items_[a].firstSeen < items_[b].firstSeen; });
+    const size_t allowed = std::min(fresh.size(), static_cast<size_t>(newLeftToday()));
+    for (size_t k = 0; k < allowed; ++k) in[fresh[k]] = true;
+    return in;
+}
+
 int32_t Learning::dueCount() const {
     store();
-    const int32_t day = today();
-    int32_t due = 0, fresh = 0;
-    for (const LearnItem& item : items_) {
-        if (isDue(item, day)) ++due;
-        else if (item.introducedDay == 0) ++fresh;
-    }
-    return due + std::min(fresh, newLeftToday());
+    int32_t n = 0;
+    for (bool b : todaysReview()) n += b ? 1 : 0;
+    return n;
 }
 
 ReviewRoundPlan Learning::chooseRound(int32_t perMode) const {
@@ -262,8 +275,9 @@ std::vector<TopicProgress> Learning::progressByTopic(const std::function<std::st
     store();
     std::vector<TopicProgress> out;
     std::map<std::string, size_t> at;
-    const int32_t day = today();
-    for (const LearnItem& item : items_) {
+    const std::vector<bool> todays = todaysReview();
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const LearnItem& item = items_[i];
         if (item.reps == 0) continue;
         std::string topic = topicOf ? topicOf(item) : item.level;
         auto [it, added] = at.emplace(topic, out.size());
@@ -271,7 +285,7 @@ std::vector<TopicProgress> Learning::progressByTopic(const std::function<std::st
         TopicProgress& p = out[it->second];
         ++p.seen;
         if (item.stability >= kLearnedStability) ++p.learned;
-        if (isDue(item, day)) ++p.due;
+        if (todays[i]) ++p.due;
     }
     return out;
 }

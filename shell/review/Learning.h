@@ -108,6 +108,8 @@ public:
 
 private:
     bool isDue(const LearnItem& item, int32_t today) const;
+    // Whether each item is in today's review: due, or new and within the day's allowance.
+    std::vector<bool> todaysReview() const;
     int32_t newLeftToday() const;
     void load(Prefs& prefs);
     Prefs& store() const;
