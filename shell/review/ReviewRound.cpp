@@ -40,7 +40,9 @@ std::string nextReviewScene(const ReviewRoundPlan& plan, const ReviewKind* after
     return s.done;
 }
 
-void ReviewStart::startUp() {
+void ReviewStart::startUp() { Refresh(); }
+
+void ReviewStart::Refresh() {
     if (Text* t = label.get()) t->text = labelText + "　" + std::to_string(runtime().use<Learning>().dueCount());
 }
 
@@ -129,6 +131,7 @@ ZY_REGISTER(ReviewStart,
             field("itemsPerPart", &ReviewStart::itemsPerPart),
             field("loadDelay", &ReviewStart::loadDelay),
             op("Begin", &ReviewStart::Begin),
+            op("Refresh", &ReviewStart::Refresh),
             op("ExecuteBegin", &ReviewStart::ExecuteBegin))
 
 ZY_REGISTER(ReviewRound,

@@ -39,6 +39,8 @@ public:
     float loadDelay = 0.3f;
 
     void startUp() override;
+    // Shows the number due again (after a setting changed it).
+    void Refresh();
     void Begin();
     void ExecuteBegin();
 
