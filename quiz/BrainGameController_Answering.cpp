@@ -26,6 +26,7 @@ void reviewQuestion(BrainGameController& c, const Question& q, bool right) {
         if (a.isCorrect && answer.empty()) answer = a.answer;
         all += (a.isCorrect ? "+" : "-") + a.answer + "\n";
     }
+    if (q.image) all += "#" + q.image->name + "\n";
     recordAnswer(c, kModeQuestions, q.question, answer, right, all);
 }
 }  // namespace

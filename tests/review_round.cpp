@@ -36,11 +36,14 @@ struct Seed {
     bool isNew;  // met in a level, not yet in the daily review
 };
 
-// Four pairs and two words due since yesterday, and one pair met but new to the review.
+// Pairs, a picture, words and a question due since yesterday, and one pair met but new to the
+// review.
 const Seed kSeeds[] = {
-    {kModePairs, "人", "rén", false}, {kModePairs, "大", "dà", false},   {kModePairs, "山", "shān", false},
-    {kModePairs, "水", "shuǐ", true}, {kModeWords, "蘋果", "", false}, {kModeWords, "老虎", "", false},
+    {kModePairs, "人", "rén", false},    {kModePairs, "大", "dà", false},      {kModePairs, "山", "shān", false},
+    {kModePairs, "水", "shuǐ", true},    {kModePictures, "狗", "", false},     {kModeWords, "蘋果", "", false},
+    {kModeWords, "老虎", "", false},     {kModeQuestions, "一個星期有幾天？", "七天", false},
 };
+constexpr size_t kItems = sizeof kSeeds / sizeof kSeeds[0];
 
 class ReviewRoundScript : public ::testing::Test {
 protected:
@@ -59,8 +62,10 @@ protected:
                 item.front = s.front;
                 item.back = s.back;
                 item.id = learnItemId(item.mode, item.front, item.back);
-                item.level = item.mode == std::string(kModePairs) ? "LX_GameTextText" : "LX_GameWord";
-                item.extra = item.mode == std::string(kModeWords) ? "提示\n" : "";
+                const std::string mode = item.mode;
+                item.level = mode == kModePairs ? "LX_GameTextText" : mode == kModePictures ? "LX_Game1"
+                             : mode == kModeWords ? "LX_GameWord" : "LX_GameQuiz";
+                item.extra = mode == kModeWords ? "提示\n" : mode == kModeQuestions ? "-五天\n+七天\n-十天\n" : "";
                 item.stability = 1;
                 item.difficulty = 5;
                 item.reps = 1;
@@ -127,7 +132,7 @@ protected:
 TEST_F(ReviewRoundScript, TheDueItemsArePlayedFromTheStartMenuAndEachAnswerIsStoredAtOnce) {
     ASSERT_TRUE(rt->world().loadSceneNow("LX_StartMenu"));
     run("frames 2\n"
-        "expect-text Canvas/Modes/Learning/Review/Label \"今日複習　6\"\n"
+        "expect-text Canvas/Modes/Learning/Review/Label \"今日複習　8\"\n"
         "click Canvas/Modes/Learning/Review\n"
         "seconds 1\n"
         "expect-scene LX_ReviewPairs\n"
@@ -166,15 +171,31 @@ TEST_F(ReviewRoundScript, TheDueItemsArePlayedFromTheStartMenuAndEachAnswerIsSto
     // Stored at once, before the round goes on: the wrong pick, then the four pairs.
     {
         LearningRecords stored = rt->use<Prefs>().loadLearning();
-        ASSERT_EQ(stored.reviews.size(), 6u + 5u);
-        EXPECT_EQ(stored.reviews[6].itemId, learnItemId(kModePairs, "人", "rén"));
-        EXPECT_FALSE(stored.reviews[6].right);
-        for (size_t i = 7; i < stored.reviews.size(); ++i) {
+        ASSERT_EQ(stored.reviews.size(), kItems + 5u);
+        EXPECT_EQ(stored.reviews[kItems].itemId, learnItemId(kModePairs, "人", "rén"));
+        EXPECT_FALSE(stored.reviews[kItems].right);
+        for (size_t i = kItems + 1; i < stored.reviews.size(); ++i) {
             EXPECT_TRUE(stored.reviews[i].right);
             EXPECT_EQ(stored.reviews[i].pace, 2) << "answered at the relaxed pace";
         }
     }
 
+    // The picture and its word.
+    run("click Canvas/VictoryPanel/Buttons/Next\n"
+        "seconds 1\n"
+        "expect-scene LX_ReviewPictures\n"
+        "expect-count Canvas/FirstGroup/Card(Clone) 1\n",
+        "to pictures");
+    ASSERT_FALSE(HasFailure());
+    {
+        std::vector<SceneObject*> pictures = cards("Canvas/FirstGroup"), words = cards("Canvas/SecondGroup");
+        ASSERT_EQ(pictures.size(), 1u);
+        ASSERT_EQ(words.size(), 1u);
+        run(tap(pictures[0]) + tap(words[0]) + "seconds 2\n"
+            "expect-active Canvas/VictoryPanel true\n"
+            "expect-text Canvas/VictoryPanel/Buttons/Next/Label \"繼續複習\"\n",
+            "pictures");
+    }
     run("click Canvas/VictoryPanel/Buttons/Next\n"
         "seconds 1\n"
         "expect-scene LX_ReviewWords\n"
@@ -201,16 +222,30 @@ TEST_F(ReviewRoundScript, TheDueItemsArePlayedFromTheStartMenuAndEachAnswerIsSto
             "click Canvas/QuestionPanel/ButtonNext\n",
             "next");
     }
+    // The question with the answers it was asked with.
     run("wait-active Canvas/VictoryPanel 10\n"
-        "expect-text Canvas/VictoryPanel/Buttons/Next/Label \"看學習紀錄\"\n"
+        "expect-text Canvas/VictoryPanel/Buttons/Next/Label \"繼續複習\"\n"
         "click Canvas/VictoryPanel/Buttons/Next\n"
         "seconds 1\n"
+        "expect-scene LX_ReviewQuiz\n"
+        "click Canvas/StartPanel/Start\n"
+        "seconds 2\n"
+        "expect-text Canvas/Answers/Answer2/Text \"七天\"\n"
+        "expect-active Canvas/Answers/Answer4 false\n"
+        "click Canvas/Answers/Answer2\n"
+        "seconds 3\n",
+        "question");
+    ASSERT_FALSE(HasFailure());
+    run("wait-active Canvas/VictoryPanel 20\n"
+        "expect-text Canvas/VictoryPanel/Buttons/MainMenu/Label \"看學習紀錄\"\n"
+        "click Canvas/VictoryPanel/Buttons/MainMenu\n"
+        "seconds 1\n"
         "expect-scene LX_Progress\n"
-        "expect-text Canvas/Stats/Seen/Number \"6\"\n"
+        "expect-text Canvas/Stats/Seen/Number \"8\"\n"
         "expect-text Canvas/Stats/Due/Number \"0\"\n"
         "expect-text Canvas/Stats/Streak/Number \"1\"\n"  // two days ago, not yesterday, and today
 
-        "expect-count Canvas/Topics/Rows/Row(Clone) 2\n"
+        "expect-count Canvas/Topics/Rows/Row(Clone) 4\n"
         "expect-text Canvas/Topics/Rows/Row(Clone)[0]/Topic \"字和拼音\"\n"
         "expect-text Canvas/Topics/Rows/Row(Clone)[0]/Seen \"4\"\n"
         "expect-text Canvas/Topics/Rows/Row(Clone)[1]/Topic \"日常詞語\"\n"
@@ -224,7 +259,7 @@ TEST_F(ReviewRoundScript, TheDueItemsArePlayedFromTheStartMenuAndEachAnswerIsSto
     ASSERT_TRUE(reopened);
     Learning learning(*reopened);
     EXPECT_EQ(learning.dueCount(), 0);
-    ASSERT_EQ(learning.items().size(), 6u);
+    ASSERT_EQ(learning.items().size(), kItems);
     for (const LearnItem& item : learning.items()) {
         SCOPED_TRACE(item.front);
         EXPECT_GE(item.reps, 2);
@@ -235,7 +270,7 @@ TEST_F(ReviewRoundScript, TheDueItemsArePlayedFromTheStartMenuAndEachAnswerIsSto
     ASSERT_EQ(exports->saved.size(), 1u);
     const std::string& csv = exports->saved[0].second;
     EXPECT_NE(exports->saved[0].first.find(".csv"), std::string::npos);
-    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 7);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), static_cast<long>(kItems + 1));
     EXPECT_NE(csv.find(",字和拼音,LX_GameTextText,人,rén,"), std::string::npos) << csv;
 }
 

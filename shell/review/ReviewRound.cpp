@@ -11,6 +11,7 @@
 #include "platform/services/Notices.h"
 #include "platform/services/Resources.h"
 #include "platform/ui/Text.h"
+#include "quiz/BrainGameController.h"
 #include "scramble/JumbleGameController.h"
 #include "shell/SceneLoader.h"
 #include "shell/review/Learning.h"
@@ -22,6 +23,7 @@ const std::vector<size_t>& listOf(const ReviewRoundPlan& plan, ReviewKind kind) 
     switch (kind) {
         case ReviewKind::Pictures: return plan.pictures;
         case ReviewKind::Words: return plan.words;
+        case ReviewKind::Questions: return plan.questions;
         case ReviewKind::Pairs: break;
     }
     return plan.pairs;
@@ -30,11 +32,12 @@ const std::vector<size_t>& listOf(const ReviewRoundPlan& plan, ReviewKind kind) 
 
 std::string nextReviewScene(const ReviewRoundPlan& plan, const ReviewKind* after, const ReviewScenes& scenes) {
     const ReviewScenes& s = scenes;
-    const ReviewKind order[] = {ReviewKind::Pairs, ReviewKind::Pictures, ReviewKind::Words};
+    const ReviewKind order[] = {ReviewKind::Pairs, ReviewKind::Pictures, ReviewKind::Words, ReviewKind::Questions};
+    const std::string* scene[] = {&s.pairs, &s.pictures, &s.words, &s.questions};
     bool past = after == nullptr;
-    for (ReviewKind k : order) {
-        if (past && !listOf(plan, k).empty())
-            return k == ReviewKind::Pairs ? s.pairs : k == ReviewKind::Pictures ? s.pictures : s.words;
+    for (size_t i = 0; i < 4; ++i) {
+        const ReviewKind k = order[i];
+        if (past && !listOf(plan, k).empty()) return *scene[i];
         if (after && k == *after) past = true;
     }
     return s.done;
@@ -95,6 +98,39 @@ void ReviewRound::wake() {
             // One short board, or two when there are many.
             int32_t board = std::max(1, std::min(count, c->pairsMaximum));
             c->pairsCount = board;
+        }
+    } else if (kind == ReviewKind::Questions) {
+        BrainGameController* c = object().get<BrainGameController>();
+        if (!c) {
+            Log::error("ReviewRound on '" + object().path() + "': no BrainGameController here; no questions are asked");
+        } else {
+            auto list = std::make_shared<std::vector<Question>>();
+            Resources& resources = runtime().use<Resources>();
+            for (size_t i : mine) {
+                const LearnItem& item = items[i];
+                Question q;
+                q.question = item.front;
+                // A quiz of one player is won at 1000 points: a round answered all right is won.
+                q.bonus = static_cast<float>((1000 + count - 1) / std::max(1, count));
+                q.time = 20;
+                // The answers as they were asked: "+right", "-wrong", and "#picture".
+                size_t from = 0;
+                while (from < item.extra.size()) {
+                    size_t to = item.extra.find('\n', from);
+                    if (to == std::string::npos) to = item.extra.size();
+                    std::string line = item.extra.substr(from, to - from);
+                    from = to + 1;
+                    if (line.size() < 2) continue;
+                    if (line[0] == '#')
+                        q.image = resources.sprite("Images/" + line.substr(1));
+                    else
+                        q.answers.push_back({line.substr(1), nullptr, line[0] == '+'});
+                }
+                if (q.answers.empty()) q.answers.push_back({item.back, nullptr, true});
+                list->push_back(std::move(q));
+            }
+            c->questions = list;
+            c->questionLimit = count;
         }
     } else {
         JumbleGameController* c = object().get<JumbleGameController>();

@@ -11,13 +11,16 @@ namespace zy {
 class Text;
 
 // Which part of the daily review a scene plays.
-enum class ReviewKind { Pairs, Pictures, Words };
+enum class ReviewKind { Pairs, Pictures, Words, Questions };
 
 template <>
 struct EnumNames<ReviewKind> {
     static constexpr std::string_view what = "review kind";
     static constexpr EnumName<ReviewKind> names[] = {
-        {ReviewKind::Pairs, "pairs"}, {ReviewKind::Pictures, "pictures"}, {ReviewKind::Words, "words"}};
+        {ReviewKind::Pairs, "pairs"},
+        {ReviewKind::Pictures, "pictures"},
+        {ReviewKind::Words, "words"},
+        {ReviewKind::Questions, "questions"}};
 };
 
 // The scenes of a round, in the order they play, and where a round ends.
@@ -25,6 +28,7 @@ struct ReviewScenes {
     std::string pairs = "LX_ReviewPairs";
     std::string pictures = "LX_ReviewPictures";
     std::string words = "LX_ReviewWords";
+    std::string questions = "LX_ReviewQuiz";
     std::string done = "LX_Progress";
 };
 
