@@ -32,7 +32,7 @@ std::vector<Level> readLevels(const fs::path& content) {
     std::vector<Level> levels;
     const std::regex pair(R"(firstText: ([^,}]+), secondText: ([^,}]+)\})");
     const std::regex picture(R"(^\s+- Images/(\S+)\s*$)");
-    const std::regex word(R"(\{word: ([^,}]+)(?:, textHint: ([^,}]+))?)");
+    const std::regex word(R"(\{word: ([^,}]+)(?:, textHint: ([^,}]+))?(?:, imageHint: Images/([^,}]+))?)");
     std::vector<fs::path> files;
     for (auto& e : fs::directory_iterator(content / "scenes"))
         if (e.path().filename().string().rfind("LX_Game", 0) == 0) files.push_back(e.path());
@@ -50,7 +50,7 @@ std::vector<Level> readLevels(const fs::path& content) {
             } else if (std::regex_search(line, m, picture)) {
                 item.mode = kModePictures, item.front = m[1];
             } else if (std::regex_search(line, m, word)) {
-                item.mode = kModeWords, item.front = m[1], item.extra = std::string(m[2]) + "\n";
+                item.mode = kModeWords, item.front = m[1], item.extra = std::string(m[2]) + "\n" + std::string(m[3]);
             } else {
                 continue;
             }
