@@ -14,7 +14,7 @@
 #include <tuple>
 
 #include "app/WrittenChinese.h"
-#include "platform/backends/desktop/PinyinLexicon.h"
+#include "platform/reading/PinyinLexicon.h"
 #include "platform/backends/scene/SceneCheck.h"
 #include "platform/backends/scene/SceneDocs.h"
 #include "platform/services/Xml.h"

@@ -27,7 +27,7 @@
 #include "app/Game.h"
 #include "app/Script.h"
 #include "SoftwareOutput.h"
-#include "platform/backends/desktop/DesktopRenderer.h"
+#include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/backends/scene/SceneFiles.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Random.h"
@@ -63,12 +63,12 @@ struct Result {
     Series frameKnown;  // and the time of those frames
     double unchangedMs = 0, labelMs = 0, labelArea = 0;
     std::string labelPath;
-    DesktopRenderer::Stats whole;  // of a frame drawn whole
+    SdlRenderer::Stats whole;  // of a frame drawn whole
     int loads = 0;
 };
 
 // The median of a few draws of the same world: the cost of a frame in which nothing changed.
-double drawMs(DesktopRenderer& r, World& w, int times) {
+double drawMs(SdlRenderer& r, World& w, int times) {
     std::vector<double> v;
     for (int i = 0; i < times; ++i) {
         auto t = Clock::now();
@@ -89,7 +89,7 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
     SceneFileSource scenes(root);
     rt.world().setSceneSource(&scenes);
     SoftwareOutput out;
-    DesktopRenderer renderer(out.renderer);
+    SdlRenderer renderer(out.renderer);
     renderer.setOutputFormat(out.surface->format->format);
     renderer.setMakesCopies(!g_plain);
 
@@ -100,12 +100,12 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
     rt.addHook(Runtime::Phase::Draw, [&] {
         if (g_full) renderer.invalidate();
         long a = g_allocations;
-        DesktopRenderer::Stats before = renderer.stats();
+        SdlRenderer::Stats before = renderer.stats();
         auto t = Clock::now();
         renderer.drawScene(rt.world());
         drawTime = msSince(t);
         drawAllocs = g_allocations - a;
-        DesktopRenderer::Stats after = renderer.stats();
+        SdlRenderer::Stats after = renderer.stats();
         if (g_slowMs > 0 && drawTime > g_slowMs)
             std::fprintf(stderr, "  %.2f ms: opaque fills %.3f, blended fills %.3f, copies %.3f, tinted copies %.3f, turned %.3f Mpx; "
                          "%llu copies made, %llu texts and %llu pictures rasterised\n",

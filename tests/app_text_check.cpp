@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/WrittenChinese.h"
-#include "platform/backends/desktop/PinyinLexicon.h"
+#include "platform/reading/PinyinLexicon.h"
 #include "platform/backends/scene/SceneCheck.h"
 #include "platform/core/Log.h"
 

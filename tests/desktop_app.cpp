@@ -11,9 +11,9 @@
 
 #include "platform/backends/desktop/DesktopApp.h"
 #include "platform/backends/desktop/DesktopFrontEnd.h"
-#include "platform/backends/desktop/DesktopShare.h"
-#include "platform/backends/desktop/HouseAds.h"
-#include "platform/backends/desktop/MixerAudioOut.h"
+#include "platform/backends/sdl/SdlShare.h"
+#include "platform/backends/sdl/HouseAds.h"
+#include "platform/backends/sdl/MixerAudioOut.h"
 #include "platform/backends/desktop/Opener.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -128,7 +128,7 @@ TEST(DesktopOpener, AFinishedChildIsReapedWithoutAnotherCall) {
     EXPECT_FALSE(fs::exists(proc)) << "process " << pid << " is still there (a zombie)";
 }
 
-TEST(DesktopShare, ScreenshotIsWrittenAfterTheFrameAndThenShared) {
+TEST(SdlShare, ScreenshotIsWrittenAfterTheFrameAndThenShared) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     LogCapture quiet;
     fs::path pictures = scratchDir("pictures");
@@ -144,7 +144,7 @@ TEST(DesktopShare, ScreenshotIsWrittenAfterTheFrameAndThenShared) {
     ASSERT_NE(dynamic_cast<MixerAudioOut*>(rt.service<AudioOut>()), nullptr);
     ASSERT_NE(dynamic_cast<DesktopApp*>(rt.service<App>()), nullptr);
     ASSERT_NE(dynamic_cast<HouseAds*>(rt.service<Ads>()), nullptr);
-    auto* share = dynamic_cast<DesktopShare*>(rt.service<Share>());
+    auto* share = dynamic_cast<SdlShare*>(rt.service<Share>());
     ASSERT_NE(share, nullptr);
     share->folder = pictures;
     std::vector<std::string> opened;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/Script.h"
-#include "platform/backends/desktop/HouseAds.h"
+#include "platform/backends/sdl/HouseAds.h"
 #include "platform/backends/scene/SceneFiles.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"

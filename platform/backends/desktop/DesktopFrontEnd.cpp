@@ -9,13 +9,14 @@
 #include <string_view>
 
 #include "platform/backends/desktop/DesktopApp.h"
-#include "platform/backends/desktop/DesktopInput.h"
-#include "platform/backends/desktop/DesktopNotices.h"
-#include "platform/backends/desktop/DesktopRenderer.h"
-#include "platform/backends/desktop/DesktopShare.h"
 #include "platform/backends/desktop/EspeakSpeech.h"
-#include "platform/backends/desktop/HouseAds.h"
-#include "platform/backends/desktop/MixerAudioOut.h"
+#include "platform/backends/desktop/Opener.h"
+#include "platform/backends/sdl/HouseAds.h"
+#include "platform/backends/sdl/MixerAudioOut.h"
+#include "platform/backends/sdl/SdlInput.h"
+#include "platform/backends/sdl/SdlNotices.h"
+#include "platform/backends/sdl/SdlRenderer.h"
+#include "platform/backends/sdl/SdlShare.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Resources.h"
@@ -82,7 +83,7 @@ bool DesktopFrontEnd::init() {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     const bool headless = options_.headless;
     // Fonts are found and opened while the window opens.
-    std::future<DesktopRenderer::TextFaces> faces = std::async(std::launch::async, &DesktopRenderer::findTextFaces);
+    std::future<SdlRenderer::TextFaces> faces = std::async(std::launch::async, &SdlRenderer::findTextFaces);
     // So is the speech engine, which the start scene asks for at once.
     if (!options_.rendererOnly) {
         audio_ = std::make_shared<MixerAudioOut>(MixerAudioOut::Open::Later);
@@ -147,8 +148,8 @@ bool DesktopFrontEnd::init() {
     if (audio_) MixerAudioOut::preload();
     // Before the fonts are needed: while they are still being found, the ads look up their scenes.
     if (!options_.rendererOnly) installServices();
-    renderer_ = std::make_unique<DesktopRenderer>(sdlRenderer_, faces.get());
-    input_ = std::make_unique<DesktopInput>(*rt_);
+    renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, faces.get());
+    input_ = std::make_unique<SdlInput>(*rt_);
     input_->toggleFullScreen = [this] { toggleFullScreen(); };
     if (!options_.rendererOnly) {
         renderer_->setAds(houseAds_);
@@ -175,13 +176,14 @@ void DesktopFrontEnd::installServices() {
     std::filesystem::path root = rt_->use<Resources>().root();
     rt_->setService<AudioOut>(audio_);
     rt_->setService<Speech>(speech_);
-    share_ = std::make_shared<DesktopShare>();
+    share_ = std::make_shared<SdlShare>();
+    share_->open = [](const std::string& file) { return programOnPath(kDesktopOpener) && spawnDetached(kDesktopOpener, file); };
     auto self = self_;
     share_->notify = [self](const std::string& text) {
         if (DesktopFrontEnd* f = *self; f && f->renderer_) f->renderer_->showNotice(text);
     };
     rt_->setService<Share>(share_);
-    auto notices = std::make_shared<DesktopNotices>();
+    auto notices = std::make_shared<SdlNotices>();
     notices->toast = [self](const std::string& text) {
         if (DesktopFrontEnd* f = *self; f && f->renderer_) f->renderer_->showToast(text, kNoticeSeconds);
     };

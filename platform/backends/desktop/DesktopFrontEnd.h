@@ -8,11 +8,11 @@
 namespace zy {
 
 class Runtime;
-class DesktopRenderer;
-class DesktopInput;
+class SdlRenderer;
+class SdlInput;
 class MixerAudioOut;
 class EspeakSpeech;
-class DesktopShare;
+class SdlShare;
 class Ads;
 class HouseAds;
 
@@ -67,8 +67,8 @@ public:
     void shutdown();
 
     // Parts, for tests and tools; null before init().
-    DesktopRenderer* renderer() const { return renderer_.get(); }
-    DesktopInput* input() const { return input_.get(); }
+    SdlRenderer* renderer() const { return renderer_.get(); }
+    SdlInput* input() const { return input_.get(); }
     HouseAds* houseAds() const { return houseAds_; }
     SDL_Window* window() const { return window_; }
 
@@ -88,11 +88,11 @@ private:
     SDL_Renderer* sdlRenderer_ = nullptr;
     bool videoStarted_ = false;
     bool vsync_ = false;
-    std::unique_ptr<DesktopRenderer> renderer_;
-    std::unique_ptr<DesktopInput> input_;
+    std::unique_ptr<SdlRenderer> renderer_;
+    std::unique_ptr<SdlInput> input_;
     std::shared_ptr<MixerAudioOut> audio_;
     std::shared_ptr<EspeakSpeech> speech_;
-    std::shared_ptr<DesktopShare> share_;
+    std::shared_ptr<SdlShare> share_;
     std::shared_ptr<Ads> ads_;
     HouseAds* houseAds_ = nullptr;
     bool drawEachFrame_ = false;

@@ -1,9 +1,9 @@
-#include "platform/backends/desktop/DesktopInput.h"
+#include "platform/backends/sdl/SdlInput.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "platform/backends/desktop/HouseAds.h"
+#include "platform/backends/sdl/HouseAds.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/ui/Input.h"
@@ -11,16 +11,16 @@
 
 namespace zy {
 
-DesktopInput::DesktopInput(Runtime& runtime) : rt_(&runtime) { installInput(runtime); }
+SdlInput::SdlInput(Runtime& runtime) : rt_(&runtime) { installInput(runtime); }
 
-DesktopInput::~DesktopInput() {
+SdlInput::~SdlInput() {
     if (ads_) ads_->onOverlay = nullptr;
     if (pad_) SDL_GameControllerClose(pad_);
 }
 
-Input& DesktopInput::in() const { return rt_->use<Input>(); }
+Input& SdlInput::in() const { return rt_->use<Input>(); }
 
-void DesktopInput::setAds(HouseAds* ads) {
+void SdlInput::setAds(HouseAds* ads) {
     if (ads_) ads_->onOverlay = nullptr;
     ads_ = ads;
     if (!ads_) return;
@@ -29,7 +29,7 @@ void DesktopInput::setAds(HouseAds* ads) {
     setPointerBlocked(*rt_, ads_->overlayShowing());
 }
 
-void DesktopInput::mapWindow(SDL_Window* window, SDL_Renderer* renderer, Vec2 referenceSize) {
+void SdlInput::mapWindow(SDL_Window* window, SDL_Renderer* renderer, Vec2 referenceSize) {
     int ow = 0, oh = 0, ww = 0, wh = 0;
     SDL_GetRendererOutputSize(renderer, &ow, &oh);
     SDL_GetWindowSize(window, &ww, &wh);
@@ -37,15 +37,15 @@ void DesktopInput::mapWindow(SDL_Window* window, SDL_Renderer* renderer, Vec2 re
     setMapping(Letterbox::fit(referenceSize, ow, oh), ratio, {static_cast<float>(ww), static_cast<float>(wh)});
 }
 
-void DesktopInput::setMapping(const Letterbox& box, float pixelRatio, Vec2 windowSize) {
+void SdlInput::setMapping(const Letterbox& box, float pixelRatio, Vec2 windowSize) {
     box_ = box;
     ratio_ = pixelRatio > 0 ? pixelRatio : 1;
     window_ = windowSize;
 }
 
-bool DesktopInput::overlay() const { return ads_ && ads_->overlayShowing(); }
+bool SdlInput::overlay() const { return ads_ && ads_->overlayShowing(); }
 
-void DesktopInput::handle(const SDL_Event& e) {
+void SdlInput::handle(const SDL_Event& e) {
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -137,7 +137,7 @@ void DesktopInput::handle(const SDL_Event& e) {
     }
 }
 
-void DesktopInput::key(SDL_Keycode code, bool down, bool repeat) {
+void SdlInput::key(SDL_Keycode code, bool down, bool repeat) {
     if (code == SDLK_F11) {
         if (down && !repeat && toggleFullScreen) toggleFullScreen();
         return;
@@ -189,7 +189,7 @@ void DesktopInput::key(SDL_Keycode code, bool down, bool repeat) {
     if (code > 0 && code < 128) rawKey(static_cast<int>(code), down);
 }
 
-void DesktopInput::named(const char* button, bool down) {
+void SdlInput::named(const char* button, bool down) {
     if (down) {
         if (heldButtons_.insert(button).second) in().pressButton(button);
     } else {
@@ -197,7 +197,7 @@ void DesktopInput::named(const char* button, bool down) {
     }
 }
 
-void DesktopInput::rawKey(int code, bool down) {
+void SdlInput::rawKey(int code, bool down) {
     if (down) {
         if (heldKeys_.insert(code).second) in().pressKey(code);
     } else {
@@ -205,7 +205,7 @@ void DesktopInput::rawKey(int code, bool down) {
     }
 }
 
-void DesktopInput::refreshAxes() {
+void SdlInput::refreshAxes() {
     auto pick = [](const int* keys, const int* pad, float stick) {
         float k = static_cast<float>(keys[1] - keys[0]), d = static_cast<float>(pad[1] - pad[0]);
         return k != 0 ? k : d != 0 ? d : stick;
@@ -221,7 +221,7 @@ void DesktopInput::refreshAxes() {
     }
 }
 
-void DesktopInput::controllerButton(Uint8 b, bool down) {
+void SdlInput::controllerButton(Uint8 b, bool down) {
     if (down && overlay()) {
         if (b == SDL_CONTROLLER_BUTTON_A || b == SDL_CONTROLLER_BUTTON_B || b == SDL_CONTROLLER_BUTTON_START) ads_->closeOverlay();
         return;
@@ -261,7 +261,7 @@ void DesktopInput::controllerButton(Uint8 b, bool down) {
     }
 }
 
-void DesktopInput::controllerAxis(Uint8 axis, Sint16 raw) {
+void SdlInput::controllerAxis(Uint8 axis, Sint16 raw) {
     if (axis != SDL_CONTROLLER_AXIS_LEFTX && axis != SDL_CONTROLLER_AXIS_LEFTY) return;
     float v = std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
     if (std::fabs(v) < kStickDeadZone) v = 0;
@@ -281,19 +281,19 @@ void DesktopInput::controllerAxis(Uint8 axis, Sint16 raw) {
     }
 }
 
-void DesktopInput::pointerDown(Vec2 p) {
+void SdlInput::pointerDown(Vec2 p) {
     mouseHeld_ = true;
     if (ads_ && ads_->click(p)) return;
     heldMouse_.insert(0);
     in().pressPointer(p);
 }
 
-void DesktopInput::pointerMoved(Vec2 p) {
+void SdlInput::pointerMoved(Vec2 p) {
     if (overlay()) return;
     in().setPointer(p);
 }
 
-void DesktopInput::pointerUp() {
+void SdlInput::pointerUp() {
     mouseHeld_ = false;
     if (heldMouse_.erase(0)) in().releaseMouse(0);
 }

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "platform/backends/desktop/DesktopRenderer.h"
+#include "platform/backends/sdl/SdlRenderer.h"
 
 namespace zy {
 
@@ -17,12 +17,12 @@ class Input;
 // and releases, keys, named buttons, axes, touches and keyboard or gamepad moves of the selection.
 // What those do in the game (clicks, drags, selection) happens in the frame, as for scripts.
 // While the ads overlay shows, the game gets nothing but releases; the overlay takes the rest.
-class DesktopInput {
+class SdlInput {
 public:
-    explicit DesktopInput(Runtime& runtime);
-    ~DesktopInput();
-    DesktopInput(const DesktopInput&) = delete;
-    DesktopInput& operator=(const DesktopInput&) = delete;
+    explicit SdlInput(Runtime& runtime);
+    ~SdlInput();
+    SdlInput(const SdlInput&) = delete;
+    SdlInput& operator=(const SdlInput&) = delete;
 
     // Where window points land on the reference screen; call when the window or its output changes.
     void setMapping(const Letterbox& box, float pixelRatio, Vec2 windowSize);

@@ -1,4 +1,4 @@
-#include "platform/backends/desktop/MixerAudioOut.h"
+#include "platform/backends/sdl/MixerAudioOut.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/backends/desktop/Fonts.h"
-#include "platform/backends/desktop/HouseAds.h"
+#include "platform/backends/sdl/Fonts.h"
+#include "platform/backends/sdl/HouseAds.h"
 #include "platform/core/Math.h"
 
 namespace zy {
@@ -38,7 +38,7 @@ struct Letterbox {
 
 // Draws a world's active objects with an SDL renderer it borrows (hardware for a window, software
 // offscreen), then the house ads over them.
-class DesktopRenderer {
+class SdlRenderer {
 public:
     // The text faces found and opened, each file once: slow enough (fontconfig, a CJK collection)
     // that a front end looks them up on another thread while its window opens.
@@ -54,11 +54,11 @@ public:
     };
     static TextFaces findTextFaces();
 
-    explicit DesktopRenderer(SDL_Renderer* renderer);
-    DesktopRenderer(SDL_Renderer* renderer, TextFaces faces);
-    ~DesktopRenderer();
-    DesktopRenderer(const DesktopRenderer&) = delete;
-    DesktopRenderer& operator=(const DesktopRenderer&) = delete;
+    explicit SdlRenderer(SDL_Renderer* renderer);
+    SdlRenderer(SDL_Renderer* renderer, TextFaces faces);
+    ~SdlRenderer();
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
 
     // False when no font covering Traditional Chinese could be opened; images still draw.
     bool textReady() const { return regular_.path.size() > 0; }

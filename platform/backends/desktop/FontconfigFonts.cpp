@@ -1,4 +1,4 @@
-#include "platform/backends/desktop/Fonts.h"
+#include "platform/backends/sdl/Fonts.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -1,4 +1,4 @@
-#include "platform/backends/desktop/DesktopRenderer.h"
+#include "platform/backends/sdl/SdlRenderer.h"
 
 #include <SDL_image.h>
 
@@ -9,7 +9,7 @@
 #include <numbers>
 #include <vector>
 
-#include "platform/backends/desktop/HouseAds.h"
+#include "platform/backends/sdl/HouseAds.h"
 #include "platform/core/Log.h"
 #include "platform/core/World.h"
 #include "platform/services/Assets.h"
@@ -184,7 +184,7 @@ Letterbox Letterbox::fit(Vec2 reference, int outputW, int outputH) {
     return b;
 }
 
-struct DesktopRenderer::Placed {
+struct SdlRenderer::Placed {
     SDL_FRect dst{};
     SDL_FPoint center{};  // the pivot, relative to dst
     double angle = 0;  // degrees clockwise on screen
@@ -193,7 +193,7 @@ struct DesktopRenderer::Placed {
 
 // One drawing call of a frame, as it will be made; two frames' items are compared to find what
 // changed.
-struct DesktopRenderer::Item {
+struct SdlRenderer::Item {
     enum class Kind : uint8_t { Fill, Copy, Geometry };
     Kind kind = Kind::Fill;
     bool wholeSource = true;
@@ -236,19 +236,19 @@ struct DesktopRenderer::Item {
     }
 };
 
-size_t DesktopRenderer::TextKeyHash::operator()(const TextKeyView& k) const {
+size_t SdlRenderer::TextKeyHash::operator()(const TextKeyView& k) const {
     size_t h = std::hash<std::string_view>{}(k.text);
     for (int v : {k.px, k.wrap, k.align * 2 + (k.bold ? 1 : 0)}) h = (h ^ static_cast<size_t>(v)) * 1099511628211ull;
     return h;
 }
 
-size_t DesktopRenderer::PictureKeyHash::operator()(const PictureKeyView& k) const {
+size_t SdlRenderer::PictureKeyHash::operator()(const PictureKeyView& k) const {
     return (std::hash<std::string_view>{}(k.path) ^ static_cast<size_t>(k.bucket)) * 1099511628211ull;
 }
 
-DesktopRenderer::DesktopRenderer(SDL_Renderer* renderer) : DesktopRenderer(renderer, findTextFaces()) {}
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : SdlRenderer(renderer, findTextFaces()) {}
 
-DesktopRenderer::DesktopRenderer(SDL_Renderer* renderer, TextFaces faces) : renderer_(renderer) {
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, TextFaces faces) : renderer_(renderer) {
     white_.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 1, 1);
     if (white_.texture) {
         const Uint32 px = 0xffffffffu;
@@ -298,7 +298,7 @@ DesktopRenderer::DesktopRenderer(SDL_Renderer* renderer, TextFaces faces) : rend
     box_ = Letterbox::fit({720, 1280}, w, h);
 }
 
-DesktopRenderer::~DesktopRenderer() {
+SdlRenderer::~SdlRenderer() {
     for (auto& [k, t] : texts_) SDL_DestroyTexture(t.texture);
     for (auto& [k, t] : pictures_) {
         SDL_DestroyTexture(t.texture);
@@ -314,19 +314,19 @@ DesktopRenderer::~DesktopRenderer() {
     if (ttfStarted_) TTF_Quit();
 }
 
-DesktopRenderer::TextFaces::~TextFaces() {
+SdlRenderer::TextFaces::~TextFaces() {
     if (boldFont) TTF_CloseFont(boldFont);
     if (regularFont) TTF_CloseFont(regularFont);
     if (engine) TTF_Quit();
 }
 
-DesktopRenderer::TextFaces::TextFaces(TextFaces&& o) noexcept
+SdlRenderer::TextFaces::TextFaces(TextFaces&& o) noexcept
     : regular(std::move(o.regular)), bold(std::move(o.bold)), regularFont(o.regularFont), boldFont(o.boldFont), engine(o.engine) {
     o.regularFont = o.boldFont = nullptr;
     o.engine = false;
 }
 
-DesktopRenderer::TextFaces DesktopRenderer::findTextFaces() {
+SdlRenderer::TextFaces SdlRenderer::findTextFaces() {
     TextFaces out;
     if (TTF_Init() != 0) {
         Log::error(std::string("the font engine did not start: ") + TTF_GetError() + "; no text is drawn");
@@ -358,7 +358,7 @@ DesktopRenderer::TextFaces DesktopRenderer::findTextFaces() {
     return out;
 }
 
-void DesktopRenderer::adoptFaces(TextFaces faces) {
+void SdlRenderer::adoptFaces(TextFaces faces) {
     regular_ = faces.regular;
     bold_ = faces.bold;
     regularFont_ = faces.regularFont;
@@ -369,7 +369,7 @@ void DesktopRenderer::adoptFaces(TextFaces faces) {
     faces.engine = false;
 }
 
-TTF_Font* DesktopRenderer::font(int px, bool bold) {
+TTF_Font* SdlRenderer::font(int px, bool bold) {
     // Without a bold face of its own, bold is the regular face emboldened: the same font.
     const bool own = bold && bold_.bold;
     const FontFace& face = own ? bold_ : regular_;
@@ -396,13 +396,13 @@ TTF_Font* DesktopRenderer::font(int px, bool bold) {
     return slot;
 }
 
-int DesktopRenderer::svgBucket(float px) {
+int SdlRenderer::svgBucket(float px) {
     if (!(px > 16)) return 16;
     int k = static_cast<int>(std::ceil(4 * std::log2(px / 16) - 1e-4));
     return std::min(4096, static_cast<int>(std::lround(16 * std::exp2(k / 4.0))));
 }
 
-const DesktopRenderer::Texture* DesktopRenderer::picture(const Sprite& sprite, float drawnW, float drawnH, bool keepPixels) {
+const SdlRenderer::Texture* SdlRenderer::picture(const Sprite& sprite, float drawnW, float drawnH, bool keepPixels) {
     bool svg = isSvg(sprite.path);
     int bucket = svg ? svgBucket(std::max(std::fabs(drawnW), std::fabs(drawnH))) : 0;
     if (auto it = pictures_.find(PictureKeyView{sprite.path, bucket}); it != pictures_.end()) {
@@ -451,7 +451,7 @@ const DesktopRenderer::Texture* DesktopRenderer::picture(const Sprite& sprite, f
     return &it->second;
 }
 
-const DesktopRenderer::Texture* DesktopRenderer::text(std::string_view s, int px, int wrap, bool bold, float alignX) {
+const SdlRenderer::Texture* SdlRenderer::text(std::string_view s, int px, int wrap, bool bold, float alignX) {
     if (s.empty() || !textReady()) return nullptr;
     px = std::clamp(px, 1, kMaxPixelSize);
     int align = wrappedAlign(alignX);
@@ -501,7 +501,7 @@ const DesktopRenderer::Texture* DesktopRenderer::text(std::string_view s, int px
     return &it->second;
 }
 
-void DesktopRenderer::dropText(TextCache::iterator it) {
+void SdlRenderer::dropText(TextCache::iterator it) {
     SDL_DestroyTexture(it->second.texture);
     textBytes_ -= static_cast<size_t>(it->second.w) * static_cast<size_t>(it->second.h) * 4;
     TextCache::node_type node = texts_.extract(it);
@@ -510,7 +510,7 @@ void DesktopRenderer::dropText(TextCache::iterator it) {
 
 // The least recently drawn texts go until the new one fits; those of this frame stay, whatever
 // they weigh, since they are on the screen.
-void DesktopRenderer::fitTextCache(size_t incoming) {
+void SdlRenderer::fitTextCache(size_t incoming) {
     while (textBytes_ + incoming > textCacheLimit_) {
         auto oldest = texts_.end();
         for (auto it = texts_.begin(); it != texts_.end(); ++it)
@@ -520,7 +520,7 @@ void DesktopRenderer::fitTextCache(size_t incoming) {
     }
 }
 
-void DesktopRenderer::evict() {
+void SdlRenderer::evict() {
     for (auto it = texts_.begin(); it != texts_.end();) {
         auto next = std::next(it);
         if (it->second.lastUsed + kTextKeepFrames < frame_) dropText(it);
@@ -542,7 +542,7 @@ void DesktopRenderer::evict() {
     }
 }
 
-DesktopRenderer::Stats DesktopRenderer::stats() const {
+SdlRenderer::Stats SdlRenderer::stats() const {
     Stats s = stats_;
     s.cachedTexts = texts_.size();
     s.cachedPictures = pictures_.size();
@@ -552,14 +552,14 @@ DesktopRenderer::Stats DesktopRenderer::stats() const {
     return s;
 }
 
-Letterbox DesktopRenderer::letterboxFor(Vec2 reference) const {
+Letterbox SdlRenderer::letterboxFor(Vec2 reference) const {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     return Letterbox::fit(reference, w, h);
 }
 
 // The object's local rect (relative to its pivot) on the output, before rotation about the pivot.
-DesktopRenderer::Placed DesktopRenderer::place(const Transform& t, Rect local) const {
+SdlRenderer::Placed SdlRenderer::place(const Transform& t, Rect local) const {
     Vec3 pos = t.position();
     Vec3 s = t.lossyScale();
     Vec2 pivot = box_.toOutput(pos.xy());
@@ -577,12 +577,12 @@ DesktopRenderer::Placed DesktopRenderer::place(const Transform& t, Rect local) c
     return p;
 }
 
-void DesktopRenderer::push(const Item& item) {
+void SdlRenderer::push(const Item& item) {
     if (item.bounds.w <= 0 || item.bounds.h <= 0) return;
     (toOverlay_ ? overlay_ : items_).push_back(item);
 }
 
-void DesktopRenderer::copy(const Texture& tex, const SDL_Rect* src, const Placed& p0, Color c, bool flipX, bool flipY) {
+void SdlRenderer::copy(const Texture& tex, const SDL_Rect* src, const Placed& p0, Color c, bool flipX, bool flipY) {
     if (!tex.texture || c.a <= 0 || p0.dst.w <= 0 || p0.dst.h <= 0) return;
     Placed p = p0;
     SDL_Rect trimmed;
@@ -642,7 +642,7 @@ void DesktopRenderer::copy(const Texture& tex, const SDL_Rect* src, const Placed
     push(it);
 }
 
-void DesktopRenderer::dropSuperseded() {
+void SdlRenderer::dropSuperseded() {
     for (uint64_t id : superseded_) {
         for (size_t i = 0; i < baked_.size(); ++i)
             if (baked_[i].tex.id == id) {
@@ -660,7 +660,7 @@ void DesktopRenderer::dropSuperseded() {
 
 // A new texture, cleared to transparent and drawn into from now on; null, with nothing changed,
 // where that fails. The caller sets `before` back as the target when done.
-SDL_Texture* DesktopRenderer::beginTarget(Uint32 format, int w, int h, SDL_Texture*& before) {
+SDL_Texture* SdlRenderer::beginTarget(Uint32 format, int w, int h, SDL_Texture*& before) {
     SDL_Texture* out = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, w, h);
     if (!out) return nullptr;
     before = SDL_GetRenderTarget(renderer_);
@@ -675,7 +675,7 @@ SDL_Texture* DesktopRenderer::beginTarget(Uint32 format, int w, int h, SDL_Textu
     return out;
 }
 
-void DesktopRenderer::bake(Item& it, const Texture& source) {
+void SdlRenderer::bake(Item& it, const Texture& source) {
     const bool tinted = !(it.color.r == 255 && it.color.g == 255 && it.color.b == 255 && it.color.a == 255);
     const bool upright = it.angle == 0 && it.flip == 0;
     // Cut to whole pixels as the software renderer cuts them; a turned copy keeps its turning and
@@ -703,7 +703,7 @@ void DesktopRenderer::bake(Item& it, const Texture& source) {
 
 // Drawn unblended into a texture of the source's own format: what SDL blends at the end of a
 // tinted or scaled copy is then these very pixels.
-const DesktopRenderer::Texture* DesktopRenderer::bakedTexture(const Texture& source, const SDL_Rect& src, int w, int h,
+const SdlRenderer::Texture* SdlRenderer::bakedTexture(const Texture& source, const SDL_Rect& src, int w, int h,
                                                               SDL_Color c) {
     const size_t n = baked_.size();
     for (size_t k = 0; k < n; ++k) {
@@ -747,7 +747,7 @@ const DesktopRenderer::Texture* DesktopRenderer::bakedTexture(const Texture& sou
     return &baked_.back().tex;
 }
 
-void DesktopRenderer::dropBaked(size_t index) {
+void SdlRenderer::dropBaked(size_t index) {
     Baked& e = baked_[index];
     SDL_DestroyTexture(e.tex.texture);
     bakedBytes_ -= static_cast<size_t>(e.w) * static_cast<size_t>(e.h) * 4;
@@ -756,7 +756,7 @@ void DesktopRenderer::dropBaked(size_t index) {
 }
 
 // As fitSlicedCache: those drawn this frame stay.
-void DesktopRenderer::fitBakedCache(size_t incoming) {
+void SdlRenderer::fitBakedCache(size_t incoming) {
     while (bakedBytes_ + incoming > bakedCacheLimit_ || baked_.size() >= kBakedEntries) {
         const size_t oldest = leastRecentlyDrawn(baked_, frame_);
         if (oldest == baked_.size()) return;
@@ -764,7 +764,7 @@ void DesktopRenderer::fitBakedCache(size_t incoming) {
     }
 }
 
-void DesktopRenderer::fillRect(const Placed& p, Color c) {
+void SdlRenderer::fillRect(const Placed& p, Color c) {
     if (c.a <= 0) return;
     if (p.angle != 0) return copy(white_, nullptr, p, c);
     if (p.dst.w <= 0 || p.dst.h <= 0) return;
@@ -778,7 +778,7 @@ void DesktopRenderer::fillRect(const Placed& p, Color c) {
     push(it);
 }
 
-void DesktopRenderer::drawItem(const Item& it) {
+void SdlRenderer::drawItem(const Item& it) {
     switch (it.kind) {
         case Item::Kind::Fill:
             if (makingCopies() && it.color.a < 255 && fillShaded(it)) break;
@@ -809,7 +809,7 @@ void DesktopRenderer::drawItem(const Item& it) {
 
 // The tile's layout is the output's without alpha: SDL then blends with its routine for a
 // surface faded as a whole.
-SDL_Texture* DesktopRenderer::shadeTile(SDL_Color c) {
+SDL_Texture* SdlRenderer::shadeTile(SDL_Color c) {
     const Uint32 rgb = static_cast<Uint32>(c.r) << 16 | static_cast<Uint32>(c.g) << 8 | c.b;
     for (ShadeTile& t : shadeTiles_)
         if (t.rgb == rgb) {
@@ -840,7 +840,7 @@ SDL_Texture* DesktopRenderer::shadeTile(SDL_Color c) {
     return tex;
 }
 
-bool DesktopRenderer::fillShaded(const Item& it) {
+bool SdlRenderer::fillShaded(const Item& it) {
     SDL_Texture* tile = shadeTile(it.color);
     if (!tile) return false;
     // Cut to whole pixels as the renderer cuts a fill, and to the clip, so that no tile is queued
@@ -860,7 +860,7 @@ bool DesktopRenderer::fillShaded(const Item& it) {
     return true;
 }
 
-void DesktopRenderer::fillReference(Rect r, Color c) {
+void SdlRenderer::fillReference(Rect r, Color c) {
     Vec2 a = box_.toOutput({r.x, r.y + r.h});
     Placed p;
     p.dst = {a.x, a.y, r.w * box_.scale, r.h * box_.scale};
@@ -869,7 +869,7 @@ void DesktopRenderer::fillReference(Rect r, Color c) {
 
 // A pie of the rect around its centre: a triangle fan from the centre to points on the rect's edge,
 // with the corners inserted so that the edges stay straight.
-void DesktopRenderer::drawRadial(const Transform& t, Rect r, const Texture* tex, Color c, float amount, int origin,
+void SdlRenderer::drawRadial(const Transform& t, Rect r, const Texture* tex, Color c, float amount, int origin,
                                  bool clockwise) {
     if (amount <= 0 || c.a <= 0) return;
     constexpr float kPi = std::numbers::pi_v<float>;
@@ -927,7 +927,7 @@ void DesktopRenderer::drawRadial(const Transform& t, Rect r, const Texture* tex,
     push(it);
 }
 
-void DesktopRenderer::drawImage(const Image& img, const Transform& t) {
+void SdlRenderer::drawImage(const Image& img, const Transform& t) {
     Rect r = t.rect();
     Color c = img.drawColor();
     if (!(r.w > 0 && r.h > 0) || c.a <= 0) return;
@@ -971,7 +971,7 @@ void DesktopRenderer::drawImage(const Image& img, const Transform& t) {
 
 // Nine pieces: the corners keep the sprite's own size (times borderScale, shrunk evenly when the
 // rect is smaller than two corners), the edges stretch along their side, the middle both ways.
-void DesktopRenderer::drawSliced(const Image& img, const Transform& t, Rect r, Color c) {
+void SdlRenderer::drawSliced(const Image& img, const Transform& t, Rect r, Color c) {
     const Sprite& sp = *img.sprite;
     if (sp.width <= 0 || sp.height <= 0) return;
     const float sw = static_cast<float>(sp.width), sh = static_cast<float>(sp.height);
@@ -1077,7 +1077,7 @@ void DesktopRenderer::drawSliced(const Image& img, const Transform& t, Rect r, C
 
 // The nine pieces laid out by drawSliced, drawn unblended so that the picture's own pixels land
 // in the texture; null where render targets are missing (the caller draws the pieces instead).
-const DesktopRenderer::Texture* DesktopRenderer::slicedTexture(const Texture& picture, const std::string& path, int w, int h,
+const SdlRenderer::Texture* SdlRenderer::slicedTexture(const Texture& picture, const std::string& path, int w, int h,
                                                                const int edges[4], const SDL_Rect src[9], SDL_Color tint) {
     for (Sliced& e : sliced_) {
         if (e.w != w || e.h != h || e.texW != picture.w || e.texH != picture.h || e.left != edges[0] || e.right != edges[1] ||
@@ -1145,7 +1145,7 @@ const DesktopRenderer::Texture* DesktopRenderer::slicedTexture(const Texture& pi
     return &sliced_.back().tex;
 }
 
-void DesktopRenderer::dropSliced(size_t index) {
+void SdlRenderer::dropSliced(size_t index) {
     Sliced& e = sliced_[index];
     SDL_DestroyTexture(e.tex.texture);
     slicedBytes_ -= static_cast<size_t>(e.w) * static_cast<size_t>(e.h) * 4;
@@ -1156,7 +1156,7 @@ void DesktopRenderer::dropSliced(size_t index) {
 
 // As fitTextCache: those drawn this frame stay. Bounded in number too, so that an image changing
 // size every frame reuses entries instead of adding them.
-void DesktopRenderer::fitSlicedCache(size_t incoming) {
+void SdlRenderer::fitSlicedCache(size_t incoming) {
     while (slicedBytes_ + incoming > slicedCacheLimit_ || sliced_.size() >= kSlicedEntries) {
         const size_t oldest = leastRecentlyDrawn(sliced_, frame_);
         if (oldest == sliced_.size()) return;
@@ -1164,7 +1164,7 @@ void DesktopRenderer::fitSlicedCache(size_t incoming) {
     }
 }
 
-void DesktopRenderer::drawText(const Text& txt, const Transform& t) {
+void SdlRenderer::drawText(const Text& txt, const Transform& t) {
     if (txt.text.empty() || txt.color.a <= 0) return;
     Rect r = t.rect();
     if (!(r.w > 0 && r.h > 0)) return;
@@ -1186,7 +1186,7 @@ void DesktopRenderer::drawText(const Text& txt, const Transform& t) {
     copy(*tex, nullptr, p, txt.color);
 }
 
-void DesktopRenderer::drawTextMesh(const TextMesh& mesh, const Transform& t) {
+void SdlRenderer::drawTextMesh(const TextMesh& mesh, const Transform& t) {
     if (mesh.text.empty() || mesh.color.a <= 0) return;
     int px = static_cast<int>(std::lround(mesh.fontSize * box_.scale * std::fabs(t.lossyScale().y)));
     if (px < 1) return;
@@ -1202,14 +1202,14 @@ void DesktopRenderer::drawTextMesh(const TextMesh& mesh, const Transform& t) {
     copy(*tex, nullptr, p, mesh.color);
 }
 
-void DesktopRenderer::drawSprite(const SpriteRenderer& sr, const Transform& t) {
+void SdlRenderer::drawSprite(const SpriteRenderer& sr, const Transform& t) {
     if (!sr.sprite || sr.color.a <= 0) return;
     Placed p = place(t, {-sr.size.x / 2, -sr.size.y / 2, sr.size.x, sr.size.y});
     const Texture* tex = picture(*sr.sprite, p.dst.w, p.dst.h);
     if (tex) copy(*tex, nullptr, p, sr.color, sr.flipX, sr.flipY);
 }
 
-void DesktopRenderer::drawObject(SceneObject& o) {
+void SdlRenderer::drawObject(SceneObject& o) {
     if (!o.activeInHierarchy() || o.destroyPending()) return;
     const Transform& t = o.transform();
     for (auto& c : o.components()) {
@@ -1223,7 +1223,7 @@ void DesktopRenderer::drawObject(SceneObject& o) {
     for (SceneObject* child : o.children()) drawObject(*child);
 }
 
-void DesktopRenderer::textIn(std::string_view s, Rect r, float refSize, float ax, float ay, bool bold, Color c) {
+void SdlRenderer::textIn(std::string_view s, Rect r, float refSize, float ax, float ay, bool bold, Color c) {
     int px = static_cast<int>(std::lround(refSize * box_.scale));
     const Texture* tex = text(s, px, std::max(1, static_cast<int>(r.w * box_.scale)), bold, ax);
     if (!tex) return;
@@ -1235,7 +1235,7 @@ void DesktopRenderer::textIn(std::string_view s, Rect r, float refSize, float ax
     copy(*tex, nullptr, p, c);
 }
 
-void DesktopRenderer::drawAds() {
+void SdlRenderer::drawAds() {
     const Color white{1, 1, 1, 1}, ink{0.1f, 0.1f, 0.12f, 1};
     auto badge = [&](const std::string& rating, Rect r) {
         fillReference(r, white);
@@ -1268,7 +1268,7 @@ void DesktopRenderer::drawAds() {
     textIn("關閉", close, 36, 0.5f, 0.5f, true, ink);
 }
 
-void DesktopRenderer::addDamage(SDL_Rect r) {
+void SdlRenderer::addDamage(SDL_Rect r) {
     if (r.w <= 0 || r.h <= 0) return;
     damage_.push_back(r);
     // Many changes at once (a new board, a scene): one rect round them all is cheaper to handle.
@@ -1282,7 +1282,7 @@ void DesktopRenderer::addDamage(SDL_Rect r) {
 
 // What differs between the frame drawn last and this one, as rects that do not overlap (an overlap
 // drawn twice would blend twice) and that no scaled or turned drawing crosses.
-void DesktopRenderer::findDamage(const SDL_Rect& area, bool full) {
+void SdlRenderer::findDamage(const SDL_Rect& area, bool full) {
     damage_.clear();
     if (full) {
         damage_.push_back(area);
@@ -1326,7 +1326,7 @@ void DesktopRenderer::findDamage(const SDL_Rect& area, bool full) {
 }
 
 // Everything that reaches into the clip, from the topmost drawing that hides all below it there.
-void DesktopRenderer::rasterise(const std::vector<Item>& items, const SDL_Rect& clip, size_t from) {
+void SdlRenderer::rasterise(const std::vector<Item>& items, const SDL_Rect& clip, size_t from) {
     if (clip.w <= 0 || clip.h <= 0) return;
     for (size_t i = items.size(); i-- > from;)
         if (items[i].opaque && contains(items[i].inner, clip)) {
@@ -1353,7 +1353,7 @@ void DesktopRenderer::rasterise(const std::vector<Item>& items, const SDL_Rect& 
 // A fill only where nothing opaque drawn later covers it: panels over a background would otherwise
 // fill most pixels two or three times. Fills are exact under a clip, so the pieces add up to the
 // same pixels.
-void DesktopRenderer::fillVisible(const std::vector<Item>& items, size_t index, const SDL_Rect& clip) {
+void SdlRenderer::fillVisible(const std::vector<Item>& items, size_t index, const SDL_Rect& clip) {
     constexpr int kMaxPieces = 32;
     SDL_Rect pieces[kMaxPieces];
     int count = 1;
@@ -1384,7 +1384,7 @@ void DesktopRenderer::fillVisible(const std::vector<Item>& items, size_t index, 
     fillPieces(items[index], pieces, count, clip);
 }
 
-void DesktopRenderer::fillPieces(const Item& it, const SDL_Rect* pieces, int count, const SDL_Rect& clip) {
+void SdlRenderer::fillPieces(const Item& it, const SDL_Rect* pieces, int count, const SDL_Rect& clip) {
     for (int k = 0; k < count; ++k) {
         SDL_RenderSetClipRect(renderer_, &pieces[k]);
         drawItem(it);
@@ -1394,7 +1394,7 @@ void DesktopRenderer::fillPieces(const Item& it, const SDL_Rect* pieces, int cou
     SDL_RenderSetClipRect(renderer_, &clip);
 }
 
-void DesktopRenderer::drawScene(World& world) {
+void SdlRenderer::drawScene(World& world) {
     ++frame_;
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
@@ -1463,7 +1463,7 @@ void DesktopRenderer::drawScene(World& world) {
 
 // Notices and toasts: drawn at once over the frame, and mended by the next frame where it keeps
 // what it drew.
-void DesktopRenderer::drawOverlay(const SDL_Rect& area) {
+void SdlRenderer::drawOverlay(const SDL_Rect& area) {
     if (overlay_.empty()) return;
     SDL_Rect clip{0, 0, lastW_, lastH_};
     SDL_RenderSetClipRect(renderer_, &clip);
@@ -1477,17 +1477,17 @@ void DesktopRenderer::drawOverlay(const SDL_Rect& area) {
     overlay_.clear();
 }
 
-bool DesktopRenderer::overlayShowing() const {
+bool SdlRenderer::overlayShowing() const {
     uint64_t now = SDL_GetTicks64();
     return (!notice_.empty() && now < noticeUntil_) || (!toast_.empty() && now < toastUntil_);
 }
 
-void DesktopRenderer::showNotice(std::string text, float seconds) {
+void SdlRenderer::showNotice(std::string text, float seconds) {
     notice_ = std::move(text);
     noticeUntil_ = SDL_GetTicks64() + static_cast<uint64_t>(std::max(0.0f, seconds) * 1000);
 }
 
-void DesktopRenderer::drawNotice() {
+void SdlRenderer::drawNotice() {
     if (notice_.empty() || SDL_GetTicks64() >= noticeUntil_) return;
     Rect r{30, 130, box_.reference.x - 60, 170};
     toOverlay_ = true;
@@ -1501,12 +1501,12 @@ namespace {
 constexpr float kToastBottom = 112, kToastHeight = 56, kToastTextSize = 26, kToastPadding = 28;
 }  // namespace
 
-void DesktopRenderer::showToast(std::string text, float seconds) {
+void SdlRenderer::showToast(std::string text, float seconds) {
     toast_ = std::move(text);
     toastUntil_ = SDL_GetTicks64() + static_cast<uint64_t>(std::max(0.0f, seconds) * 1000);
 }
 
-Rect DesktopRenderer::toastRect() {
+Rect SdlRenderer::toastRect() {
     if (toast_.empty() || SDL_GetTicks64() >= toastUntil_) return {};
     int px = static_cast<int>(std::lround(kToastTextSize * box_.scale));
     const Texture* tex = text(toast_, px, 0, false, 0.5f);
@@ -1515,7 +1515,7 @@ Rect DesktopRenderer::toastRect() {
     return {(box_.reference.x - w) / 2, kToastBottom, w, kToastHeight};
 }
 
-void DesktopRenderer::drawToast() {
+void SdlRenderer::drawToast() {
     Rect r = toastRect();
     if (!(r.w > 0)) return;
     toOverlay_ = true;
@@ -1525,7 +1525,7 @@ void DesktopRenderer::drawToast() {
     drawOverlay(lastArea_);
 }
 
-bool DesktopRenderer::writePng(const std::filesystem::path& file) {
+bool SdlRenderer::writePng(const std::filesystem::path& file) {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) {
         Log::error(std::string("nothing to capture: ") + SDL_GetError());

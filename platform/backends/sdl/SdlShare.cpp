@@ -1,18 +1,15 @@
-#include "platform/backends/desktop/DesktopShare.h"
+#include "platform/backends/sdl/SdlShare.h"
 
 #include <algorithm>
 
-#include "platform/backends/desktop/Opener.h"
 #include "platform/core/Log.h"
 #include "platform/services/Paths.h"
 
 namespace zy {
 
-DesktopShare::DesktopShare() : folder(userPicturesDir()) {
-    open = [](const std::string& file) { return programOnPath(kDesktopOpener) && spawnDetached(kDesktopOpener, file); };
-}
+SdlShare::SdlShare() : folder(userPicturesDir()) {}
 
-std::filesystem::path DesktopShare::fileFor(const std::string& fileName) const {
+std::filesystem::path SdlShare::fileFor(const std::string& fileName) const {
     // Game code names the file; it must not be able to write anywhere but the pictures folder.
     std::string name = std::filesystem::path(fileName).filename().string();
     if (name.empty() || name == "." || name == ".." || name[0] == '.') name = "screenshot";
@@ -23,12 +20,12 @@ std::filesystem::path DesktopShare::fileFor(const std::string& fileName) const {
     return p;
 }
 
-void DesktopShare::captureScreenshot(const std::string& fileName) {
+void SdlShare::captureScreenshot(const std::string& fileName) {
     std::filesystem::path file = fileFor(fileName);
     if (std::find(pending_.begin(), pending_.end(), file) == pending_.end()) pending_.push_back(file);
 }
 
-void DesktopShare::share(const std::string& fileName, const std::string& message, const std::string&) {
+void SdlShare::share(const std::string& fileName, const std::string& message, const std::string&) {
     std::filesystem::path file = fileFor(fileName);
     if (std::find(pending_.begin(), pending_.end(), file) != pending_.end()) {
         waiting_.push_back({file, message});
@@ -42,13 +39,13 @@ void DesktopShare::share(const std::string& fileName, const std::string& message
     offer(file, message);
 }
 
-std::vector<std::filesystem::path> DesktopShare::takePendingCaptures() {
+std::vector<std::filesystem::path> SdlShare::takePendingCaptures() {
     std::vector<std::filesystem::path> out;
     out.swap(pending_);
     return out;
 }
 
-void DesktopShare::captureDone(const std::filesystem::path& file, bool ok) {
+void SdlShare::captureDone(const std::filesystem::path& file, bool ok) {
     if (ok) Log::info("screenshot saved to " + file.string());
     std::vector<Waiting> still;
     for (auto& w : waiting_) {
@@ -59,7 +56,7 @@ void DesktopShare::captureDone(const std::filesystem::path& file, bool ok) {
     waiting_.swap(still);
 }
 
-void DesktopShare::offer(const std::filesystem::path& file, const std::string& message) {
+void SdlShare::offer(const std::filesystem::path& file, const std::string& message) {
     // The picture is kept, not pushed at the player: a viewer over the game, or a raw path on
     // screen, would take them out of play. The game says where it went and offers to open it.
     if (notify && !message.empty()) notify(message);
@@ -67,7 +64,7 @@ void DesktopShare::offer(const std::filesystem::path& file, const std::string& m
     if (handOff) handOff(file.string());
 }
 
-void DesktopShare::reveal(const std::string& fileName) {
+void SdlShare::reveal(const std::string& fileName) {
     std::filesystem::path file = fileFor(fileName);
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) {

@@ -7,7 +7,7 @@
 
 #include "app/ScriptRecorder.h"
 
-#include "platform/backends/desktop/DesktopInput.h"
+#include "platform/backends/sdl/SdlInput.h"
 #include "platform/core/Runtime.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -57,7 +57,7 @@ Button* addButton(World& w, const char* name, Vec2 at, int& clicks) {
     return b;
 }
 
-TEST(DesktopInputKeys, KeysBecomeAxesNamedButtonsAndKeyCodes) {
+TEST(SdlInputKeys, KeysBecomeAxesNamedButtonsAndKeyCodes) {
     struct Case {
         const char* name;
         SDL_Keycode key;
@@ -82,7 +82,7 @@ TEST(DesktopInputKeys, KeysBecomeAxesNamedButtonsAndKeyCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Runtime rt;
-        DesktopInput in(rt);
+        SdlInput in(rt);
         Input& input = rt.use<Input>();
 
         in.handle(keyEvent(c.key, true));
@@ -108,9 +108,9 @@ TEST(DesktopInputKeys, KeysBecomeAxesNamedButtonsAndKeyCodes) {
     }
 }
 
-TEST(DesktopInputKeys, OppositeKeysCancelAndTheOtherKeyStillCounts) {
+TEST(SdlInputKeys, OppositeKeysCancelAndTheOtherKeyStillCounts) {
     Runtime rt;
-    DesktopInput in(rt);
+    SdlInput in(rt);
     Input& input = rt.use<Input>();
     in.handle(keyEvent(SDLK_LEFT, true));
     in.handle(keyEvent(SDLK_RIGHT, true));
@@ -121,7 +121,7 @@ TEST(DesktopInputKeys, OppositeKeysCancelAndTheOtherKeyStillCounts) {
     EXPECT_EQ(input.axisRaw("Horizontal"), 1);
 }
 
-TEST(DesktopInputSelection, ArrowsMoveOncePerPressAndEnterPressesTheSelection) {
+TEST(SdlInputSelection, ArrowsMoveOncePerPressAndEnterPressesTheSelection) {
     Runtime rt;
     int leftClicks = 0, rightClicks = 0;
     Button *left = nullptr, *right = nullptr;
@@ -130,7 +130,7 @@ TEST(DesktopInputSelection, ArrowsMoveOncePerPressAndEnterPressesTheSelection) {
         right = addButton(w, "Right", {500, 600}, rightClicks);
     });
     rt.frame(1 / 60.f);
-    DesktopInput in(rt);
+    SdlInput in(rt);
     UiSelection& sel = rt.use<UiSelection>();
 
     // Each move and press acts in the next frame, as a script's would.
@@ -157,12 +157,12 @@ TEST(DesktopInputSelection, ArrowsMoveOncePerPressAndEnterPressesTheSelection) {
     EXPECT_EQ(leftClicks, 0);
 }
 
-TEST(DesktopInputPointer, ClicksAndMovesArriveInReferencePixelsAndAreRecorded) {
+TEST(SdlInputPointer, ClicksAndMovesArriveInReferencePixelsAndAreRecorded) {
     Runtime rt;
     int clicks = 0;
     rt.world().buildScene("T", [&](World& w) { addButton(w, "Play", {360, 640}, clicks); });
     rt.frame(1 / 60.f);
-    DesktopInput in(rt);
+    SdlInput in(rt);
     std::ostringstream recorded;
     ScriptRecorder recorder(recorded);
     rt.use<Input>().setObserver(&recorder);

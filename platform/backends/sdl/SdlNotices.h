@@ -7,7 +7,7 @@
 namespace zy {
 
 // Notices as a toast that the front end draws over every scene for a few seconds.
-class DesktopNotices : public Notices {
+class SdlNotices : public Notices {
 public:
     // Puts the text on screen; the front end sets it to its renderer's notice line.
     std::function<void(const std::string& text)> toast;

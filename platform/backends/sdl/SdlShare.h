@@ -11,9 +11,9 @@ namespace zy {
 // Screenshots land in the user's pictures folder as PNG files; the game tells the player so, and
 // reveal() hands one to the desktop's opener when the player asks. The capture itself is the front
 // end's: it asks for the files due once a frame is completely drawn, writes them and reports back.
-class DesktopShare : public Share {
+class SdlShare : public Share {
 public:
-    DesktopShare();
+    SdlShare();
 
     void captureScreenshot(const std::string& fileName) override;
     void share(const std::string& fileName, const std::string& message, const std::string& subject) override;
@@ -29,7 +29,7 @@ public:
     std::filesystem::path folder;
     // Shows text on screen for a few seconds: the message a share came with, if any.
     std::function<void(const std::string& text)> notify;
-    // Hands a file to the desktop; by default xdg-open when it is on PATH.
+    // Hands a file to the platform: the desktop's opener, or the browser's share sheet.
     std::function<bool(const std::string& file)> open;
     // Where the platform has a share sheet of its own (a browser), each shared file goes there at
     // once; unset on the desktop, which keeps the file until the player asks to see it.

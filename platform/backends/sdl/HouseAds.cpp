@@ -1,4 +1,4 @@
-#include "platform/backends/desktop/HouseAds.h"
+#include "platform/backends/sdl/HouseAds.h"
 
 #include <chrono>
 #include <fstream>

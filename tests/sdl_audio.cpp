@@ -11,7 +11,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include "platform/backends/desktop/MixerAudioOut.h"
+#include "platform/backends/sdl/MixerAudioOut.h"
 #include "platform/core/Log.h"
 
 namespace zy {
@@ -53,7 +53,7 @@ fs::path writeTone() {
     return file;
 }
 
-TEST(DesktopAudio, ResamplingPlaysFramesFasterOrSlowerChannelByChannel) {
+TEST(SdlAudio, ResamplingPlaysFramesFasterOrSlowerChannelByChannel) {
     struct Case {
         const char* name;
         std::vector<int16_t> in;
@@ -73,7 +73,7 @@ TEST(DesktopAudio, ResamplingPlaysFramesFasterOrSlowerChannelByChannel) {
     }
 }
 
-TEST(DesktopAudio, WithoutADeviceItFallsBackQuietlyAndStillPlays) {
+TEST(SdlAudio, WithoutADeviceItFallsBackQuietlyAndStillPlays) {
     fs::path tone = writeTone();
     AudioClip clip;
     clip.name = "tone";
@@ -107,7 +107,7 @@ TEST(DesktopAudio, WithoutADeviceItFallsBackQuietlyAndStillPlays) {
 
 // The music is streamed: it loops past its end, follows volume changes, leaves the channels to the
 // sounds, and turns into a decoded copy, still playing, when its pitch changes.
-TEST(DesktopAudio, LoopingMusicIsStreamedAndStillLoopsAndFades) {
+TEST(SdlAudio, LoopingMusicIsStreamedAndStillLoopsAndFades) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     fs::path tone = writeTone();
     AudioClip music, sound;
@@ -143,7 +143,7 @@ TEST(DesktopAudio, LoopingMusicIsStreamedAndStillLoopsAndFades) {
     fs::remove(tone);
 }
 
-TEST(DesktopAudio, AMissingFileIsLoggedAndIsNeverPlaying) {
+TEST(SdlAudio, AMissingFileIsLoggedAndIsNeverPlaying) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     LogCapture log;
     MixerAudioOut out;

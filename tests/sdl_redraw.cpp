@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/backends/desktop/DesktopFrontEnd.h"
-#include "platform/backends/desktop/DesktopRenderer.h"
+#include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Assets.h"
 #include "platform/ui/Image.h"
@@ -41,7 +41,7 @@ fs::path writePicture() {
     return file;
 }
 
-class DesktopRedraw : public ::testing::Test {
+class SdlRedraw : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 0);
@@ -49,7 +49,7 @@ protected:
         surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32);
         sdl = SDL_CreateSoftwareRenderer(surface);
         ASSERT_NE(sdl, nullptr);
-        renderer = std::make_unique<DesktopRenderer>(sdl);
+        renderer = std::make_unique<SdlRenderer>(sdl);
         renderer->setOutputFormat(surface->format->format);
         pictureFile = writePicture();
         picture = std::make_shared<Sprite>();
@@ -85,12 +85,12 @@ protected:
     Runtime rt;
     SDL_Surface* surface = nullptr;
     SDL_Renderer* sdl = nullptr;
-    std::unique_ptr<DesktopRenderer> renderer;
+    std::unique_ptr<SdlRenderer> renderer;
     fs::path pictureFile;
     std::shared_ptr<Sprite> picture;
 };
 
-TEST_F(DesktopRedraw, DrawingOnlyWhatChangedGivesTheSamePixelsAsAWholeRedraw) {
+TEST_F(SdlRedraw, DrawingOnlyWhatChangedGivesTheSamePixelsAsAWholeRedraw) {
     Text* label = nullptr;
     Image *panel = nullptr, *pic = nullptr, *pie = nullptr, *frame = nullptr;
     SceneObject *card = nullptr, *turned = nullptr, *sliced = nullptr;
@@ -151,7 +151,7 @@ TEST_F(DesktopRedraw, DrawingOnlyWhatChangedGivesTheSamePixelsAsAWholeRedraw) {
     }
 }
 
-TEST_F(DesktopRedraw, AChangedLabelIsDrawnAgainInItsOwnAreaOnly) {
+TEST_F(SdlRedraw, AChangedLabelIsDrawnAgainInItsOwnAreaOnly) {
     Text* label = nullptr;
     rt.world().buildScene("T", [&](World& w) {
         SceneObject* bg = placed(w, "Background", {0, 0}, {720, 1280});
@@ -174,7 +174,7 @@ TEST_F(DesktopRedraw, AChangedLabelIsDrawnAgainInItsOwnAreaOnly) {
     EXPECT_EQ(differing(partial, fresh), static_cast<int>(std::size(far)));
 }
 
-TEST_F(DesktopRedraw, AChangedLabelOverASlicedPanelIsDrawnAgainInItsOwnAreaOnly) {
+TEST_F(SdlRedraw, AChangedLabelOverASlicedPanelIsDrawnAgainInItsOwnAreaOnly) {
     Text* label = nullptr;
     rt.world().buildScene("T", [&](World& w) {
         SceneObject* bg = placed(w, "Background", {0, 0}, {720, 1280});
@@ -199,7 +199,7 @@ TEST_F(DesktopRedraw, AChangedLabelOverASlicedPanelIsDrawnAgainInItsOwnAreaOnly)
     EXPECT_EQ(differing(partial, whole()), static_cast<int>(std::size(far)));
 }
 
-TEST_F(DesktopRedraw, WithoutAKeptOutputEveryFrameIsDrawnWhole) {
+TEST_F(SdlRedraw, WithoutAKeptOutputEveryFrameIsDrawnWhole) {
     rt.world().buildScene("T", [&](World& w) {
         placed(w, "Background", {0, 0}, {720, 1280})->add<Image>()->color = {0.95f, 0.9f, 0.8f, 1};
     });
@@ -212,7 +212,7 @@ TEST_F(DesktopRedraw, WithoutAKeptOutputEveryFrameIsDrawnWhole) {
     EXPECT_EQ(pixel(360, 640), drawn);
 }
 
-TEST_F(DesktopRedraw, TheTextCacheKeepsToItsBytesAndDrawsEvictedTextsTheSame) {
+TEST_F(SdlRedraw, TheTextCacheKeepsToItsBytesAndDrawsEvictedTextsTheSame) {
     std::vector<Text*> labels;
     rt.world().buildScene("T", [&](World& w) {
         for (int i = 0; i < 3; ++i) {
@@ -245,7 +245,7 @@ TEST_F(DesktopRedraw, TheTextCacheKeepsToItsBytesAndDrawsEvictedTextsTheSame) {
     EXPECT_EQ(renderer->stats().cachedTexts, 3u);
 }
 
-TEST_F(DesktopRedraw, TheSlicedCacheKeepsToItsBytesAndDrawsEvictedFramesTheSame) {
+TEST_F(SdlRedraw, TheSlicedCacheKeepsToItsBytesAndDrawsEvictedFramesTheSame) {
     SceneObject* sliced = nullptr;
     rt.world().buildScene("T", [&](World& w) {
         SceneObject* bg = placed(w, "Background", {0, 0}, {720, 1280});
@@ -274,7 +274,7 @@ TEST_F(DesktopRedraw, TheSlicedCacheKeepsToItsBytesAndDrawsEvictedFramesTheSame)
 // In software, tinted and scaled copies are drawn from copies made at their drawn size and colour,
 // and translucent fills from tiles: the pixels are SDL's own up to the rounding of its two blending
 // routines, and an untinted scaled picture is exactly as SDL scales it.
-TEST_F(DesktopRedraw, MadeCopiesAndShadeTilesDrawWhatSdlDrawsUpToItsRounding) {
+TEST_F(SdlRedraw, MadeCopiesAndShadeTilesDrawWhatSdlDrawsUpToItsRounding) {
     // A frame whose middle is one colour: soft edges, a solid inside.
     const fs::path solidFile = fs::temp_directory_path() / ("ziyou-solid-" + std::to_string(::getpid()) + ".png");
     SDL_Surface* solid = SDL_CreateRGBSurfaceWithFormat(0, 30, 30, 32, SDL_PIXELFORMAT_RGBA32);
@@ -324,7 +324,7 @@ TEST_F(DesktopRedraw, MadeCopiesAndShadeTilesDrawWhatSdlDrawsUpToItsRounding) {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGB888);
         SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
         {
-            DesktopRenderer d(r);
+            SdlRenderer d(r);
             d.setOutputFormat(s->format->format);
             d.setMakesCopies(copies);
             d.drawScene(rt.world());
@@ -363,7 +363,7 @@ TEST_F(DesktopRedraw, MadeCopiesAndShadeTilesDrawWhatSdlDrawsUpToItsRounding) {
     fs::remove(solidFile);
 }
 
-TEST_F(DesktopRedraw, MadeCopiesOfAnAnimationAreLetGoAndKeepToTheirBytes) {
+TEST_F(SdlRedraw, MadeCopiesOfAnAnimationAreLetGoAndKeepToTheirBytes) {
     Text* label = nullptr;
     Text* still = nullptr;
     rt.world().buildScene("T", [&](World& w) {

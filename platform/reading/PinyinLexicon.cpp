@@ -1,4 +1,4 @@
-#include "platform/backends/desktop/PinyinLexicon.h"
+#include "platform/reading/PinyinLexicon.h"
 
 #include <algorithm>
 #include <cstdint>

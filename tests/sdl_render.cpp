@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/backends/desktop/DesktopFrontEnd.h"
-#include "platform/backends/desktop/DesktopRenderer.h"
+#include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Assets.h"
 #include "platform/ui/Image.h"
@@ -59,7 +59,7 @@ bool near(Rgb a, Color c, int tolerance = 6) {
 }
 
 
-class DesktopRender : public ::testing::Test {
+class SdlRender : public ::testing::Test {
 protected:
     void SetUp() override {
         quietDrivers();
@@ -86,7 +86,7 @@ protected:
     fs::path file;
 };
 
-TEST_F(DesktopRender, DrawsColoursRotationRadialFillAndTextWhereTheyBelong) {
+TEST_F(SdlRender, DrawsColoursRotationRadialFillAndTextWhereTheyBelong) {
     const Color red{0.9f, 0.2f, 0.1f, 1}, green{0.1f, 0.8f, 0.2f, 1}, blue{0.2f, 0.3f, 0.9f, 1};
     rt.world().buildScene("T", [&](World& w) {
         placed(w, "Box", {50, 100}, {200, 100})->add<Image>()->color = red;  // reference y 100..200
@@ -143,7 +143,7 @@ TEST_F(DesktopRender, DrawsColoursRotationRadialFillAndTextWhereTheyBelong) {
     EXPECT_EQ(inked(0, 1280 - 1280, 720, 1280 - 1130), 0) << "nothing white above the label";
 }
 
-TEST_F(DesktopRender, TextSitsWhereItsAlignmentPutsIt) {
+TEST_F(SdlRender, TextSitsWhereItsAlignmentPutsIt) {
     struct Case {
         const char* align;
         const char* valign;
@@ -181,14 +181,14 @@ TEST_F(DesktopRender, TextSitsWhereItsAlignmentPutsIt) {
     }
 }
 
-TEST_F(DesktopRender, TextIsRenderedOnceUntilItChanges) {
+TEST_F(SdlRender, TextIsRenderedOnceUntilItChanges) {
     Text* label = nullptr;
     rt.world().buildScene("T", [&](World& w) {
         label = placed(w, "Label", {100, 600}, {500, 100})->add<Text>();
         label->text = "第一關";
     });
     rt.frame(1 / 60.f);
-    DesktopRenderer& r = *front->renderer();
+    SdlRenderer& r = *front->renderer();
     r.drawScene(rt.world());
     EXPECT_EQ(r.stats().textRenders, 1u);
     r.drawScene(rt.world());
@@ -204,7 +204,7 @@ TEST_F(DesktopRender, TextIsRenderedOnceUntilItChanges) {
     EXPECT_EQ(r.stats().textRenders, 3u);
 }
 
-TEST_F(DesktopRender, TextFaceIsTheTraditionalChineseOneOfTheCollection) {
+TEST_F(SdlRender, TextFaceIsTheTraditionalChineseOneOfTheCollection) {
     const FontFace& face = front->renderer()->textFace();
     ASSERT_TRUE(front->renderer()->textReady()) << "fonts-noto-cjk is a dependency of the game";
     ASSERT_EQ(TTF_Init(), 0);
@@ -218,7 +218,7 @@ TEST_F(DesktopRender, TextFaceIsTheTraditionalChineseOneOfTheCollection) {
     TTF_Quit();
 }
 
-TEST(DesktopLetterbox, MapsWindowPointsToReferencePixelsThroughTheBars) {
+TEST(SdlLetterbox, MapsWindowPointsToReferencePixelsThroughTheBars) {
     struct Case {
         const char* name;
         int outW, outH;
@@ -244,7 +244,7 @@ TEST(DesktopLetterbox, MapsWindowPointsToReferencePixelsThroughTheBars) {
     }
 }
 
-TEST_F(DesktopRender, SvgPicturesAreRasterisedPerSizeBucket) {
+TEST_F(SdlRender, SvgPicturesAreRasterisedPerSizeBucket) {
     fs::path svg = fs::temp_directory_path() / ("ziyou-desktop-" + std::to_string(::getpid()) + ".svg");
     {
         std::ofstream out(svg);
@@ -275,7 +275,7 @@ TEST_F(DesktopRender, SvgPicturesAreRasterisedPerSizeBucket) {
 
 // A 30×30 sprite in nine colour-coded squares of 10: red corners, green edges, a blue middle. The
 // pictures are filtered, so the points checked keep clear of the seams between colours.
-TEST_F(DesktopRender, SlicedImagesKeepTheirCornersAndStretchTheRest) {
+TEST_F(SdlRender, SlicedImagesKeepTheirCornersAndStretchTheRest) {
     fs::path svg = fs::temp_directory_path() / ("ziyou-sliced-" + std::to_string(::getpid()) + ".svg");
     {
         std::ofstream out(svg);

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "platform/backends/desktop/DesktopInput.h"
-#include "platform/backends/desktop/HouseAds.h"
+#include "platform/backends/sdl/SdlInput.h"
+#include "platform/backends/sdl/HouseAds.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/ui/Button.h"
@@ -65,7 +65,7 @@ SDL_Event key(SDL_Keycode k, bool down) {
     return e;
 }
 
-TEST(DesktopHouseAds, RequestsKeepOnlyCreativesWithinTheirRating) {
+TEST(SdlHouseAds, RequestsKeepOnlyCreativesWithinTheirRating) {
     struct Case {
         const char* name;
         AdRequest request;
@@ -96,7 +96,7 @@ TEST(DesktopHouseAds, RequestsKeepOnlyCreativesWithinTheirRating) {
     }
 }
 
-TEST(DesktopHouseAds, UnknownUnitsNeverLoad) {
+TEST(SdlHouseAds, UnknownUnitsNeverLoad) {
     LogCapture log;
     FakeClock clock;
     HouseAds ads(settings(), clock.source());
@@ -112,7 +112,7 @@ TEST(DesktopHouseAds, UnknownUnitsNeverLoad) {
     EXPECT_TRUE(log.contains("another-unit"));
 }
 
-TEST(DesktopHouseAds, InterstitialLoadsAfterItsDelayAndShowsOnce) {
+TEST(SdlHouseAds, InterstitialLoadsAfterItsDelayAndShowsOnce) {
     LogCapture quiet;
     FakeClock clock;
     HouseAds ads(settings(), clock.source());
@@ -133,7 +133,7 @@ TEST(DesktopHouseAds, InterstitialLoadsAfterItsDelayAndShowsOnce) {
     EXPECT_FALSE(ads.overlayShowing());
 }
 
-TEST(DesktopHouseAds, OverlayTakesAllInputUntilItsCloseButton) {
+TEST(SdlHouseAds, OverlayTakesAllInputUntilItsCloseButton) {
     LogCapture quiet;
     Runtime rt;
     int clicks = 0;
@@ -149,7 +149,7 @@ TEST(DesktopHouseAds, OverlayTakesAllInputUntilItsCloseButton) {
     HouseAds ads(settings(), clock.source());
     std::vector<std::string> opened;
     ads.openScene = [&](const std::string& s) { opened.push_back(s); };
-    DesktopInput in(rt);
+    SdlInput in(rt);
     in.setAds(&ads);
     in.setMapping(Letterbox::fit({720, 1280}, 720, 1280), 1, {720, 1280});
     Input& input = rt.use<Input>();
@@ -209,7 +209,7 @@ TEST(DesktopHouseAds, OverlayTakesAllInputUntilItsCloseButton) {
 }
 
 // The game runs on without ads whatever ads.yaml holds.
-TEST(DesktopHouseAds, BrokenSettingsFilesAreRefusedWithTheirCause) {
+TEST(SdlHouseAds, BrokenSettingsFilesAreRefusedWithTheirCause) {
     fs::path dir = fs::temp_directory_path() / ("ziyou_ads_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     struct Case {
@@ -232,7 +232,7 @@ TEST(DesktopHouseAds, BrokenSettingsFilesAreRefusedWithTheirCause) {
     fs::remove_all(dir);
 }
 
-TEST(DesktopHouseAds, ShippedSettingsServeEveryModeInTraditionalChinese) {
+TEST(SdlHouseAds, ShippedSettingsServeEveryModeInTraditionalChinese) {
     LogCapture log;
     auto s = HouseAdsSettings::load(std::string(ZIYOU_TEST_DATA) + "/../../content/ads/ads.yaml");
     ASSERT_TRUE(s.has_value());
@@ -260,7 +260,7 @@ TEST(DesktopHouseAds, ShippedSettingsServeEveryModeInTraditionalChinese) {
     }
 }
 
-TEST(DesktopHouseAds, AdsOfScenesThatAreNotThereAreLeftOutWithOneLineEach) {
+TEST(SdlHouseAds, AdsOfScenesThatAreNotThereAreLeftOutWithOneLineEach) {
     LogCapture log;
     FakeClock clock;
     HouseAds ads(settings(), clock.source());
@@ -281,7 +281,7 @@ TEST(DesktopHouseAds, AdsOfScenesThatAreNotThereAreLeftOutWithOneLineEach) {
 
 // The go button of an interstitial closes it over the result and opens its scene a while later,
 // unless the player has left the result by then.
-TEST(DesktopHouseAds, TheGoButtonLetsTheResultBeSeenAndYieldsToThePlayersOwnWay) {
+TEST(SdlHouseAds, TheGoButtonLetsTheResultBeSeenAndYieldsToThePlayersOwnWay) {
     LogCapture quiet;
     for (bool playerLeaves : {false, true}) {
         SCOPED_TRACE(playerLeaves ? "the player leaves first" : "the player stays");

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/backends/desktop/DesktopFrontEnd.h"
-#include "platform/backends/desktop/DesktopNotices.h"
-#include "platform/backends/desktop/DesktopRenderer.h"
+#include "platform/backends/sdl/SdlNotices.h"
+#include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Notices.h"
@@ -32,7 +32,7 @@ Rgb pixel(SDL_Surface* s, int x, int y) {
 }
 
 // The toast is the front end's: drawn over whatever scene is on, after the frame.
-TEST(DesktopNotices, ANoticeIsDrawnOverTheSceneOnceTheFrameIsDone) {
+TEST(SdlNotices, ANoticeIsDrawnOverTheSceneOnceTheFrameIsDone) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     LogCapture log;
     Runtime rt;
@@ -44,7 +44,7 @@ TEST(DesktopNotices, ANoticeIsDrawnOverTheSceneOnceTheFrameIsDone) {
     o.height = 640;
     DesktopFrontEnd front(rt, o);
     ASSERT_TRUE(front.init());
-    ASSERT_NE(dynamic_cast<DesktopNotices*>(rt.service<Notices>()), nullptr);
+    ASSERT_NE(dynamic_cast<SdlNotices*>(rt.service<Notices>()), nullptr);
     rt.world().buildScene("T", [&](World& w) {
         SceneObject* panel = w.create("Panel");
         panel->transform().setHasRect(true);
