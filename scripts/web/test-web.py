@@ -280,6 +280,9 @@ try:
     head = open(got, 'rb').read(40).decode('utf-8', 'replace') if name and os.path.exists(got) else ''
     check(name.endswith('.csv') and 'id,mode,topic' in head, '學習紀錄 exports its table as a download', got)
     shutil.rmtree(downloads, ignore_errors=True)
+    # Back to the start menu, whose services start the speech.
+    page.open('?ads=off')
+    time.sleep(1)
 
     # 4. Speech: espeak-ng for the web once its data has come.
     if page.until('ziyouState.speech === "espeak"', 30, 'espeak-ng loads after the first screen'):
