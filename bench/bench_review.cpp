@@ -80,12 +80,15 @@ void BM_ChooseARoundFrom10000ItemsWith100000Answers(benchmark::State& state) {
 }
 BENCHMARK(BM_ChooseARoundFrom10000ItemsWith100000Answers)->Unit(benchmark::kMillisecond);
 
-// A round of due pairs on the screen, between answers, and the frame of one answer.
+// A round of due pairs on the screen, between answers, and the frame of one answer; at the normal
+// pace (0: its two minutes run out during a long run, and the ending allocates) and untimed (2).
 void BM_FrameOfAReviewRound(benchmark::State& state) {
     Log::setStderr(false);
     Runtime rt;
     rt.use<Random>().seed(3);
     auto prefs = std::make_shared<MemoryPrefs>();
+    // Without a clock: a countdown would end the round (and allocate its ending) within the run.
+    prefs->setFloat("PlayPace", static_cast<float>(state.range(0)));
     rt.setService<Prefs>(prefs);
     rt.use<Resources>().setRoot(ZIYOU_CONTENT_DIR);
     installInput(rt);
@@ -121,7 +124,7 @@ void BM_FrameOfAReviewRound(benchmark::State& state) {
     learning.answer(item, true, 2, PlayPace::Normal);
     state.counters["allocs_per_answer"] = static_cast<double>(g_allocations.load() - a);
 }
-BENCHMARK(BM_FrameOfAReviewRound);
+BENCHMARK(BM_FrameOfAReviewRound)->Arg(0)->Arg(2);
 
 // A year of daily play: each day a level of 20 answers and a round of 18, into a real file.
 fs::path yearFile() {
