@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/backends/desktop/FramePacer.h"
+
 namespace zy {
 
 class Runtime;
@@ -61,7 +63,8 @@ public:
     // How long the loop may sleep after the last step before the next is due, in seconds: 0
     // while anything moves or is about to.
     double idleSeconds() const;
-    // Draws the current state of the world and writes it as a PNG. False after logging.
+    // Draws the current state of the world, with the notices over it when this front end draws
+    // every frame, and writes it as a PNG. False after logging.
     bool renderFrameToFile(const std::string& png);
     // Stops speech and sound and closes the window. Safe to call twice; the destructor calls it.
     void shutdown();
@@ -104,6 +107,8 @@ private:
     bool inputThisFrame_ = false;
     uint64_t lastCounter_ = 0;
     uint64_t frameStart_ = 0;
+    double presentSeconds_ = 0;
+    FramePacer pacer_;
     // Hooks outlive this object inside the runtime; they check this first.
     std::shared_ptr<DesktopFrontEnd*> self_;
 };

@@ -159,6 +159,11 @@ void MixerAudioOut::preload() {
 }
 
 MixerAudioOut::MixerAudioOut(Open when) {
+    // Nodes for the sounds of play made now, not at a tap.
+    spareVoices_.reserve(kSpareVoices);
+    std::map<int, Voice> made;
+    for (int i = 0; i < static_cast<int>(kSpareVoices); ++i) made.emplace(i, Voice{});
+    while (!made.empty()) spareVoices_.push_back(made.extract(made.begin()));
     if (when == Open::Now) open();
 }
 
@@ -320,8 +325,26 @@ int MixerAudioOut::startChannel(Mix_Chunk* chunk, bool loop, float volume) {
 int MixerAudioOut::newVoice(Voice v) {
     int id = nextId_++;
     if (v.channel >= 0) channelVoice_[static_cast<size_t>(v.channel)] = id;
-    voices_[id] = std::move(v);
+    if (spareVoices_.empty()) {
+        voices_[id] = std::move(v);
+    } else {
+        auto node = std::move(spareVoices_.back());
+        spareVoices_.pop_back();
+        node.key() = id;
+        node.mapped() = std::move(v);
+        voices_.insert(std::move(node));
+    }
     return id;
+}
+
+void MixerAudioOut::dropVoice(std::map<int, Voice>::iterator it) {
+    if (spareVoices_.size() >= kSpareVoices) {
+        voices_.erase(it);
+        return;
+    }
+    auto node = voices_.extract(it);
+    node.mapped() = Voice{};  // lets go of the clip's data now
+    spareVoices_.push_back(std::move(node));
 }
 
 void MixerAudioOut::forget(int id, Voice& v) {
@@ -344,7 +367,7 @@ void MixerAudioOut::reap() {
             continue;
         }
         forget(it->first, it->second);
-        it = voices_.erase(it);
+        dropVoice(it++);
     }
 }
 
@@ -393,7 +416,7 @@ void MixerAudioOut::stop(int voice) {
     auto it = voices_.find(voice);
     if (it == voices_.end()) return;
     forget(it->first, it->second);
-    voices_.erase(it);
+    dropVoice(it);
 }
 
 bool MixerAudioOut::playing(int voice) const {

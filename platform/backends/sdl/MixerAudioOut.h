@@ -87,6 +87,10 @@ private:
     uint16_t format_ = 0;
     uint64_t generation_ = 0;
     std::map<int, Voice> voices_;
+    // Nodes of voices that ended, for the next sounds: a click in play allocates nothing.
+    static constexpr size_t kSpareVoices = 32;
+    std::vector<std::map<int, Voice>::node_type> spareVoices_;
+    void dropVoice(std::map<int, Voice>::iterator it);
     std::vector<int> channelVoice_;
     int nextId_ = 1;
     int musicVoice_ = 0;  // the voice the mixer streams, if any
