@@ -659,27 +659,34 @@ LearnItem killItem(long n) {
     return item;
 }
 
-// The writer: stores 0, 1, 2, ... from `first` on, each under one of a few keys and as an answer
-// to one of a few items, and reports each number over the pipe only once both calls have
-// returned. It never stops by itself.
+// The writer: stores 0, 1, 2, ... from `first` on, each under one of a few keys and then as an
+// answer to one of a few items, and reports each over the pipe only once its call has returned
+// ("12" for the record, "a12" for the answer). It never stops by itself.
 [[noreturn]] void writeUntilKilled(const fs::path& file, long first, int acks) {
     auto prefs = SqlitePrefs::open(file);
     if (!prefs) _exit(3);
+    auto ack = [acks](const std::string& line) {
+        // One short write: it reaches the pipe whole or not at all.
+        if (write(acks, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(5);
+    };
     for (long n = first;; ++n) {
         if (!prefs->setFloat(killKey(n), static_cast<float>(n))) _exit(4);
+        ack(std::to_string(n) + "\n");
         LearnItem item = killItem(n);
         LearnReview review;
         review.itemId = item.id;
         review.time = n;
         review.right = n % 3 != 0;
         if (!prefs->saveItem(item, &review)) _exit(6);
-        std::string line = std::to_string(n) + "\n";
-        // One short write: it reaches the pipe whole or not at all.
-        if (write(acks, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(5);
+        ack("a" + std::to_string(n) + "\n");
     }
 }
 
-std::vector<long> readAcks(int fd) {
+struct Acks {
+    std::vector<long> records, answers;
+};
+
+Acks readAcks(int fd) {
     std::string text;
     char buf[4096];
     for (ssize_t got; (got = read(fd, buf, sizeof buf)) != 0;) {
@@ -687,9 +694,14 @@ std::vector<long> readAcks(int fd) {
         if (got < 0) break;
         text.append(buf, static_cast<size_t>(got));
     }
-    std::vector<long> acks;
+    Acks acks;
     std::istringstream in(text);
-    for (long n; in >> n;) acks.push_back(n);
+    for (std::string word; in >> word;) {
+        if (word[0] == 'a')
+            acks.answers.push_back(std::stol(word.substr(1)));
+        else
+            acks.records.push_back(std::stol(word));
+    }
     return acks;
 }
 
@@ -724,6 +736,7 @@ TEST_F(PrefsSqlite, NoAcknowledgedWriteIsLostWhenTheWriterIsKilledAtRandomMoment
 
     std::vector<long> acknowledged(kKillKeys, -1);  // the last acknowledged number of each key
     std::vector<std::set<long>> unacknowledged(kKillKeys);  // written perhaps, when killed
+    std::set<long> answersAcknowledged;
     long next = 0, acksInAll = 0, losses = 0;
     int killsWhileWriting = 0;
     for (int kill = 0; kill < kKills; ++kill) {
@@ -740,7 +753,9 @@ TEST_F(PrefsSqlite, NoAcknowledgedWriteIsLostWhenTheWriterIsKilledAtRandomMoment
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        std::vector<long> acks = readAcks(pipeFds[0]);
+        Acks both = readAcks(pipeFds[0]);
+        const std::vector<long>& acks = both.records;
+        answersAcknowledged.insert(both.answers.begin(), both.answers.end());
         close(pipeFds[0]);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "kill " << kill << ": the writer stopped by itself, status " << status;
@@ -770,23 +785,28 @@ TEST_F(PrefsSqlite, NoAcknowledgedWriteIsLostWhenTheWriterIsKilledAtRandomMoment
                               << expected;
         }
         // Every acknowledged answer is there, and each item agrees with its last answer stored.
+        // The tables come with the first answer: a kill before it finds none.
+        const bool tables = !rawQuery(file, "SELECT name FROM sqlite_master WHERE name = 'learning_reviews'",
+                                      SQLITE_OPEN_READONLY).empty();
         std::set<long> answers;
-        for (const std::string& t : rawQuery(file, "SELECT time FROM learning_reviews", SQLITE_OPEN_READONLY))
-            answers.insert(std::stol(t));
-        for (long n = 0; n < inFlight; ++n)
-            if (!answers.count(n) && !unacknowledged[n % kKillKeys].count(n)) {
+        if (tables)
+            for (const std::string& t : rawQuery(file, "SELECT time FROM learning_reviews", SQLITE_OPEN_READONLY))
+                answers.insert(std::stol(t));
+        for (long n : answersAcknowledged)
+            if (!answers.count(n)) {
                 ++losses;
                 ADD_FAILURE() << "kill " << kill << ": the acknowledged answer " << n << " is gone";
                 break;
             }
-        for (const std::string& row : rawQuery(file,
-                 "SELECT i.reps || ' ' || (SELECT MAX(time) FROM learning_reviews r WHERE r.item_id = i.id) "
-                 "FROM learning_items i", SQLITE_OPEN_READONLY)) {
-            std::istringstream in(row);
-            long reps = -1, last = -2;
-            in >> reps >> last;
-            EXPECT_EQ(reps, last) << "kill " << kill << ": an item and its answers were stored apart";
-        }
+        if (tables)
+            for (const std::string& row : rawQuery(file,
+                     "SELECT i.reps || ' ' || (SELECT MAX(time) FROM learning_reviews r WHERE r.item_id = i.id) "
+                     "FROM learning_items i", SQLITE_OPEN_READONLY)) {
+                std::istringstream in(row);
+                long reps = -1, last = -2;
+                in >> reps >> last;
+                EXPECT_EQ(reps, last) << "kill " << kill << ": an item and its answers were stored apart";
+            }
         if (HasFailure()) break;
     }
     EXPECT_EQ(losses, 0);
