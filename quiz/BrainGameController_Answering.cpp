@@ -9,6 +9,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSelection.h"
 #include "quiz/BrainGameController.h"
+#include "quiz/BrainReview.h"
 #include "shell/review/Learning.h"
 #include "quiz/BrainParts.h"
 
@@ -17,10 +18,9 @@ namespace zy {
 using brain::componentOn;
 using brain::setShown;
 
-namespace {
 // A question's first answer, as the learning records name the item; right or wrong, the first
-// press on a question is the one that says whether it was known.
-void reviewQuestion(BrainGameController& c, const Question& q, bool right) {
+// press on a question (or its time running out) is the one that says whether it was known.
+void reviewQuestion(Component& c, const Question& q, bool right) {
     std::string answer, all;
     for (const Answer& a : q.answers) {
         if (a.isCorrect && answer.empty()) answer = a.answer;
@@ -29,7 +29,6 @@ void reviewQuestion(BrainGameController& c, const Question& q, bool right) {
     if (q.image) all += "#" + q.image->name + "\n";
     recordAnswer(c, kModeQuestions, q.question, answer, right, all);
 }
-}  // namespace
 
 void BrainGameController::ChooseAnswer(int32_t answerIndex) {
     // Once an ending has started the buttons on screen belong to no question.

@@ -9,6 +9,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "quiz/BrainGameController.h"
+#include "quiz/BrainReview.h"
 #include "quiz/BrainParts.h"
 
 namespace zy {
@@ -122,6 +123,7 @@ void BrainGameController::UpdateTime() {
         Updatelives();
         if (Animation* a = icon->get<Animation>(); a && a->defaultClip()) a->play();
         playSound(soundTimeUp);
+        if (const Question* q = currentQuestionRecord(); q && mistakeCount == 0) reviewQuestion(*this, *q, false);
         ShowResult(false);
     }
 }

@@ -820,6 +820,31 @@ TEST_F(Quiz, TimeUpCostsOneLifeOnceAndEndsTheQuestion) {
     EXPECT_FALSE(ctl->isGameOver);
 }
 
+// A question whose time runs out before any press was not known; after a wrong press it was
+// already stored as such.
+TEST_F(Quiz, TimeUpIsStoredAsAWrongAnswerUnlessAPressCameFirst) {
+    load();
+    startAndAsk();
+    frames(79);
+    LearningRecords stored = rt.use<Prefs>().loadLearning();
+    ASSERT_EQ(stored.reviews.size(), 1u);
+    EXPECT_FALSE(stored.reviews[0].right);
+    EXPECT_EQ(stored.items[0].mode, "questions");
+    EXPECT_EQ(stored.items[0].front, (*ctl->questions)[static_cast<size_t>(ctl->currentQuestion)].question);
+
+    load();
+    ctl->maximumMistakes = 2;
+    startAndAsk();
+    const Question& asked = (*ctl->questions)[static_cast<size_t>(ctl->currentQuestion)];
+    int32_t wrong = asked.answers.size() > 1 && asked.answers[0].isCorrect ? 1 : 0;
+    ctl->ChooseAnswer(wrong);
+    frames(79);
+    EXPECT_FALSE(ctl->askingQuestion);
+    stored = rt.use<Prefs>().loadLearning();
+    ASSERT_EQ(stored.reviews.size(), 2u) << "the wrong press, not the time-up after it";
+    EXPECT_FALSE(stored.reviews[1].right);
+}
+
 TEST_F(Quiz, LastLifeLostToTheClockOpensTheGameOverPanelLater) {
     load();
     ctl->lives = 1;
