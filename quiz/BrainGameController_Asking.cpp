@@ -225,7 +225,7 @@ void BrainGameController::speakQuestion() {
     if (!q) return;
     Speech& speech = runtime().use<Speech>();
     speech.stop();
-    speech.queue(q->question);
+    if (!q->spoken().empty()) speech.queue(q->spoken());
 }
 
 void BrainGameController::SkipQuestion() {

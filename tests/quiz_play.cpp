@@ -27,6 +27,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSelection.h"
 #include "quiz/BrainGameController.h"
+#include "quiz/bank/Bank.h"
 
 namespace zy {
 namespace {
@@ -679,6 +680,40 @@ TEST_F(QuizPlay, TheFirstPressOnEachQuestionIsStoredAsItsAnswer) {
     EXPECT_EQ(stored.items[0].back, "一答0") << "the item is the question and its right answer";
     EXPECT_EQ(stored.items[1].back, "二答1");
     EXPECT_EQ(stored.items[1].extra, "-二答0\n+二答1\n");
+}
+
+}  // namespace
+}  // namespace zy
+
+namespace zy {
+namespace {
+
+// A question about how a word is read says what its bank names instead, or nothing.
+TEST_F(QuizPlay, AQuestionSpeaksWhatItsBankNamesInstead) {
+    const char* bank = R"(<bank>
+      <record><Question>「銀行」怎麼念？</Question><Speak>這個詞怎麼念？</Speak><Bonus>100</Bonus>
+        <Answers><Answer correct="True" sound="">yínháng</Answer><Answer correct="False" sound="">yínxíng</Answer></Answers></record>
+      <record><Question>「45」用中文怎麼說？</Question><Speak/><Bonus>200</Bonus>
+        <Answers><Answer correct="True" sound="">四十五</Answer><Answer correct="False" sound="">五十四</Answer></Answers></record>
+      <record><Question>哪一個是狗？</Question><Bonus>300</Bonus>
+        <Answers><Answer correct="True" sound="">狗</Answer><Answer correct="False" sound="">貓</Answer></Answers></record>
+    </bank>)";
+    BankLoad loaded = loadBank(bank, rt.use<Resources>());
+    ASSERT_TRUE(loaded.loaded());
+    load(*loaded.questions);
+    start();
+    // The question is spoken once it has been answered.
+    EXPECT_EQ(asked().question, "「銀行」怎麼念？");
+    press(0);
+    EXPECT_EQ(speech->spoken, (std::vector<std::string>{"這個詞怎麼念？"}));
+    next();
+    EXPECT_EQ(asked().question, "「45」用中文怎麼說？");
+    press(0);
+    EXPECT_EQ(speech->spoken, (std::vector<std::string>{"這個詞怎麼念？"})) << "an empty Speak says nothing";
+    next();
+    EXPECT_EQ(asked().question, "哪一個是狗？");
+    press(0);
+    EXPECT_EQ(speech->spoken, (std::vector<std::string>{"這個詞怎麼念？", "哪一個是狗？"}));
 }
 
 }  // namespace

@@ -315,7 +315,7 @@ TEST(Notices, NameEveryDependencyWithItsLicence) {
     for (const char* name : {"SDL2,", "SDL2_ttf", "SDL2_image", "SDL2_mixer", "yaml-cpp", "pugixml", "libcurl", "SQLite",
                              "espeak-ng (library)", "espeak-ng-data", "OpenCC", "Noto Sans CJK TC", "Twemoji", "CC-BY 4.0",
                              "content/Sounds", "GoogleTest", "Google Benchmark", "GPL-3.0-or-later", "zlib", "Apache License 2.0",
-                             "SIL Open Font License 1.1", "public domain", "MIT"})
+                             "SIL Open Font License 1.1", "public domain", "MIT", "libchewing", "GNU LGPL"})
         EXPECT_NE(notices.find(name), std::string::npos) << name;
 
     std::ifstream license(fs::path(ZIYOU_CONTENT_DIR) / ".." / "LICENSE");

@@ -121,6 +121,8 @@ private:
             q.question = child.text();
         } else if (name == "Followup") {
             q.followup = child.text();
+        } else if (name == "Speak") {
+            q.speak = {true, child.text()};
         } else if (name == "Audio") {
             q.audio = sounds_(child.text());
         } else if (name == "Image") {

@@ -13,7 +13,7 @@
 namespace zy {
 namespace {
 
-constexpr std::string_view kRecordChildren[] = {"Question", "Followup", "Audio", "Image",
+constexpr std::string_view kRecordChildren[] = {"Question", "Followup", "Speak", "Audio", "Image",
                                                 "Video",    "Bonus",    "Time",  "Answers"};
 
 std::string lower(std::string_view s) {
