@@ -56,9 +56,10 @@ std::string learnItemId(std::string_view mode, std::string_view front, std::stri
     mix(mode);
     mix(front);
     mix(back);
+    // Fifteen hex digits (60 bits) fit a string's own buffer: an answer copies ids without allocating.
     static const char* hex = "0123456789abcdef";
-    std::string id(16, '0');
-    for (int i = 15; i >= 0; --i, h >>= 4) id[static_cast<size_t>(i)] = hex[h & 15];
+    std::string id(15, '0');
+    for (int i = 14; i >= 0; --i, h >>= 4) id[static_cast<size_t>(i)] = hex[h & 15];
     return id;
 }
 
@@ -86,8 +87,11 @@ void Learning::load(Prefs& prefs) {
     LearningRecords records = prefs.loadLearning();
     items_ = std::move(records.items);
     reviews_ = std::move(records.reviews);
+    // Room for a session's answers and new items, so that answering seldom grows them.
+    items_.reserve(items_.size() + 256);
+    reviews_.reserve(reviews_.size() + 1024);
     byId_.clear();
-    byId_.reserve(items_.size());
+    byId_.reserve(items_.size() + 256);
     for (size_t i = 0; i < items_.size(); ++i) byId_.emplace(items_[i].id, i);
     round_ = {};
 }

@@ -27,7 +27,8 @@ inline constexpr const char* kModeQuestions = "questions";  // a question: front
 inline constexpr const char* kReviewNewPerDayKey = "ReviewNewPerDay";
 inline constexpr int kDefaultNewPerDay = 10;
 
-// The stable id of an item: the same mode and texts give the same id in any level or session.
+// The stable id of an item: the same mode and texts give the same id in any level or session
+// (15 hex digits of a 64-bit FNV-1a hash).
 std::string learnItemId(std::string_view mode, std::string_view front, std::string_view back);
 
 // The grade of an answer: wrong is Again; a right one Easy when quick, Hard when slow (never at a
