@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/backends/desktop/DesktopFrontEnd.h"
+#include "platform/backends/sdl/HouseAds.h"
 #include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Assets.h"
@@ -216,6 +217,45 @@ TEST_F(SdlRender, TextFaceIsTheTraditionalChineseOneOfTheCollection) {
     }
     TTF_CloseFont(f);
     TTF_Quit();
+}
+
+// A child sees what the ad says, not the rating letters of the ad business.
+TEST_F(SdlRender, AdsShowNoRatingLetters) {
+    auto pictureOf = [&](const char* rating) {
+        HouseAdsSettings s;
+        s.appId = "a";
+        s.bannerUnit = "b";
+        s.interstitialUnits["quiz"] = "i";
+        s.loadDelay = 0;
+        s.firstInterstitialAfter = s.interstitialGap = 0;
+        HouseCreative c;
+        c.id = "one";
+        c.mode = "matching";
+        c.title = "配對";
+        c.text = "看圖找字";
+        c.color = {0.2f, 0.5f, 0.9f, 1};
+        c.rating = rating;
+        c.scene = "S";
+        s.creatives.push_back(c);
+        HouseAds ads(s, [] { return 0.0; });
+        ads.init("a");
+        ads.loadBanner(ads.createBanner("b", BannerPosition::Bottom), {});
+        int id = ads.createInterstitial("i");
+        ads.loadInterstitial(id, {});
+        ads.showInterstitial(id);
+        EXPECT_TRUE(ads.overlayShowing());
+        front->renderer()->setAds(&ads);
+        Picture p = draw();
+        front->renderer()->setAds(nullptr);
+        return p;
+    };
+    Picture e = pictureOf("E"), t = pictureOf("T");
+    ASSERT_EQ(e.px.size(), 720u * 1280u);
+    EXPECT_TRUE(near(e.at(80, 640), {0.2f, 0.5f, 0.9f, 1})) << "the ad is drawn";
+    size_t differ = 0;
+    for (size_t i = 0; i < e.px.size(); ++i)
+        differ += e.px[i].r != t.px[i].r || e.px[i].g != t.px[i].g || e.px[i].b != t.px[i].b;
+    EXPECT_EQ(differ, 0u) << "an ad rated T looks like one rated E";
 }
 
 TEST(SdlLetterbox, MapsWindowPointsToReferencePixelsThroughTheBars) {

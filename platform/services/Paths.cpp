@@ -58,27 +58,35 @@ std::string parseUserDirValue(std::string_view raw, const std::string& home) {
     return value;
 }
 
-fs::path fromUserDirs(std::string_view key) {
+// A user folder that the user's settings name, whether or not it exists yet (it is made when a
+// file is first saved there): $XDG_<NAME>_DIR, else its line in user-dirs.dirs, else ~/<fallback>,
+// the folder the desktop's defaults create. Empty when the setting switches it off (the home
+// folder itself) or no home is known.
+fs::path fromUserDirs(const std::string& variable, const char* fallback) {
     std::string home = homeDir();
-    std::string config = absoluteEnv("XDG_CONFIG_HOME");
-    if (config.empty()) {
-        if (home.empty()) return {};
-        config = home + "/.config";
+    std::string found = absoluteEnv(variable.c_str());
+    if (found.empty()) {
+        std::string config = absoluteEnv("XDG_CONFIG_HOME");
+        if (config.empty() && !home.empty()) config = home + "/.config";
+        if (!config.empty()) {
+            std::ifstream in(fs::path(config) / "user-dirs.dirs");
+            std::string line;
+            const std::string key = variable + "=";
+            while (in && std::getline(in, line)) {
+                size_t start = line.find_first_not_of(" \t");
+                if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+                // Later assignments win, as they would when the shell sources the file.
+                found = parseUserDirValue(std::string_view(line).substr(start + key.size()), home);
+            }
+        }
     }
-    std::ifstream in(fs::path(config) / "user-dirs.dirs");
-    if (!in) return {};
-    std::string line, found;
-    while (std::getline(in, line)) {
-        size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
-        // Later assignments win, as they would when the shell sources the file.
-        found = parseUserDirValue(std::string_view(line).substr(start + key.size()), home);
-    }
-    if (found.empty()) return {};
-    std::error_code ec;
+    if (found.empty()) return home.empty() ? fs::path() : fs::path(home) / fallback;
     // Pointing a user folder at the home folder is how the convention switches it off.
-    if (!home.empty() && fs::equivalent(found, home, ec)) return {};
-    if (!fs::is_directory(found, ec)) return {};
+    auto plain = [](std::string path) {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        return fs::path(path).lexically_normal();
+    };
+    if (!home.empty() && plain(found) == plain(home)) return {};
     return found;
 }
 
@@ -100,7 +108,7 @@ fs::path userDataDir() {
 
 fs::path userPicturesDir() {
     try {
-        fs::path pictures = fromUserDirs("XDG_PICTURES_DIR=");
+        fs::path pictures = fromUserDirs("XDG_PICTURES_DIR", "Pictures");
         if (!pictures.empty()) return pictures;
     } catch (const std::exception& e) {
         Log::warning(std::string("Cannot read the pictures folder setting: ") + e.what());
@@ -110,11 +118,8 @@ fs::path userPicturesDir() {
 
 fs::path userDocumentsDir() {
     try {
-        fs::path documents = fromUserDirs("XDG_DOCUMENTS_DIR=");
+        fs::path documents = fromUserDirs("XDG_DOCUMENTS_DIR", "Documents");
         if (!documents.empty()) return documents;
-        std::string home = homeDir();
-        std::error_code ec;
-        if (!home.empty() && fs::is_directory(fs::path(home) / "Documents", ec)) return fs::path(home) / "Documents";
     } catch (const std::exception& e) {
         Log::warning(std::string("Cannot read the documents folder setting: ") + e.what());
     }
