@@ -322,7 +322,8 @@ try:
     page.until('ziyouState.shared !== undefined', 10, 'the screenshot is handed to the page')
     how = page.js('ziyouState.shared') or ''
     if how.startswith('download'):
-        got = os.path.join(downloads, 'screenshot.png')
+        # The picture is named with its time (download <name>).
+        got = os.path.join(downloads, how.split(' ', 1)[1])
         for _ in range(50):
             if os.path.exists(got):
                 break
