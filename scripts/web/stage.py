@@ -54,6 +54,23 @@ def content_files():
             yield os.path.relpath(os.path.join(d, f), root)
 
 
+# The about pages of the browser build say where its licences and source are (scripts/web/notices.py
+# makes them beside the build, from what it was built from).
+WEB_NOTICE = """
+網頁版 This web build
+
+這個網頁版用到的程式庫、字型、圖片和
+語音，各自的授權全文在本遊戲網址的
+licences/；遊戲本身的授權在 LICENSE。
+完整原始碼（GPL 第 3 版第 6 條）在
+本遊戲網址的 source/。
+libcurl、fontconfig 和 OpenCC 只在
+桌面版，網頁版沒有用到。
+The licences of this web build are at
+licences/ beside it, its source at source/.
+"""
+
+
 def stage_content():
     out = os.path.join(stage, 'content')
     wanted = set()
@@ -71,6 +88,11 @@ def stage_content():
         os.makedirs(os.path.dirname(d), exist_ok=True)
         if ext == '.wav':
             subprocess.run(['oggenc', '-Q', '-q', '3', '-o', d, s], check=True)
+        elif rel == os.path.join('about', 'notices.txt'):
+            with open(s, encoding='utf-8') as fh:
+                text = fh.read()
+            with open(d, 'w', encoding='utf-8') as fh:
+                fh.write(text.rstrip('\n') + '\n' + WEB_NOTICE)
         else:
             shutil.copy2(s, d)
     for d, _, files in os.walk(out):
@@ -83,6 +105,9 @@ def stage_content():
 def content_text():
     chars = set(chr(c) for c in range(0x20, 0x7f))
     for rel in content_files():
+        # The speech folder's readings (the Taiwan dictionary's thousands of words) are never drawn.
+        if rel.startswith('speech/'):
+            continue
         if rel.endswith(('.yaml', '.xml', '.txt')):
             with open(os.path.join(src, 'content', rel), encoding='utf-8', errors='ignore') as f:
                 chars.update(f.read())
@@ -182,7 +207,7 @@ def stage_speech():
 
 def stage_page():
     web = os.path.join(src, 'web')
-    for f in ('manifest.webmanifest', 'icon.svg'):
+    for f in ('manifest.webmanifest', 'icon.svg', 'speech-worker.js'):
         shutil.copy2(os.path.join(web, f), build)
     for px in (192, 512):
         png = os.path.join(build, 'icon-%d.png' % px)

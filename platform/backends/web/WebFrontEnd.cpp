@@ -194,6 +194,7 @@ WebFrontEnd::FrameStats WebFrontEnd::frameStats() const {
     for (double w : sorted) sum += w;
     s.meanMs = sum / static_cast<double>(sorted.size());
     s.p95Ms = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
+    s.p99Ms = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
     s.maxMs = sorted.back();
     double isum = 0;
     for (double i : intervals_) isum += i;

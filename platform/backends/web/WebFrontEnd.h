@@ -40,7 +40,7 @@ public:
 
     struct FrameStats {
         size_t frames = 0;
-        double meanMs = 0, p95Ms = 0, maxMs = 0;  // work per frame: the runtime's frame and presenting
+        double meanMs = 0, p95Ms = 0, p99Ms = 0, maxMs = 0;  // work per frame: the runtime's frame and presenting
         double intervalMs = 0;  // between frames, as the page schedules them
     };
     FrameStats frameStats() const;
