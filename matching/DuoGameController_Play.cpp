@@ -56,6 +56,19 @@ void DuoGameController::SelectObject(SceneObject* card) {
         Log::error("DuoGameController on '" + object().path() + "': SelectObject got no card; pick skipped");
         return;
     }
+    // A picture card that is heard says its word at every pick, before the player chooses.
+    if (pairsType == PairsType::TextText) {
+        Image* picture = cardImage.in(*card);
+        Text* key = cardText2.in(*card);
+        if (picture && picture->enabled() && key)
+            for (const PairTextText& p : pairsTextText)
+                if (p.hearFirst && p.firstImage && p.firstText == key->text) {
+                    Speech& speech = runtime().use<Speech>();
+                    speech.stop();
+                    speech.queue(p.firstText);
+                    break;
+                }
+    }
     if (firstOfPair) {
         playState(*card, "PairSelect");
         firstOfPair = false;

@@ -11,17 +11,19 @@
 namespace zy {
 
 // The scenes of the levels in menu order (Button1, Button2, ...): content/scenes/LX_Menu*.scene.yaml
-// lists the same order, which tests/shell_progress.cpp holds them to. Beginners start with the
-// animals, then numbers and time, places before the school's tools.
+// lists the same order, which tests/shell_progress.cpp holds them to. Beginners start with 注音
+// (the symbols, then the finals), then the animals, numbers and time, places before the school's
+// tools.
 const LevelLadder& matchingLadder() {
-    static const LevelLadder ladder{1800, {"LX_Game1", "LX_Game11", "LX_Game2", "LX_Game3", "LX_Game12", "LX_Game6",
+    static const LevelLadder ladder{1800, {"LX_GameZhuyin", "LX_GameZhuyin2", "LX_Game1", "LX_Game11", "LX_Game2", "LX_Game3", "LX_Game12", "LX_Game6",
                                            "LX_Game4", "LX_Game5", "LX_Game7", "LX_Game8", "LX_Game9", "LX_Game10"}};
     return ladder;
 }
 
-// Family, time and the everyday words before the measure words; the Simplified forms last.
+// The tones and 注音 before pinyin, for children; family, time and the everyday words before the
+// measure words; the Simplified forms last.
 const LevelLadder& textTextLadder() {
-    static const LevelLadder ladder{2000, {"LX_GameTextText", "LX_GameTextText2", "LX_GameTextText4", "LX_GameTextText6",
+    static const LevelLadder ladder{2000, {"LX_GameTones", "LX_GameTextText4", "LX_GameTextText", "LX_GameTextText2", "LX_GameTextText6",
                                            "LX_GameTextText7", "LX_GameTextText10", "LX_GameTextText3", "LX_GameTextText11",
                                            "LX_GameTextText8", "LX_GameTextText9", "LX_GameTextText5"}};
     return ladder;
@@ -63,11 +65,11 @@ void LevelUnlock::startUp() {
 
 LevelScript::LevelScript()
     : LevelUnlock(matchingLadder(), {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8, &Button9,
-                                     &Button10, &Button11, &Button12}) {}
+                                     &Button10, &Button11, &Button12, &Button13, &Button14}) {}
 
 LevelScriptS::LevelScriptS()
     : LevelUnlock(textTextLadder(), {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8, &Button9,
-                                     &Button10, &Button11}) {}
+                                     &Button10, &Button11, &Button12}) {}
 
 LevelScriptT::LevelScriptT() : LevelUnlock(wordLadder(), {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7}) {}
 
@@ -77,11 +79,12 @@ LevelScriptT::LevelScriptT() : LevelUnlock(wordLadder(), {&Button2, &Button3, &B
 ZY_REGISTER(LevelScript, ZY_LEVEL_BUTTON(LevelScript, 2), ZY_LEVEL_BUTTON(LevelScript, 3), ZY_LEVEL_BUTTON(LevelScript, 4),
             ZY_LEVEL_BUTTON(LevelScript, 5), ZY_LEVEL_BUTTON(LevelScript, 6), ZY_LEVEL_BUTTON(LevelScript, 7),
             ZY_LEVEL_BUTTON(LevelScript, 8), ZY_LEVEL_BUTTON(LevelScript, 9), ZY_LEVEL_BUTTON(LevelScript, 10),
-            ZY_LEVEL_BUTTON(LevelScript, 11), ZY_LEVEL_BUTTON(LevelScript, 12))
+            ZY_LEVEL_BUTTON(LevelScript, 11), ZY_LEVEL_BUTTON(LevelScript, 12), ZY_LEVEL_BUTTON(LevelScript, 13),
+            ZY_LEVEL_BUTTON(LevelScript, 14))
 ZY_REGISTER(LevelScriptS, ZY_LEVEL_BUTTON(LevelScriptS, 2), ZY_LEVEL_BUTTON(LevelScriptS, 3),
             ZY_LEVEL_BUTTON(LevelScriptS, 4), ZY_LEVEL_BUTTON(LevelScriptS, 5), ZY_LEVEL_BUTTON(LevelScriptS, 6),
             ZY_LEVEL_BUTTON(LevelScriptS, 7), ZY_LEVEL_BUTTON(LevelScriptS, 8), ZY_LEVEL_BUTTON(LevelScriptS, 9),
-            ZY_LEVEL_BUTTON(LevelScriptS, 10), ZY_LEVEL_BUTTON(LevelScriptS, 11))
+            ZY_LEVEL_BUTTON(LevelScriptS, 10), ZY_LEVEL_BUTTON(LevelScriptS, 11), ZY_LEVEL_BUTTON(LevelScriptS, 12))
 ZY_REGISTER(LevelScriptT, ZY_LEVEL_BUTTON(LevelScriptT, 2), ZY_LEVEL_BUTTON(LevelScriptT, 3),
             ZY_LEVEL_BUTTON(LevelScriptT, 4), ZY_LEVEL_BUTTON(LevelScriptT, 5), ZY_LEVEL_BUTTON(LevelScriptT, 6),
             ZY_LEVEL_BUTTON(LevelScriptT, 7))

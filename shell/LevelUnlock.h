@@ -54,13 +54,14 @@ private:
 
 class LevelScript : public LevelUnlock {
 public:
-    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10, Button11, Button12;
+    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10, Button11, Button12, Button13,
+        Button14;
     LevelScript();
 };
 
 class LevelScriptS : public LevelUnlock {
 public:
-    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10, Button11;
+    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10, Button11, Button12;
     LevelScriptS();
 };
 

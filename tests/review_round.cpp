@@ -249,6 +249,14 @@ TEST_F(ReviewRoundScript, TheDueItemsArePlayedFromTheStartMenuAndEachAnswerIsSto
         "expect-text Canvas/Topics/Rows/Row(Clone)[0]/Topic \"字和拼音\"\n"
         "expect-text Canvas/Topics/Rows/Row(Clone)[0]/Seen \"4\"\n"
         "expect-text Canvas/Topics/Rows/Row(Clone)[1]/Topic \"日常詞語\"\n"
+        // The daily limit of new items is set here, and marked.
+        "expect-active Canvas/NewPerDay/Some/Mark true\n"
+        "click Canvas/NewPerDay/Few\n"
+        "frames 2\n"
+        "expect-pref ReviewNewPerDay 5\n"
+        "expect-active Canvas/NewPerDay/Few/Mark true\n"
+        "expect-active Canvas/NewPerDay/Some/Mark false\n"
+        "expect-count Canvas/Topics/Rows/Row(Clone) 4\n"
         "click Canvas/Buttons/Export\n",
         "words and the page");
     ASSERT_FALSE(HasFailure());

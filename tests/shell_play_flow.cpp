@@ -211,7 +211,7 @@ TEST_F(PlayFlow, ARelaxedPaceSlowsOrStopsTheClockAndKeepsItsRecordsApart) {
         EXPECT_FLOAT_EQ(prefs->getFloat(c.recordKey, 0), 2500);
         EXPECT_EQ(prefs->hasKey("LX_Game1HighScore"), c.pace == 0) << "a relaxed record is not the level's record";
         ASSERT_TRUE(rt.world().loadSceneNow("LX_MenuMatching"));
-        run(std::string("frames 1\nexpect-interactable Canvas/Levels/Button2 ") + (c.pace == 0 ? "true" : "false") + "\n");
+        run(std::string("frames 1\nexpect-interactable Canvas/Levels/Button4 ") + (c.pace == 0 ? "true" : "false") + "\n");
     }
 }
 
@@ -266,7 +266,8 @@ TEST_F(PlayFlow, EndingPanelsSayWhatTheScoreDidToTheNextLevel) {
         // The button leads where the menu would let the player go.
         run("click " + panel + "/Buttons/Next\nseconds 2\nexpect-scene " + (words ? "LX_GameWord2" : "LX_Game11") + "\n");
         ASSERT_TRUE(rt.world().loadSceneNow(words ? "LX_WordMenu" : "LX_MenuMatching"));
-        run("frames 1\nexpect-interactable Canvas/Levels/Button2 true\n");
+        // The next level's button: the second of the word menu, the fourth of the pictures (after 注音).
+        run(std::string("frames 1\nexpect-interactable Canvas/Levels/") + (words ? "Button2" : "Button4") + " true\n");
     }
 }
 
@@ -386,8 +387,9 @@ TEST_F(PlayFlow, LevelMenusMarkThePassedLevels) {
     prefs->setFloat("LX_Game2RelaxedHighScore", 5000);  // relaxed records pass nothing
     prefs->setFloat("LX_GameWordHighScore", 600);
     ASSERT_TRUE(rt.world().loadSceneNow("LX_MenuMatching"));
-    run("frames 1\nexpect-active Canvas/Levels/Button1/Passed true\nexpect-active Canvas/Levels/Button2/Passed false\n"
-        "expect-active Canvas/Levels/Button3/Passed false\n");
+    // 動物 and 數字和時間 come after the two 注音 levels.
+    run("frames 1\nexpect-active Canvas/Levels/Button3/Passed true\nexpect-active Canvas/Levels/Button4/Passed false\n"
+        "expect-active Canvas/Levels/Button5/Passed false\nexpect-active Canvas/Levels/Button1/Passed false\n");
     ASSERT_TRUE(rt.world().loadSceneNow("LX_WordMenu"));
     run("frames 1\nexpect-active Canvas/Levels/Button1/Passed true\nexpect-active Canvas/Levels/Button2/Passed false\n");
 }
@@ -457,6 +459,13 @@ TEST_F(PlayFlow, TheStartMenuPanelsStoreThePaceAndTheAdsSwitchAndPageThroughTheN
         "click Canvas/SettingsPanel/Box/Options/Off\nframes 1\nexpect-pref PlayPace 2\n"
         "expect-active Canvas/SettingsPanel/Box/Options/Normal/Mark false\n"
         "expect-active Canvas/SettingsPanel/Box/Options/Off/Mark true\n"
+        // No annotation and the text face until the player picks another.
+        "expect-active Canvas/SettingsPanel/Box/Annotation/Off/Mark true\nexpect-active Canvas/SettingsPanel/Box/Face/Hei/Mark true\n"
+        "click Canvas/SettingsPanel/Box/Annotation/Zhuyin\nclick Canvas/SettingsPanel/Box/Face/Kai\nframes 1\n"
+        "expect-pref Annotation 2\nexpect-pref TextFace 1\nexpect-active Canvas/SettingsPanel/Box/Annotation/Off/Mark false\n"
+        "expect-active Canvas/SettingsPanel/Box/Annotation/Zhuyin/Mark true\nexpect-active Canvas/SettingsPanel/Box/Face/Kai/Mark true\n"
+        "click Canvas/SettingsPanel/Box/Annotation/Pinyin\nframes 1\nexpect-pref Annotation 3\n"
+        "expect-active Canvas/SettingsPanel/Box/Annotation/Zhuyin/Mark false\n"
         "expect-active Canvas/SettingsPanel/Box/HouseAds/On/Mark true\n"
         "click Canvas/SettingsPanel/Box/HouseAds/Off\nframes 1\nexpect-pref HouseAds 0\n"
         "expect-active Canvas/SettingsPanel/Box/HouseAds/On/Mark false\n"

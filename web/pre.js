@@ -168,6 +168,19 @@ function ziyouLoadFont() {
     .catch(function (e) { ziyouState.font = 'first'; console.warn('the larger font is not available (' + e + ')'); });
 }
 
+// The learner's face (楷書), cut to the content's characters: fetched when the player first chooses
+// it, since it is larger than the whole first screen.
+function ziyouLoadKai() {
+  fetch('fonts/kai.otf')
+    .then(function (r) { if (!r.ok) throw r.status; return r.arrayBuffer(); })
+    .then(function (b) {
+      FS.writeFile('/fonts/kai.otf', new Uint8Array(b));
+      _ziyou_font_arrived();
+      ziyouState.kai = 'ready';
+    })
+    .catch(function (e) { ziyouState.kai = 'failed'; console.warn('the Kai face is not available (' + e + ')'); });
+}
+
 // After the first scene is up: what it does not need comes now.
 function ziyouStarted() {
   ziyouState.started = true;

@@ -39,7 +39,8 @@ with open(os.path.join(build, 'index.html'), 'w', encoding='utf-8') as fh:
     fh.write(page)
 
 FIRST = ['index.html', files['index.js'], files['index.wasm'], files['index.data']]  # what the first screen waits for
-LATER = ['speech-worker.js', 'speech/espeak-ng.js', 'speech/cmn.bin', 'speech/cmn.json', 'fonts/tc-more.otf', 'fonts/tc-more-bold.otf']
+LATER = ['speech-worker.js', 'speech/espeak-ng.js', 'speech/cmn.bin', 'speech/cmn.json', 'fonts/tc-more.otf', 'fonts/tc-more-bold.otf',
+         'fonts/kai.otf']
 NOTICES = ['LICENSE', 'licences/index.html', 'source/index.html']
 SERVED = FIRST + LATER + NOTICES + ['sw.js', 'manifest.webmanifest', 'icon.svg']
 

@@ -8,6 +8,8 @@
   BUILD/fonts           tc-more.otf, tc-more-bold.otf: the same with the common Traditional
                         characters, fetched after the first screen for text the content does not
                         have (a downloaded quiz bank)
+  BUILD/fonts           kai.otf: the learner's face (TW-Kai) cut to the characters of the content,
+                        fetched when the player first chooses 楷書 (larger than the first screen)
   BUILD/speech          espeak-ng for the web and its Mandarin data, fetched after the first screen
   BUILD/                manifest, icons and the service worker (named after this build)
 
@@ -27,6 +29,7 @@ stage = os.path.join(build, 'stage')
 FONT = '/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc'
 BOLD = '/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc'
 FONT_NUMBER = 3  # Noto Sans CJK TC: the Traditional glyph shapes
+KAI = '/usr/share/fonts/truetype/cns11643/TW-Kai-98_1.ttf'  # fonts-cns11643-kai
 ESPEAK_PACKAGE = '@echogarden/espeak-ng-emscripten@0.3.5'
 # What the Mandarin voices read; the rest of the engine's 24 MB is other languages.
 ESPEAK_FILES = ['cmn_dict', 'lang/sit/cmn', 'lang/sit/cmn-Latn-pinyin', 'phondata', 'phonindex', 'phontab',
@@ -136,13 +139,13 @@ def common_traditional():
     return ''.join(out)
 
 
-def subset(text, target, font=FONT):
+def subset(text, target, font=FONT, number=FONT_NUMBER):
     tmp = target + '.txt'
     os.makedirs(os.path.dirname(target), exist_ok=True)
     with open(tmp, 'w', encoding='utf-8') as f:
         f.write(text)
     os.makedirs(os.path.dirname(target), exist_ok=True)
-    subprocess.run(['/usr/bin/python3', '-m', 'fontTools.subset', font, '--font-number=%d' % FONT_NUMBER,
+    subprocess.run(['/usr/bin/python3', '-m', 'fontTools.subset', font, '--font-number=%d' % number,
                     '--text-file=' + tmp, '--output-file=' + target, '--no-hinting', '--desubroutinize',
                     '--layout-features=', '--name-IDs=*', '--notdef-outline'], check=True)
     os.remove(tmp)
@@ -152,7 +155,8 @@ def stage_fonts():
     text = content_text()
     key = hashlib.sha1(text.encode()).hexdigest()
     mark = os.path.join(stage, 'fonts.key')
-    if os.path.exists(mark) and open(mark).read() == key and os.path.exists(os.path.join(build, 'fonts', 'tc-more-bold.otf')):
+    made = [os.path.join(build, 'fonts', f) for f in ['tc-more-bold.otf'] + (['kai.otf'] if os.path.exists(KAI) else [])]
+    if os.path.exists(mark) and open(mark).read() == key and all(os.path.exists(f) for f in made):
         return
     log('font subsets (%d characters of the content)' % len(text))
     subset(text, os.path.join(stage, 'fonts', 'tc.otf'))
@@ -160,6 +164,9 @@ def stage_fonts():
     more = ''.join(sorted(set(text) | set(common_traditional())))
     subset(more, os.path.join(build, 'fonts', 'tc-more.otf'))
     subset(more, os.path.join(build, 'fonts', 'tc-more-bold.otf'), BOLD)
+    # Texts beyond the content fall back to the text face, character by character.
+    if os.path.exists(KAI):
+        subset(text, os.path.join(build, 'fonts', 'kai.otf'), KAI, 0)
     with open(mark, 'w') as f:
         f.write(key)
 

@@ -21,6 +21,21 @@ std::string ProgressPage::topicOf(const LearnItem& item) const {
 }
 
 void ProgressPage::startUp() {
+    showTotals();
+    drawChart();
+    fillTopics();
+}
+
+void ProgressPage::Refresh() {
+    showTotals();
+    // The rows are made again.
+    if (SceneObject* rows = topicRows.get())
+        for (SceneObject* row : rows->children())
+            if (row != rowTemplate.get()) world().destroy(row);
+    fillTopics();
+}
+
+void ProgressPage::showTotals() {
     Learning& learning = runtime().use<Learning>();
     int32_t seen = 0, learned = 0, due = 0;
     for (const TopicProgress& t : learning.progressByTopic([this](const LearnItem& i) { return topicOf(i); })) {
@@ -39,8 +54,6 @@ void ProgressPage::startUp() {
     for (const LearningDay& d : learning.history(days)) reviews += d.reviews, right += d.right;
     set(accuracyText, reviews == 0 ? "—" : std::to_string((right * 100 + reviews / 2) / reviews) + "%");
     if (Text* t = emptyText.get()) t->object().setActive(seen == 0);
-    drawChart();
-    fillTopics();
 }
 
 void ProgressPage::drawChart() {
@@ -145,6 +158,7 @@ ZY_REGISTER(ProgressPage,
             child(&ProgressPage::rowTemplate, "Learned", &ProgressPage::rowLearned),
             child(&ProgressPage::rowTemplate, "Due", &ProgressPage::rowDue),
             child(&ProgressPage::barTemplate, "Right", &ProgressPage::barRight),
+            op("Refresh", &ProgressPage::Refresh),
             op("Export", &ProgressPage::Export))
 
 }  // namespace zy

@@ -49,12 +49,15 @@ public:
     Part<SceneObject> barRight;
 
     void startUp() override;
+    // The totals and the topics again (after the daily limit of new items changed).
+    void Refresh();
     void Export();
 
     // The topic of an item's level; the levels no row names share otherTopic.
     std::string topicOf(const LearnItem& item) const;
 
 private:
+    void showTotals();
     void drawChart();
     void fillTopics();
 };

@@ -142,7 +142,8 @@ void SdlRenderer::drawText(const Text& txt, const Transform& t) {
     if (px < 1) return;
     int wrap = txt.wrap ? std::max(1, static_cast<int>(std::floor(area.dst.w))) : 0;
     float ax = txt.alignX(), ay = txt.alignY();
-    const Texture* tex = text(txt.text, px, wrap, txt.bold, ax);
+    const int fitH = static_cast<int>(std::floor(area.dst.h));
+    const Texture* tex = text(txt.text, px, wrap, txt.bold, ax, lookOf(txt.annotation), fitH, txt.readIn, txt.readAt);
     if (!tex) return;
     SDL_FPoint pivot{area.dst.x + area.center.x, area.dst.y + area.center.y};
     Placed p;
@@ -160,7 +161,7 @@ void SdlRenderer::drawTextMesh(const TextMesh& mesh, const Transform& t) {
     int px = static_cast<int>(std::lround(mesh.fontSize * box_.scale * std::fabs(t.lossyScale().y)));
     if (px < 1) return;
     float ax = mesh.anchorX();
-    const Texture* tex = text(mesh.text, px, 0, false, ax);
+    const Texture* tex = text(mesh.text, px, 0, false, ax, {Annotation::None, style_});
     if (!tex) return;
     Vec2 at = box_.toOutput(t.position().xy());
     Placed p;

@@ -65,6 +65,7 @@ private:
     HouseAds* houseAds_ = nullptr;
     bool withAds_ = true;
     bool fontArrived_ = false;
+    bool kaiAsked_ = false;  // the learner's face is fetched once the player first chooses it
     double last_ = 0;
     std::vector<double> work_, intervals_;
 };
