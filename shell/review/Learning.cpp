@@ -15,8 +15,6 @@ namespace {
 
 constexpr int64_t kDay = 86400;
 
-bool is(std::string_view a, const char* b) { return a == b; }
-
 // Commas, quotes and line breaks are quoted; a leading = + - @ would be a formula to a spreadsheet.
 std::string csvField(const std::string& text) {
     std::string out = text;
