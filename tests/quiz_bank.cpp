@@ -200,6 +200,32 @@ TEST_F(QuizBank, AVideoIsNotStoredAndWarnsWithTheQuestionReadSoFar) {
     }
 }
 
+// A question, follow-up or answer longer than a card could want is cut to its first characters
+// (whole ones), with a warning at its line; the rest of the bank is read as written.
+TEST_F(QuizBank, OverlongTextsAreCutWithAWarningAtTheirLine) {
+    const std::string longQuestion = std::string(200000, 'q') + "字";
+    const std::string longAnswer(kMaxBankAnswerChars - 1, 'a');
+    const std::string xml = "<b>\n<record>\n<Question>" + longQuestion + "</Question>\n<Followup>" +
+                            std::string(kMaxBankQuestionChars - 1, 'f') + "字字</Followup>\n<Answers>\n"
+                            "<Answer correct=\"True\" sound=\"\">" + longAnswer + "字字字</Answer>\n"
+                            "<Answer correct=\"False\" sound=\"\">" + std::string(kMaxBankAnswerChars, 'n') + "</Answer>\n"
+                            "</Answers></record>\n</b>";
+    BankLoad r = load(xml);
+    ASSERT_TRUE(r.loaded()) << r.error;
+    const Question& q = (*r.questions)[0];
+    EXPECT_EQ(q.question, std::string(kMaxBankQuestionChars, 'q'));
+    EXPECT_EQ(q.followup, std::string(kMaxBankQuestionChars - 1, 'f') + "字");
+    ASSERT_EQ(q.answers.size(), 2u);
+    EXPECT_EQ(q.answers[0].answer, longAnswer + "字");
+    EXPECT_EQ(q.answers[1].answer, std::string(kMaxBankAnswerChars, 'n')) << "as long as allowed is kept whole";
+    std::vector<std::string> warnings;
+    for (auto& l : log.lines()) warnings.push_back(l.message);
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "Question bank, line 3: the Question is 200001 characters long; only its first 1000 are kept",
+                            "Question bank, line 4: the Followup is 1001 characters long; only its first 1000 are kept",
+                            "Question bank, line 6: the Answer is 202 characters long; only its first 200 are kept"}));
+}
+
 TEST_F(QuizBank, MoreAnswersThanAnswerObjectsWarnsWithTheNumberNeeded) {
     auto answers = [](int count, bool commentFirst = false) {
         std::string s = "<Answers>";

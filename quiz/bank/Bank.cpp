@@ -22,10 +22,6 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-size_t lineAt(std::string_view text, size_t offset) {
-    if (offset > text.size()) return 0;
-    return 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-}
 
 // Resources do not remember misses, and a bank tends to name the same few files many times.
 template <class T>
@@ -57,7 +53,7 @@ private:
 class Builder {
 public:
     Builder(std::string_view text, Resources& resources, const BankOptions& options)
-        : text_(text), options_(options), sprites_(resources, "Images/"), sounds_(resources, "Sounds/") {}
+        : text_(text), lines_(text), options_(options), sprites_(resources, "Images/"), sounds_(resources, "Sounds/") {}
 
     BankLoad run() {
         BankLoad out;
@@ -93,8 +89,21 @@ public:
     }
 
 private:
+    // The text of a Question, Followup or Answer, cut to what the game takes.
+    std::string boundedText(const XmlNode& element, const char* what, size_t maxChars) {
+        std::string text = element.text();
+        size_t chars = bankTextChars(text);
+        if (cutBankText(text, maxChars)) {
+            size_t line = lines_.lineAt(element.offset());
+            Log::warning("Question bank, " + (line ? "line " + std::to_string(line) + ": " : std::string()) + "the " +
+                         what + " is " + std::to_string(chars) + " characters long; only its first " +
+                         std::to_string(maxChars) + " are kept");
+        }
+        return text;
+    }
+
     bool fail(const XmlNode& at, std::string message) {
-        size_t line = lineAt(text_, at.offset());
+        size_t line = lines_.lineAt(at.offset());
         failure_ = line ? "line " + std::to_string(line) + ": " + message : std::move(message);
         return false;
     }
@@ -118,9 +127,9 @@ private:
     bool readRecordChild(const XmlNode& child, Question& q) {
         std::string name = child.name();
         if (name == "Question") {
-            q.question = child.text();
+            q.question = boundedText(child, "Question", kMaxBankQuestionChars);
         } else if (name == "Followup") {
-            q.followup = child.text();
+            q.followup = boundedText(child, "Followup", kMaxBankQuestionChars);
         } else if (name == "Audio") {
             q.audio = sounds_(child.text());
         } else if (name == "Image") {
@@ -157,7 +166,7 @@ private:
 
     bool readAnswer(const XmlNode& node, size_t k, Answer& a) {
         largestAnswerPosition_ = std::max(largestAnswerPosition_, k);
-        a.answer = node.text();
+        a.answer = boundedText(node, "Answer", kMaxBankAnswerChars);
         size_t attributes = node.attributeCount();
         if (attributes >= 1) {
             std::string value = node.attributeValue(0);
@@ -175,6 +184,7 @@ private:
     }
 
     std::string_view text_;
+    BankLines lines_;
     const BankOptions& options_;
     Lookup<Sprite> sprites_;
     Lookup<AudioClip> sounds_;
@@ -183,6 +193,31 @@ private:
 };
 
 }  // namespace
+
+size_t bankTextChars(std::string_view text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+bool cutBankText(std::string& text, size_t maxChars) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (chars++ == maxChars) {
+            text.resize(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+BankLines::BankLines(std::string_view text) : size_(text.size()) {
+    for (size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) newlines_.push_back(i);
+}
+
+size_t BankLines::lineAt(size_t offset) const {
+    if (offset > size_) return 0;
+    return 1 + static_cast<size_t>(std::lower_bound(newlines_.begin(), newlines_.end(), offset) - newlines_.begin());
+}
 
 std::optional<int> parseBankWholeNumber(std::string_view text) {
     std::string_view s = trimmed(text);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quiz/bank/Question.h"
 
@@ -41,6 +42,28 @@ struct BankLoad {
 // missing or leads outside the content folder leaves the field empty, without a message. Failures
 // are logged as errors, the video and answer-object notes as warnings.
 BankLoad loadBank(std::string_view xmlText, Resources& resources, const BankOptions& options = {});
+
+// The most characters (code points) a question or follow-up, and an answer, may hold: more than a
+// card shows, far less than what would stall the text's layout. Longer ones are cut to this, with a
+// warning naming the line.
+inline constexpr size_t kMaxBankQuestionChars = 1000;
+inline constexpr size_t kMaxBankAnswerChars = 200;
+// Characters of UTF-8 text (lead bytes).
+size_t bankTextChars(std::string_view text);
+// Cuts text to its first maxChars characters; false when it was not longer.
+bool cutBankText(std::string& text, size_t maxChars);
+
+// Line numbers of byte offsets in one text, each in logarithmic time after one pass over it.
+class BankLines {
+public:
+    explicit BankLines(std::string_view text);
+    // 1-based; 0 for an offset outside the text (npos, say).
+    size_t lineAt(size_t offset) const;
+
+private:
+    size_t size_;
+    std::vector<size_t> newlines_;
+};
 
 // Whole numbers as banks write them: optional white space, an optional sign, decimal digits,
 // optional white space; within the 32-bit range.

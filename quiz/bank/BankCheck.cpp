@@ -33,7 +33,7 @@ std::optional<std::string_view> miscased(std::string_view name, const Names& kno
 
 class Checker {
 public:
-    Checker(std::string_view text, Resources& resources) : text_(text), resources_(resources) {}
+    Checker(std::string_view text, Resources& resources) : text_(text), lines_(text), resources_(resources) {}
 
     std::vector<BankProblem> run() {
         std::string error;
@@ -55,11 +55,15 @@ public:
     }
 
 private:
-    size_t lineAt(size_t offset) const {
-        if (offset > text_.size()) return 0;
-        return 1 + static_cast<size_t>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-    }
+    size_t lineAt(size_t offset) const { return lines_.lineAt(offset); }
     size_t lineOf(const XmlNode& n) const { return lineAt(n.offset()); }
+
+    void checkLength(const XmlNode& element, const std::string& what, size_t maxChars) {
+        size_t chars = bankTextChars(element.text());
+        if (chars > maxChars)
+            add(lineOf(element), "the " + what + " is " + std::to_string(chars) + " characters long; the game keeps only its first " +
+                                     std::to_string(maxChars));
+    }
     void add(size_t line, std::string message) { problems_.push_back({line, std::move(message)}); }
 
     // "Record" anywhere is a question lost; an explicit stack keeps deep documents off the call stack.
@@ -86,6 +90,8 @@ private:
                 std::string value = child.text();
                 if (!parseBankWholeNumber(value))
                     add(lineOf(child), name + " '" + value + "' is not a whole number (write digits, such as 100)");
+            } else if (name == "Question" || name == "Followup") {
+                checkLength(child, name, kMaxBankQuestionChars);
             } else if (name == "Image") {
                 checkFile(child, "Images/", child.text(), "picture");
             } else if (name == "Audio") {
@@ -111,6 +117,7 @@ private:
                 continue;
             }
             anyAnswer = true;
+            checkLength(node, "Answer", kMaxBankAnswerChars);
             size_t count = node.attributeCount();
             std::optional<bool> correct = parseBankCorrectness(node.attributeValue(0));
             if (count >= 1 && !correct) {
@@ -166,6 +173,7 @@ private:
     }
 
     std::string_view text_;
+    BankLines lines_;
     Resources& resources_;
     std::map<std::string, std::string> verdicts_;  // path → problem, empty when fine
     std::vector<BankProblem> problems_;

@@ -452,6 +452,7 @@ const DesktopRenderer::Texture* DesktopRenderer::picture(const Sprite& sprite, f
 }
 
 const DesktopRenderer::Texture* DesktopRenderer::text(std::string_view s, int px, int wrap, bool bold, float alignX) {
+    s = drawnText(s);
     if (s.empty() || !textReady()) return nullptr;
     px = std::clamp(px, 1, kMaxPixelSize);
     int align = wrappedAlign(alignX);
