@@ -642,6 +642,36 @@ TEST_F(PrefsSqlite, AFailedSaveIsLoggedToldOnceAndKeptForTheSession) {
 }
 
 
+// A full disk at the start: the write-ahead log's index cannot be made, yet the file reads. The
+// stored records show, read-only, and the player is told that nothing is saved.
+TEST_F(PrefsSqlite, AFullDiskAtTheStartStillShowsTheStoredRecords) {
+    {
+        auto prefs = SqlitePrefs::open(file);
+        ASSERT_NE(prefs, nullptr);
+        ASSERT_TRUE(prefs->setFloat("LX_Game1HighScore", 1234));
+        ASSERT_TRUE(prefs->setFloat("SoundVolume", 0.5f));
+    }
+    ASSERT_FALSE(fs::exists(file.string() + "-shm"));
+    log.clear();
+    std::unique_ptr<SqlitePrefs> prefs;
+    std::vector<std::string> told;
+    {
+        FileSizeLimit full(static_cast<rlim_t>(fs::file_size(file)));
+        prefs = SqlitePrefs::open(file);
+        ASSERT_NE(prefs, nullptr) << "the records are lost for the session: " << (log.lines().empty() ? "" : log.lines().back().message);
+        prefs->onCannotSave([&](const std::string& why) { told.push_back(why); });
+        EXPECT_TRUE(prefs->readOnly());
+        EXPECT_EQ(prefs->getFloat("LX_Game1HighScore", 0), 1234);
+        EXPECT_EQ(prefs->getFloat("SoundVolume", 1), 0.5f);
+        EXPECT_FALSE(prefs->setFloat("LX_Game1HighScore", 2000));
+        EXPECT_EQ(prefs->getFloat("LX_Game1HighScore", 0), 2000) << "kept for the session";
+    }
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_TRUE(log.contains("showing the 2 stored records")) << (log.lines().empty() ? "" : log.lines().back().message);
+    prefs.reset();
+    EXPECT_EQ(rawQuery(file, "SELECT value FROM prefs WHERE key = 'LX_Game1HighScore'"), std::vector<std::string>{"1234.0"});
+}
+
 // ---- Killed while writing -----------------------------------------------------------------------
 
 constexpr int kKillKeys = 16;

@@ -220,9 +220,12 @@ struct SqlitePrefsOpener {
         sqlite3* db = nullptr;
         Attempt a = openReadOnly(prefs.file_, false, db);
         std::error_code ec;
-        // Reading a WAL database needs its shared-memory index, which a read-only folder cannot
-        // take. Without a -wal, nothing is missed by reading the file as it stands.
-        if (a.outcome == Outcome::CannotWrite && !fs::exists(withSuffix(prefs.file_, "-wal"), ec)) {
+        // Reading a WAL database needs its shared-memory index, which a read-only folder or a full
+        // disk cannot take. Without a -wal, nothing is missed by reading the file as it stands.
+        // An empty one, as a failed open on a full disk leaves, holds nothing either.
+        fs::path wal = withSuffix(prefs.file_, "-wal");
+        bool logged = fs::exists(wal, ec) && !(fs::file_size(wal, ec) == 0 && !ec);
+        if ((a.outcome == Outcome::CannotWrite || a.outcome == Outcome::Failed) && !logged) {
             sqlite3_close_v2(db);
             db = nullptr;
             a = openReadOnly(prefs.file_, true, db);
@@ -310,9 +313,12 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::open(const std::filesystem::path& file
                          aside.string() + " and started afresh");
             a = SqlitePrefsOpener::attempt(*prefs);
         }
+        // A full disk, or a lock that outlasts the wait, may still leave the file readable: its
+        // records show, read-only, rather than none at all.
+        bool stored = fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0 && !ec;
         if (a.outcome == Outcome::CannotWrite && !fs::exists(file, ec)) {
             a.outcome = Outcome::Failed;
-        } else if (a.outcome == Outcome::CannotWrite) {
+        } else if (a.outcome == Outcome::CannotWrite || (a.outcome == Outcome::Failed && stored)) {
             SqlitePrefsOpener::close(*prefs);
             std::string notWritable = a.why;
             a = SqlitePrefsOpener::readAll(*prefs);
