@@ -157,6 +157,17 @@ TEST_P(PrefsContract, DeleteRemovesOnlyThatKeyAndAbsentKeysDeleteFine) {
     EXPECT_EQ(prefs->getFloat("a", 5), 3);
 }
 
+// A record goes up only; a setting goes where it is set.
+TEST_P(PrefsContract, ARecordOnlyEverGoesUp) {
+    for (float v : {500.0f, 300.0f, 900.0f, 899.5f}) EXPECT_TRUE(prefs->raiseFloat("LX_Game1HighScore", v)) << v;
+    EXPECT_EQ(prefs->getFloat("LX_Game1HighScore", 0), 900);
+    EXPECT_TRUE(prefs->raiseFloat("LX_Game2HighScore", -5));
+    EXPECT_EQ(prefs->getFloat("LX_Game2HighScore", 0), -5) << "an absent record takes any value";
+    EXPECT_TRUE(prefs->setFloat("SoundVolume", 0.8f));
+    EXPECT_TRUE(prefs->setFloat("SoundVolume", 0.2f));
+    EXPECT_EQ(prefs->getFloat("SoundVolume", 1), 0.2f);
+}
+
 TEST_P(PrefsContract, AnEmptyViewNamesTheEmptyKey) {
     ASSERT_TRUE(prefs->setFloat(std::string_view(), 6.0f));
     EXPECT_TRUE(prefs->hasKey(""));
@@ -231,6 +242,22 @@ TEST_F(PrefsSqlite, AWriteIsVisibleToAnotherConnectionAsSoonAsItReturns) {
     }
     ASSERT_TRUE(writer->deleteKey("score"));
     EXPECT_FALSE(reader->hasKey("score"));
+}
+
+// Two games on one file, the first started earlier: whichever stores last, the higher record
+// stays, decided by the file, and a game that could not save keeps its own record for the session.
+TEST_F(PrefsSqlite, OfTwoGamesOnOneFileTheHigherRecordStays) {
+    auto earlier = SqlitePrefs::open(file);
+    auto later = SqlitePrefs::open(file);
+    ASSERT_TRUE(earlier && later);
+    EXPECT_EQ(earlier->getFloat("LX_Game1HighScore", 0), 0) << "as the earlier game read it at its start";
+    ASSERT_TRUE(later->raiseFloat("LX_Game1HighScore", 900));
+    ASSERT_TRUE(earlier->raiseFloat("LX_Game1HighScore", 500));
+    EXPECT_EQ(earlier->getFloat("LX_Game1HighScore", 0), 900);
+    EXPECT_EQ(rawQuery(file, "SELECT value FROM prefs WHERE key = 'LX_Game1HighScore'"), std::vector<std::string>{"900.0"});
+    rawQuery(file, "UPDATE prefs SET value = 'many' WHERE key = 'LX_Game1HighScore'");
+    ASSERT_TRUE(earlier->raiseFloat("LX_Game1HighScore", 50));
+    EXPECT_EQ(later->getFloat("LX_Game1HighScore", 0), 50) << "text in place of a number is no record";
 }
 
 TEST_F(PrefsSqlite, KeysAreStoredVerbatimOneRowEach) {

@@ -22,6 +22,10 @@ public:
     virtual bool setFloat(std::string_view key, float value) = 0;
     // Deleting an absent key succeeds; false as for setFloat when the deletion will not last.
     virtual bool deleteKey(std::string_view key) = 0;
+    // A record, which only ever goes up: stores value unless the store holds a larger one, whatever
+    // another process wrote meanwhile. Read the key afterwards for the record. False as setFloat.
+    // The default reads and then writes, for stores that no one else shares.
+    virtual bool raiseFloat(std::string_view key, float value);
 
     // A store whose values will not outlast this session (a read-only file, a full disk, no file at
     // all) says so once: the first reason goes to the handler, at once or as soon as one is set.

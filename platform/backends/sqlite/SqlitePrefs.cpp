@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -201,6 +202,10 @@ struct SqlitePrefsOpener {
             {&prefs.upsert_,
              "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value"},
             {&prefs.delete_, "DELETE FROM prefs WHERE key = ?1"},
+            // A value that is not a number is no record to keep.
+            {&prefs.raise_,
+             "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = CASE WHEN "
+             "typeof(value) IN ('real', 'integer') AND value >= excluded.value THEN value ELSE excluded.value END"},
         };
         for (auto& s : statements) {
             rc = sqlite3_prepare_v3(prefs.db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
@@ -276,7 +281,7 @@ struct SqlitePrefsOpener {
     }
 
     static void close(SqlitePrefs& prefs) {
-        for (sqlite3_stmt** s : {&prefs.select_, &prefs.upsert_, &prefs.delete_}) {
+        for (sqlite3_stmt** s : {&prefs.select_, &prefs.upsert_, &prefs.raise_, &prefs.delete_}) {
             sqlite3_finalize(*s);
             *s = nullptr;
         }
@@ -356,6 +361,10 @@ void SqlitePrefs::keepForSession(std::string_view key, std::optional<float> valu
 
 float SqlitePrefs::getFloat(std::string_view key, float defaultValue) const {
     std::lock_guard lock(mutex_);
+    return getUnlocked(key, defaultValue);
+}
+
+float SqlitePrefs::getUnlocked(std::string_view key, float defaultValue) const {
     if (auto it = session_.find(key); it != session_.end()) return it->second.value_or(defaultValue);
     if (!db_) return defaultValue;
     sqlite3_reset(select_);
@@ -377,6 +386,10 @@ float SqlitePrefs::getFloat(std::string_view key, float defaultValue) const {
 
 bool SqlitePrefs::hasKey(std::string_view key) const {
     std::lock_guard lock(mutex_);
+    return hasUnlocked(key);
+}
+
+bool SqlitePrefs::hasUnlocked(std::string_view key) const {
     if (auto it = session_.find(key); it != session_.end()) return it->second.has_value();
     if (!db_) return false;
     sqlite3_reset(select_);
@@ -388,7 +401,11 @@ bool SqlitePrefs::hasKey(std::string_view key) const {
     return rc == SQLITE_ROW;
 }
 
-bool SqlitePrefs::setFloat(std::string_view key, float value) {
+bool SqlitePrefs::setFloat(std::string_view key, float value) { return store(upsert_, key, value, false); }
+
+bool SqlitePrefs::raiseFloat(std::string_view key, float value) { return store(raise_, key, value, true); }
+
+bool SqlitePrefs::store(sqlite3_stmt* statement, std::string_view key, float value, bool raise) {
     if (std::isnan(value)) {
         Log::error("Preference '" + std::string(key) + "' not stored: the value is NaN");
         return false;
@@ -396,18 +413,22 @@ bool SqlitePrefs::setFloat(std::string_view key, float value) {
     std::string refused;
     {
         std::lock_guard lock(mutex_);
+        // A record this session could not save earlier goes to the file with this one.
+        if (auto it = session_.find(key); raise && it != session_.end() && it->second) value = std::max(value, *it->second);
         if (db_) {
-            sqlite3_reset(upsert_);
-            bindKey(upsert_, key);
-            sqlite3_bind_double(upsert_, 2, value);
-            int rc = sqlite3_step(upsert_);
+            sqlite3_reset(statement);
+            bindKey(statement, key);
+            sqlite3_bind_double(statement, 2, value);
+            int rc = sqlite3_step(statement);
             if (rc != SQLITE_DONE) refused = sqlite3_errmsg(db_);
-            sqlite3_reset(upsert_);
+            sqlite3_reset(statement);
             if (rc == SQLITE_DONE) {
                 if (auto it = session_.find(key); it != session_.end()) session_.erase(it);
                 return true;
             }
         }
+        // What this session keeps goes up too, from the record the file or the session holds.
+        if (raise && hasUnlocked(key)) value = std::max(value, getUnlocked(key, value));
         keepForSession(key, value);
     }
     if (refused.empty()) return false;  // read-only: said once, at open
