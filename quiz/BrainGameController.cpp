@@ -22,6 +22,7 @@
 #include "platform/ui/UiSelection.h"
 #include "quiz/BrainParts.h"
 #include "quiz/bank/Bank.h"
+#include "quiz/bank/BankCheck.h"
 
 namespace zy {
 
@@ -33,6 +34,7 @@ namespace {
 // What the error panel tells the player about a failed download; the tests run in this order.
 std::string downloadProblem(const std::string& error) {
     if (error.find("404") != std::string::npos) return "Question list can't be found (404)";
+    if (error.find("Failed: the response is larger than") != std::string::npos) return "Question list is too large (over 8 MB)";
     if (error.find("Host Not Found") != std::string::npos) return "Internet connection problem";
     if (error.find("Failed") != std::string::npos) return "Question list can't be found";
     return error;
@@ -147,16 +149,21 @@ Routine BrainGameController::StartGame() {
             const std::string& error = download->error();
             if (!error.empty()) {
                 Log::error("The question list at " + xmlWebAddress + " could not be downloaded: " + error);
-                if (SceneObject* panel = xmlLoadErrorCanvas.get()) {
-                    panel->setActive(true);
-                    if (Text* t = xmlLoadErrorText.get())
-                        t->text += downloadProblem(error);
-                    else
-                        Log::error("BrainGameController on '" + object().path() + "': the error panel '" +
-                                   panel->path() + "' has no text label 'Text'");
-                }
+                showLoadError(downloadProblem(error));
             }
-            if (!loadQuestionBank(download->text())) co_return;
+            // A page that is no bank, or a bank with nothing to ask, says why as the check would.
+            if (error.empty()) {
+                std::string unreadable;
+                if (!loadQuestionBank(download->text(), &unreadable) || questions->empty()) {
+                    if (unreadable.empty()) unreadable = firstBankProblem(download->text(), 0);
+                    if (unreadable.empty()) unreadable = "the bank has no questions";
+                    Log::error("The question list at " + xmlWebAddress + " cannot be played: " + unreadable);
+                    showLoadError("題庫讀不懂：" + unreadable);
+                    co_return;
+                }
+            } else if (!loadQuestionBank(download->text())) {
+                co_return;
+            }
         }
     }
 
@@ -199,11 +206,34 @@ void BrainGameController::SetQuestions(QuestionList setValue) {
 
 void BrainGameController::LoadXml(const std::string& xmlPath) { loadQuestionBank(xmlPath); }
 
-bool BrainGameController::loadQuestionBank(const std::string& xmlText) {
+void BrainGameController::showLoadError(const std::string& problem) {
+    SceneObject* panel = xmlLoadErrorCanvas.get();
+    if (!panel) return;
+    panel->setActive(true);
+    if (Text* t = xmlLoadErrorText.get())
+        t->text += problem;
+    else
+        Log::error("BrainGameController on '" + object().path() + "': the error panel '" + panel->path() +
+                   "' has no text label 'Text'");
+}
+
+std::string BrainGameController::firstBankProblem(const std::string& xmlText, size_t line) {
+    std::vector<BankProblem> problems = checkBank(xmlText, runtime().use<Resources>());
+    for (const BankProblem& p : problems)
+        if (line == 0 || p.line == line) return (p.line ? "line " + std::to_string(p.line) + ": " : std::string()) + p.message;
+    return {};
+}
+
+bool BrainGameController::loadQuestionBank(const std::string& xmlText, std::string* problem) {
     BankOptions options;
     options.answerObjects = answerObjects.size();
     BankLoad load = loadBank(xmlText, runtime().use<Resources>(), options);
     xmlRecords.clear();
+    if (problem && !load.loaded()) {
+        *problem = firstBankProblem(xmlText, load.errorLine);
+        // The loader's own words when the check puts it otherwise.
+        if (problem->empty()) *problem = load.error;
+    }
     // Not well-formed: nothing was built and the list in use stays.
     if (!load.questions) return false;
     questions = std::move(load.questions);

@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include <fstream>
+
 #include "platform/core/Log.h"
+#include "platform/services/ResourcePath.h"
 #include "platform/services/Resources.h"
 #include "platform/services/Xml.h"
 
@@ -72,6 +75,7 @@ public:
             out.recordsRead = i + 1;
             if (!readRecord(records[i], (*out.questions)[i])) {
                 out.status = BankStatus::Stopped;
+                out.errorLine = failedLine_;
                 out.error = "Question bank, record " + std::to_string(i + 1) + ": " + failure_;
                 Log::error(out.error);
                 return out;
@@ -104,6 +108,7 @@ private:
 
     bool fail(const XmlNode& at, std::string message) {
         size_t line = lines_.lineAt(at.offset());
+        failedLine_ = line;
         failure_ = line ? "line " + std::to_string(line) + ": " + message : std::move(message);
         return false;
     }
@@ -190,9 +195,37 @@ private:
     Lookup<AudioClip> sounds_;
     size_t largestAnswerPosition_ = 0;
     std::string failure_;
+    size_t failedLine_ = 0;
 };
 
 }  // namespace
+
+std::optional<std::string> readBankFile(const std::filesystem::path& root, std::string_view name, std::string* why) {
+    namespace fs = std::filesystem;
+    std::string cause;
+    auto refuse = [&](std::string c) -> std::optional<std::string> {
+        if (why) *why = std::move(c);
+        return std::nullopt;
+    };
+    if (!isSafeResourceName(name)) return refuse("the name must be a relative path inside the content folder");
+    std::optional<fs::path> file = resolveResource(root, name, &cause);
+    if (!file) return refuse(cause);
+    std::error_code ec;
+    if (!fs::exists(*file, ec)) return refuse("no such file in the content folder");
+    if (!fs::is_regular_file(*file, ec)) return refuse(file->string() + " is not a regular file");
+    std::uintmax_t size = fs::file_size(*file, ec);
+    auto tooLarge = [](std::uintmax_t n) { return "too large (" + std::to_string(n) + " bytes, limit 8 MB)"; };
+    if (!ec && size > kMaxBankBytes) return refuse(tooLarge(size));
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) return refuse("cannot open " + file->string());
+    std::string text(kMaxBankBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) return refuse("cannot read " + file->string());
+    text.resize(static_cast<size_t>(in.gcount()));
+    // It may have grown since its size was taken.
+    if (text.size() > kMaxBankBytes) return refuse(tooLarge(text.size()));
+    return text;
+}
 
 size_t bankTextChars(std::string_view text) {
     return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));

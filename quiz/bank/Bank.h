@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@ struct BankLoad {
     QuestionList questions;
     // The logged reason of the failure; empty when loaded.
     std::string error;
+    // The line the failure stands at, 0 when not known.
+    size_t errorLine = 0;
     // Records visited, the failing one included.
     size_t recordsRead = 0;
     // The N of the answer-object warning when it was logged, else 0.
@@ -42,6 +45,13 @@ struct BankLoad {
 // missing or leads outside the content folder leaves the field empty, without a message. Failures
 // are logged as errors, the video and answer-object notes as warnings.
 BankLoad loadBank(std::string_view xmlText, Resources& resources, const BankOptions& options = {});
+
+// A bank file is read whole, as a download is: no more than this.
+inline constexpr size_t kMaxBankBytes = size_t{8} << 20;
+// The text of the bank file `name` under the content folder `root` ("banks/動物.xml"), or nullopt
+// with *why: a name or a link that leads outside, not a regular file (a device, a FIFO), more than
+// kMaxBankBytes, unreadable.
+std::optional<std::string> readBankFile(const std::filesystem::path& root, std::string_view name, std::string* why);
 
 // The most characters (code points) a question or follow-up, and an answer, may hold: more than a
 // card shows, far less than what would stall the text's layout. Longer ones are cut to this, with a
