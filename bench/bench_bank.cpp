@@ -1,6 +1,7 @@
 // Cost of reading a large quiz bank: the loader's parse and build of every question, against a bare
 // pugixml parse that only walks the same records. The goal is a loader within twice the bare parse;
-// the ratio is printed after the run.
+// the ratio is printed after the run. The checker reads the same bank, each problem's line counted
+// once: it stays within a few times the loader, however large the bank (once it was quadratic).
 #include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>
@@ -15,6 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/services/Resources.h"
 #include "quiz/bank/Bank.h"
+#include "quiz/bank/BankCheck.h"
 
 using namespace zy;
 
@@ -69,6 +71,21 @@ void BM_LoaderParseAndBuild(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_LoaderParseAndBuild)->Unit(benchmark::kMillisecond);
+
+void BM_CheckerOnTheSameBank(benchmark::State& state) {
+    Log::setStderr(false);
+    const std::string& text = bankText();
+    Resources resources(ZIYOU_CONTENT_DIR);
+    size_t problems = 0;
+    for (auto _ : state) {
+        std::vector<BankProblem> found = checkBank(text, resources);
+        problems = found.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["problems"] = static_cast<double>(problems);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CheckerOnTheSameBank)->Unit(benchmark::kMillisecond);
 
 void BM_BarePugixmlWalk(benchmark::State& state) {
     const std::string& text = bankText();
@@ -126,6 +143,9 @@ public:
         if (loader == times_.end() || bare == times_.end() || bare->second <= 0) return;
         std::printf("loader %.2f ms, bare parse %.2f ms: %.2fx (goal: at most 2x)\n", loader->second, bare->second,
                     loader->second / bare->second);
+        if (auto checker = times_.find("BM_CheckerOnTheSameBank"); checker != times_.end() && loader->second > 0)
+            std::printf("checker %.2f ms: %.2fx the loader (goal: at most 4x)\n", checker->second,
+                        checker->second / loader->second);
     }
 
 private:

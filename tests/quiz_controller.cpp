@@ -514,6 +514,7 @@ TEST_F(Quiz, DownloadErrorsAreShownOnTheErrorPanelAndNoQuestionIsAsked) {
         {"Connection Failed", "Question list can't be found"},
         {"connection failed", "connection failed"},  // the tests are case-sensitive
         {"HTTP 503", "HTTP 503"},
+        {"Failed: the response is larger than 8388608 bytes", "Question list is too large (over 8 MB)"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.error);
