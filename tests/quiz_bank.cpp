@@ -81,9 +81,9 @@ TEST_F(QuizBank, DocumentsBecomeQuestionsByTheFormatsRules) {
          "<b><record><Question>  &lt;貓&gt; 叫<i>喵<u>喵</u></i> &amp; &#x5B57;<![CDATA[<汪>]]></Question>"
          "<Followup>\n 換行 \n</Followup></record></b>",
          {"「  <貓> 叫喵喵 & 字<汪>」 followup「\n 換行 \n」"}},
-        {"a blank record, and white space alone is no text",
+        {"a blank record, and white space is text as written, also alone",
          "<b><record/><record>\n  <Question>   </Question>\n</record></b>",
-         {"「」", "「」"}},
+         {"「」", "「   」"}},
         {"one answer per child node: a comment, a stray text and another element leave blank entries",
          "<b><record><Answers><Answer a='True' b=''>甲</Answer><Answer a='false' b=''>乙</Answer><!-- 備註 -->"
          "<Answer a=' False ' b=''>丙</Answer>旁白<Note>註</Note><Answer a='\ttRuE\n' b=''>丁</Answer></Answers>"

@@ -155,6 +155,12 @@ TEST_F(HostileBanks, EachIsNamedAtItsLine) {
         {"doctype", "<?xml version=\"1.0\"?>\n<!DOCTYPE bank [<!ENTITY a \"aaaa\">]>\n<bank>" + record("") + "</bank>", 2,
          "a DOCTYPE declaration", true},
         {"utf16", utf16, 1, "the file is saved as UTF-16; save it as UTF-8", false},
+        {"ampersand", "<bank>\n" + record("<Followup>魚 & 薯條</Followup>") + "</bank>", 2,
+         "not well-formed XML: column 58: a bare '&': write &amp;", false},
+        {"entity", "<bank>\n\n" + record("<Followup>&nbsp;</Followup>") + "</bank>", 3, "the entity &nbsp; is not one XML defines", false},
+        {"twice", "<bank>\n<record><Question>問</Question><Time>5</Time><Answers>\n<Answer correct=\"False\" correct=\"True\">對</Answer>"
+                  "</Answers></record></bank>",
+         3, "not well-formed XML: column 1: the attribute 'correct' is given twice", false},
         {"nul", "<bank>\n" + record("") + std::string("\n\0", 2) + "</bank>", 3, "a NUL byte", false},
     };
     for (const Case& c : cases) write(root / "banks" / (c.name + ".xml"), c.text);
