@@ -150,19 +150,21 @@ Routine BrainGameController::StartGame() {
             if (!error.empty()) {
                 Log::error("The question list at " + xmlWebAddress + " could not be downloaded: " + error);
                 showLoadError(downloadProblem(error));
+                co_return;  // nothing arrived to read
             }
             // A page that is no bank, or a bank with nothing to ask, says why as the check would.
-            if (error.empty()) {
+            {
                 std::string unreadable;
                 if (!loadQuestionBank(download->text(), &unreadable) || questions->empty()) {
                     if (unreadable.empty()) unreadable = firstBankProblem(download->text(), 0);
                     if (unreadable.empty()) unreadable = "the bank has no questions";
                     Log::error("The question list at " + xmlWebAddress + " cannot be played: " + unreadable);
+                    // The panel has room for three lines or so of it; the log keeps it whole.
+                    constexpr size_t kShownChars = 80;
+                    if (cutBankText(unreadable, kShownChars)) unreadable += "…";
                     showLoadError("題庫讀不懂：" + unreadable);
                     co_return;
                 }
-            } else if (!loadQuestionBank(download->text())) {
-                co_return;
             }
         }
     }

@@ -36,6 +36,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSelection.h"
 #include "quiz/BrainGameController.h"
+#include "quiz/bank/Bank.h"
 #include "shell/SceneLoader.h"
 
 namespace zy {
@@ -549,6 +550,9 @@ TEST_F(Quiz, ADownloadWithNothingToPlayShowsWhyOnTheErrorPanel) {
         {"NULs", std::string("<bank>\0\0\0</bank>", 16), "題庫讀不懂：line 1: "},
         {"UTF-16", utf16, "題庫讀不懂：line 1: "},
         {"a cut body", "<bank>\n" + record + "\n<record><Question>貓", "題庫讀不懂：line 3: not well-formed XML"},
+        // A long reason, cut to what the panel holds.
+        {"an entity", "<bank>\n&nbsp;" + record + "</bank>",
+         "題庫讀不懂：line 2: not well-formed XML: column 1: the entity &nbsp; is not one XML defines …"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -559,6 +563,7 @@ TEST_F(Quiz, ADownloadWithNothingToPlayShowsWhyOnTheErrorPanel) {
         frames(6);
         EXPECT_TRUE(shown("Canvas/XmlError"));
         EXPECT_EQ(textAt("Canvas/XmlError/Text").rfind("題庫：" + c.shown, 0), 0u) << textAt("Canvas/XmlError/Text");
+        EXPECT_LE(bankTextChars(textAt("Canvas/XmlError/Text")), 3 + 6 + 81u);
         EXPECT_FALSE(ctl->askingQuestion);
         EXPECT_EQ(ctl->currentQuestion, -1);
     }
