@@ -14,7 +14,7 @@
 #include <tuple>
 
 #include "app/WrittenChinese.h"
-#include "platform/backends/desktop/PinyinLexicon.h"
+#include "platform/reading/PinyinLexicon.h"
 #include "platform/backends/scene/SceneCheck.h"
 #include "platform/backends/scene/SceneDocs.h"
 #include "platform/services/Xml.h"
@@ -176,12 +176,17 @@ private:
             if (t.type == "SimplifiedForms" && t.field == "fields") simplifiedFields.insert(t.value->text);
         const bool allSimplified = types.count("SimplifiedForms") && simplifiedFields.empty();
 
+        std::set<std::string> meantInside;
+        for (const SceneText& t : texts)
+            if (t.type == "WordsInWords" && t.field == "meant") meantInside.insert(t.value->text);
+        std::map<std::string, std::vector<const SceneText*>> pictureWords;  // of each list of pairs
+
         std::map<std::string, const SceneText*> firstSeen;
         for (const SceneText& t : texts) {
             const std::string& s = t.value->text;
             const std::string& file = t.file->display;
             const int line = t.value->line;
-            if (t.type == "SimplifiedForms") continue;
+            if (t.type == "SimplifiedForms" || t.type == "WordsInWords") continue;
             if (s.rfind("Images/", 0) == 0) usedPictures_.insert(s);
             // A bank handed over whole as an operation's argument names its pictures inside.
             for (size_t at = s.find("<Image>"); at != std::string::npos; at = s.find("<Image>", at + 1)) {
@@ -193,6 +198,7 @@ private:
             const bool firstText = pairs && t.field == "pairsTextText" && t.record == "firstText";
             if (resourceName(s) && !imagePair) continue;
             const std::string text = imagePair ? s.substr(s.rfind('/') + 1) : s;
+            if (imagePair) pictureWords[t.objectPath + '\n' + t.type].push_back(&t);
 
             const bool exempt = allSimplified || simplifiedFields.count(t.field) || (!t.record.empty() && simplifiedFields.count(t.record));
             if (!exempt) shown(text, file, line, t.objectPath);
@@ -213,6 +219,28 @@ private:
                         "the first text " + s + " is that of line " + std::to_string(earlier->second->value->line) +
                             " too: the cards of the two pairs would match each other",
                         false);
+            }
+        }
+        for (const auto& [list, words] : pictureWords) wordsInWords(words, meantInside);
+    }
+
+    // A word beside its own kinds (鞋子 beside 高跟鞋, 船 beside 帆船) makes a right guess wrong: the
+    // general word fits the specific picture too. A word without its noun suffix 子 counts, as
+    // 鞋 for 鞋子; a level lists the longer words it means in `WordsInWords`.
+    void wordsInWords(const std::vector<const SceneText*>& words, const std::set<std::string>& meant) {
+        auto word = [](const SceneText* t) { return t->value->text.substr(t->value->text.rfind('/') + 1); };
+        const std::string suffix = "子";
+        for (const SceneText* inner : words) {
+            std::string stem = word(inner);
+            if (stem.size() > suffix.size() && stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0)
+                stem.resize(stem.size() - suffix.size());
+            for (const SceneText* outer : words) {
+                const std::string longer = word(outer);
+                if (longer == word(inner) || longer.find(stem) == std::string::npos || meant.count(longer)) continue;
+                add(outer->file->display, outer->value->line, outer->objectPath,
+                    "the word " + longer + " holds " + word(inner) + " (line " + std::to_string(inner->value->line) +
+                        "), another word of the level: its picture fits both names",
+                    false);
             }
         }
     }

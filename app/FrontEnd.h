@@ -21,7 +21,8 @@ public:
 };
 
 // headless: an offscreen renderer only (for screenshots); sound, speech and ads stay the recording
-// ones, so that scripts can check what the game said.
+// ones, so that scripts can check what the game said. With options.playerServices the offscreen
+// front end has all of a window's services, and its screenshots show the notices over the frame.
 std::unique_ptr<FrontEnd> makeDesktopFrontEnd(Runtime& runtime, const Options& options, bool headless);
 
 }  // namespace zy

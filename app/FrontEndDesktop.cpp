@@ -22,7 +22,7 @@ private:
 std::unique_ptr<FrontEnd> makeDesktopFrontEnd(Runtime& runtime, const Options& o, bool headless) {
     DesktopOptions d;
     d.headless = headless;
-    d.rendererOnly = headless;
+    d.rendererOnly = headless && !o.playerServices;
     // A click on a house ad opens a scene outside the input queue, which a replay could not repeat.
     d.noAds = o.noAds || !o.recordFile.empty();
     d.fixedFrameTime = !o.recordFile.empty();

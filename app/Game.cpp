@@ -1,6 +1,7 @@
 #include "app/Game.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -65,6 +66,17 @@ void openLog(const Options& o) {
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     if (!Log::setFile(file.string())) Log::warning("cannot write the log file " + file.string());
+}
+
+// The player has quit: what the game stored is on disk already (every write is durable when it
+// returns), so the process ends here instead of joining the sound device's thread, which sleeps
+// a whole device period, and waiting for speech that nobody will hear.
+[[noreturn]] void exitNow(Runtime& rt, int code) {
+    rt.setService<Prefs>(nullptr);  // closes the database cleanly, without leaving its journal behind
+    Log::info("quit");
+    Log::closeFile();
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 std::shared_ptr<Prefs> openPrefs(const Options& o) {
@@ -173,6 +185,7 @@ int runApp(const Options& o) {
     }
 
     int code = 0;
+    bool quitting = false;
     if (!o.scriptFile.empty()) {
         code = runScript(rt, o, haveFront ? front.get() : nullptr);
     } else if (!o.screenshotFile.empty()) {
@@ -184,12 +197,14 @@ int runApp(const Options& o) {
         for (int i = 0; i < frames && !rt.quitRequested(); ++i) rt.frame(kHeadlessFrame);
     } else {
         code = front->runLoop();
+        quitting = true;
     }
     if (recorder) {
         rt.use<Input>().setObserver(nullptr);
         recorder->finish();
     }
     rt.shutdown();
+    if (quitting) exitNow(rt, code);
     closeFront();
     return code;
 }

@@ -22,6 +22,9 @@ struct Options {
     int windowWidth = 0, windowHeight = 0;  // 0: the front end's own size
     int frames = -1;  // headless: frames to run without a script (-1: until quit, or 1 for a screenshot)
     bool headless = false;
+    // Headless with a window's own services (sound, speech, share, notices over the frame) instead
+    // of the recording ones, so that a run shows and plays what a player would meet. Tests set it.
+    bool playerServices = false;
     bool noAds = false;
     bool exitAfterFirstFrame = false;  // the window closes once its first frame is shown
 };

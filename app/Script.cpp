@@ -458,6 +458,9 @@ bool ScriptRunner::loadText(const std::string& text, const std::string& name, st
             }
         if (numbersFit) commands_.push_back(std::move(c));
     }
+    // A script that says nothing would pass without looking at anything: a file read as empty, or
+    // one that is only comments, is refused.
+    if (problems.empty() && commands_.empty()) problems = name + ": the script has no commands\n";
     if (error) *error = problems;
     return problems.empty();
 }

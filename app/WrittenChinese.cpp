@@ -8,7 +8,7 @@
 
 #include "app/OpenccTables.h"
 #include "platform/backends/SharedLibrary.h"
-#include "platform/backends/desktop/PinyinLexicon.h"
+#include "platform/reading/PinyinLexicon.h"
 
 namespace zy {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "SoftwareOutput.h"
-#include "platform/backends/desktop/DesktopRenderer.h"
+#include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/core/Runtime.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -53,7 +53,7 @@ void BM_DrawUnchangedScene(benchmark::State& state) {
     Runtime rt;
     rt.world().buildScene("B", [&](World& w) { buildScene(w, static_cast<int>(state.range(0))); });
     SoftwareOutput out;
-    auto r = std::make_unique<DesktopRenderer>(out.renderer);
+    auto r = std::make_unique<SdlRenderer>(out.renderer);
     r->setOutputFormat(out.surface->format->format);
     r->drawScene(rt.world());
     for (auto _ : state) r->drawScene(rt.world());
@@ -75,7 +75,7 @@ void BM_DrawSceneWithChangingLabel(benchmark::State& state) {
         score = o->add<Text>();
     });
     SoftwareOutput out;
-    DesktopRenderer r(out.renderer);
+    SdlRenderer r(out.renderer);
     r.setOutputFormat(out.surface->format->format);
     int n = 0;
     for (auto _ : state) {

@@ -3,6 +3,7 @@
 // frame and of one changed label, and heap allocations per frame, split into logic and drawing.
 //
 //   bench_frames [--seconds S] [--scene NAME]... [--png DIR] [--verbose] [--whole] [--plain] [--slow MS]
+//                [--trace-allocations]
 //
 // Game scenes get a tap at a random point every few frames (fixed seed), which starts games,
 // selects and swaps, and scores; menus are left to their own animations. Frames in which a scene
@@ -10,7 +11,8 @@
 // is not kept, and of the frames in which everything changes). --plain leaves tinted and scaled
 // copies and translucent fills to SDL as they come, without the copies made for them (the cost
 // before those). --slow MS lists every frame drawn slower than MS with what it drew, warm-up
-// frames included.
+// frames included. --trace-allocations prints a backtrace of every allocation the game's logic
+// makes in a counted frame.
 #include <SDL.h>
 
 #include <algorithm>
@@ -27,9 +29,11 @@
 #include "app/Game.h"
 #include "app/Script.h"
 #include "SoftwareOutput.h"
-#include "platform/backends/desktop/DesktopRenderer.h"
+#include "platform/backends/sdl/MixerAudioOut.h"
+#include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/backends/scene/SceneFiles.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/AudioOut.h"
 #include "platform/services/Random.h"
 #include "platform/services/Resources.h"
 #include "platform/ui/Input.h"
@@ -41,7 +45,8 @@ using namespace zy;
 using Clock = std::chrono::steady_clock;
 bool g_full = false;  // every frame drawn whole, as when the output is not kept
 bool g_plain = false;  // tinted and scaled copies and translucent fills left to SDL as they come
-double g_slowMs = 0;  // frames drawn slower than this are listed with what they drew
+double g_slowMs = 0;
+bool g_traceLogic = false;  // --trace-allocations: where the game's logic allocates in counted frames  // frames drawn slower than this are listed with what they drew
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
@@ -63,12 +68,12 @@ struct Result {
     Series frameKnown;  // and the time of those frames
     double unchangedMs = 0, labelMs = 0, labelArea = 0;
     std::string labelPath;
-    DesktopRenderer::Stats whole;  // of a frame drawn whole
+    SdlRenderer::Stats whole;  // of a frame drawn whole
     int loads = 0;
 };
 
 // The median of a few draws of the same world: the cost of a frame in which nothing changed.
-double drawMs(DesktopRenderer& r, World& w, int times) {
+double drawMs(SdlRenderer& r, World& w, int times) {
     std::vector<double> v;
     for (int i = 0; i < times; ++i) {
         auto t = Clock::now();
@@ -85,11 +90,14 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
     Runtime rt;
     rt.use<Random>().seed(7);
     rt.use<Resources>().setRoot(root);
+    // The game's own mixer (on SDL's dummy device unless told otherwise), not a recording double
+    // whose log grows with every sound.
+    rt.setService<AudioOut>(std::make_shared<MixerAudioOut>());
     installInput(rt);
     SceneFileSource scenes(root);
     rt.world().setSceneSource(&scenes);
     SoftwareOutput out;
-    DesktopRenderer renderer(out.renderer);
+    SdlRenderer renderer(out.renderer);
     renderer.setOutputFormat(out.surface->format->format);
     renderer.setMakesCopies(!g_plain);
 
@@ -98,14 +106,20 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
     long drawAllocs = 0;
     bool rasterised = false;  // the frame rendered a text or decoded a picture it had not drawn before
     rt.addHook(Runtime::Phase::Draw, [&] {
+        bool tracing = g_traceAllocations;
+        g_traceAllocations = false;
+        struct Resume {
+            bool on;
+            ~Resume() { g_traceAllocations = on; }
+        } resume{tracing};
         if (g_full) renderer.invalidate();
         long a = g_allocations;
-        DesktopRenderer::Stats before = renderer.stats();
+        SdlRenderer::Stats before = renderer.stats();
         auto t = Clock::now();
         renderer.drawScene(rt.world());
         drawTime = msSince(t);
         drawAllocs = g_allocations - a;
-        DesktopRenderer::Stats after = renderer.stats();
+        SdlRenderer::Stats after = renderer.stats();
         if (g_slowMs > 0 && drawTime > g_slowMs)
             std::fprintf(stderr, "  %.2f ms: opaque fills %.3f, blended fills %.3f, copies %.3f, tinted copies %.3f, turned %.3f Mpx; "
                          "%llu copies made, %llu texts and %llu pictures rasterised\n",
@@ -146,7 +160,9 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
         std::string before = rt.world().activeSceneName();
         long a = g_allocations;
         auto t = Clock::now();
+        g_traceAllocations = measuring && g_traceLogic;
         rt.frame(1.0f / 60);
+        g_traceAllocations = false;
         double total = msSince(t);
         long allocs = g_allocations - a;
         if (rt.world().activeSceneName() != before) {
@@ -161,6 +177,7 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
         if (!rasterised) res.allocDrawKnown.add(static_cast<double>(drawAllocs));
         if (!rasterised) res.frameKnown.add(total);
         res.allocLogic.add(static_cast<double>(allocs - drawAllocs));
+        if (g_traceLogic && allocs - drawAllocs > 0) std::fprintf(stderr, "=== frame %d: %ld allocations\n", i, allocs - drawAllocs);
     }
     res.unchangedMs = drawMs(renderer, rt.world(), 15);
     renderer.invalidate();
@@ -206,6 +223,7 @@ Result play(const std::filesystem::path& root, const std::string& scene, double 
 }  // namespace
 
 int main(int argc, char** argv) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
     double seconds = 5;
     std::vector<std::string> only;
     std::string pngDir;
@@ -218,8 +236,9 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--whole")) g_full = true;
         else if (!std::strcmp(argv[i], "--plain")) g_plain = true;
         else if (!std::strcmp(argv[i], "--slow") && i + 1 < argc) g_slowMs = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--trace-allocations")) g_traceLogic = true;
         else {
-            std::fprintf(stderr, "usage: bench_frames [--seconds S] [--scene NAME]... [--png DIR] [--verbose] [--whole] [--plain] [--slow MS]\n");
+            std::fprintf(stderr, "usage: bench_frames [--seconds S] [--scene NAME]... [--png DIR] [--verbose] [--whole] [--plain] [--slow MS] [--trace-allocations]\n");
             return 2;
         }
     }

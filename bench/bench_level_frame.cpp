@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "SoftwareOutput.h"
-#include "platform/backends/desktop/DesktopRenderer.h"
+#include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/backends/scene/SceneFiles.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -32,7 +32,7 @@ void BM_FrameOfLX_Game1Drawn(benchmark::State& state) {
         installInput(rt);
         SceneFileSource scenes(ZIYOU_CONTENT_DIR);
         rt.world().setSceneSource(&scenes);
-        auto renderer = std::make_unique<DesktopRenderer>(out.renderer);
+        auto renderer = std::make_unique<SdlRenderer>(out.renderer);
         renderer->setOutputFormat(out.surface->format->format);
         rt.addHook(Runtime::Phase::Draw, [&] { renderer->drawScene(rt.world()); });
         rt.world().loadSceneNow("LX_Game1");

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "SoftwareOutput.h"
-#include "platform/backends/desktop/DesktopRenderer.h"
+#include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Assets.h"
 #include "platform/ui/Image.h"
@@ -44,7 +44,7 @@ void BM_DrawBoard(benchmark::State& state) {
     Runtime rt;
     rt.world().buildScene("B", [&](World& w) { buildBoard(w, static_cast<Look>(state.range(0))); });
     SoftwareOutput out;
-    DesktopRenderer r(out.renderer);
+    SdlRenderer r(out.renderer);
     r.setOutputFormat(out.surface->format->format);
     r.drawScene(rt.world());
     for (auto _ : state) r.drawScene(rt.world());

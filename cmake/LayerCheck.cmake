@@ -1,6 +1,7 @@
 # Fails when a source file includes a header of a layer above its own, by the table under "## Layers"
 # in docs/architecture.md. Each row names its folders in backticks in its first column, and in its
-# last column the folders it may include besides its own (a folder stands for everything under it).
+# last column the folders it may include besides its own (a folder stands for everything under it,
+# a file for itself). A file belongs to the row of its longest folder.
 #
 #   cmake -DSOURCE_DIR=<the source tree> -P cmake/LayerCheck.cmake
 #
@@ -113,7 +114,7 @@ foreach(src IN LISTS sources)
     set(ok FALSE)
     foreach(a IN LISTS row_${row}_allowed)
       string(FIND "${header}" "${a}/" at)
-      if(at EQUAL 0)
+      if(at EQUAL 0 OR header STREQUAL a)
         set(ok TRUE)
         break()
       endif()
@@ -132,7 +133,17 @@ foreach(src IN LISTS sources)
     list(GET row_${row}_folders 0 own)
     list(GET row_${header_row}_folders 0 theirs)
     string(REPLACE ";" ", " may "${row_${row}_allowed}")
-    list(APPEND problems "${src}:${number}: includes \"${header}\", of the layer ${theirs}, above ${own}, which may include only ${may}")
+    # Rows run from the bottom of the house up; folders of one parent (the two front ends) stand beside each other.
+    get_filename_component(own_parent "${own}" DIRECTORY)
+    get_filename_component(their_parent "${theirs}" DIRECTORY)
+    if(own_parent STREQUAL their_parent AND NOT own_parent STREQUAL "")
+      set(where "beside")
+    elseif(header_row GREATER row)
+      set(where "above")
+    else()
+      set(where "beside")
+    endif()
+    list(APPEND problems "${src}:${number}: includes \"${header}\", of the layer ${theirs}, ${where} ${own}, which may include only ${may}")
   endforeach()
 endforeach()
 

@@ -1,6 +1,6 @@
-# The browser build: the game's own sources as on the desktop, the desktop backends that are plain
-# SDL, and platform/backends/web for what a browser does differently (fonts, preferences on IDBFS,
-# downloads, speech, links, sharing). Static libraries come from ZIYOU_WEB_DEPS, one font subset and
+# The browser build: the game's own sources as on the desktop, the SDL backends that the desktop
+# runs too (platform/backends/sdl), and platform/backends/web for what a browser does differently
+# (fonts, preferences on IDBFS, downloads, speech, links, sharing). Static libraries come from ZIYOU_WEB_DEPS, one font subset and
 # the content from build-web/stage (scripts/web/stage.py).
 set(DEPS "${ZIYOU_WEB_DEPS}")
 set(STAGE "${CMAKE_BINARY_DIR}/stage")
@@ -12,15 +12,13 @@ include_directories(SYSTEM "${DEPS}/include" "${DEPS}/include/SDL2")
 file(GLOB_RECURSE WEB_PLATFORM CONFIGURE_DEPENDS
      platform/core/*.cpp platform/time/*.cpp platform/ui/*.cpp platform/media/*.cpp
      platform/services/*.cpp platform/backends/sqlite/*.cpp platform/backends/xml/*.cpp
-     platform/backends/scene/*.cpp)
-set(WEB_FROM_DESKTOP DesktopRenderer DesktopInput MixerAudioOut HouseAds DesktopNotices DesktopShare Opener PinyinLexicon)
-list(TRANSFORM WEB_FROM_DESKTOP PREPEND platform/backends/desktop/)
-list(TRANSFORM WEB_FROM_DESKTOP APPEND .cpp)
+     platform/backends/scene/*.cpp platform/reading/*.cpp)
+file(GLOB_RECURSE WEB_SDL CONFIGURE_DEPENDS platform/backends/sdl/*.cpp)
 file(GLOB WEB_BACKEND CONFIGURE_DEPENDS platform/backends/web/*.cpp)
 file(GLOB_RECURSE WEB_GAME CONFIGURE_DEPENDS shell/*.cpp matching/*.cpp scramble/*.cpp quiz/*.cpp)
 set(WEB_APP app/Options.cpp app/Script.cpp app/BankUrl.cpp app/web/WebMain.cpp)
 
-add_executable(ziyou ${WEB_PLATFORM} ${WEB_FROM_DESKTOP} ${WEB_BACKEND} ${WEB_GAME} ${WEB_APP})
+add_executable(ziyou ${WEB_PLATFORM} ${WEB_SDL} ${WEB_BACKEND} ${WEB_GAME} ${WEB_APP})
 target_include_directories(ziyou PRIVATE ${CMAKE_SOURCE_DIR})
 target_compile_definitions(ziyou PRIVATE ZIYOU_CONTENT_DIR="/content")
 set(WEB_LIBS SDL2_ttf SDL2_image SDL2_mixer SDL2 freetype png16 z vorbisfile vorbis ogg sqlite3 yaml-cpp pugixml)

@@ -1,7 +1,7 @@
 // The house ads file (ads/ads.yaml): parsed, then served as the game serves it: a banner and an
 // interstitial for each mode, loaded on a clock the target moves, shown and clicked.
 #include "fuzz/FuzzCommon.h"
-#include "platform/backends/desktop/HouseAds.h"
+#include "platform/backends/sdl/HouseAds.h"
 
 using namespace zy;
 

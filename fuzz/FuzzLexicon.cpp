@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fuzz/FuzzCommon.h"
-#include "platform/backends/desktop/PinyinLexicon.h"
+#include "platform/reading/PinyinLexicon.h"
 
 using namespace zy;
 

@@ -12,6 +12,7 @@ void DuoGameController::startUp() {
     startAdsAndHidePanels();
     showScore();
     readHighScore();
+    keepPopUpCopies();
     hideCursor();
 
     timeLeft = time;

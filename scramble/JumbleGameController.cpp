@@ -34,6 +34,7 @@ void JumbleGameController::startUp() {
         Log::error("JumbleGameController on '" + object().path() + "': 'LettersGrid' has no GridLayout; letters are not laid out");
 
     readHighScore();
+    keepPopUpCopies();
     if (SceneObject* bonus = timeBonusItem.get()) {
         timeBonusText.reset(bonus->get<Text>());
         bonus->setActive(false);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -101,7 +102,8 @@ private:
     // Grid, template and the template's "Text" label: without them no question can be played.
     bool lettersReady() const;
     // The letters as the player reads them: shown children in sibling order, an empty label as a space.
-    std::string readLetters() const;
+    // The shown letters, in order, spell `word` (an empty letter counts as a space).
+    bool lettersSpell(std::string_view word) const;
     void setQuestionButtons(bool shown);
 
     bool lettersUsable_ = false;

@@ -74,7 +74,7 @@ Routine JumbleGameController::SwapLetters(Ref<SceneObject> firstLetter, Vec3 fir
 }
 
 Routine JumbleGameController::CheckWord() {
-    if (readLetters() != currentWord) co_return;
+    if (!lettersSpell(currentWord)) co_return;
 
     Speech& speech = runtime().use<Speech>();
     speech.stop();

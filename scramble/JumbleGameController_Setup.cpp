@@ -27,17 +27,19 @@ bool JumbleGameController::lettersReady() const {
     return false;
 }
 
-std::string JumbleGameController::readLetters() const {
-    std::string text;
+bool JumbleGameController::lettersSpell(std::string_view word) const {
+    // Letter by letter against the word, without putting the letters together (a swap allocates nothing).
     SceneObject* grid = lettersGrid.get();
-    if (!grid) return text;
+    if (!grid) return word.empty();
+    size_t at = 0;
     for (SceneObject* child : grid->children()) {
         if (!jumble::shownLetter(*child)) continue;
         Text* label = letterLabel.in(*child);
-        const std::string letter = label ? label->text : std::string();
-        text += letter.empty() ? std::string(" ") : letter;
+        std::string_view letter = label && !label->text.empty() ? std::string_view(label->text) : std::string_view(" ");
+        if (word.size() - at < letter.size() || word.substr(at, letter.size()) != letter) return false;
+        at += letter.size();
     }
-    return text;
+    return at == word.size();
 }
 
 Routine JumbleGameController::UpdateLevel() {
@@ -127,7 +129,7 @@ Routine JumbleGameController::UpdateLevel() {
         }
         co_await endOfFrame();
 
-        if (readLetters() == currentWord)
+        if (lettersSpell(currentWord))
             if (SceneObject* g = lettersGrid.get(); g && g->child(0)) g->child(0)->setAsLastSibling();
         timeRunning = true;
     }

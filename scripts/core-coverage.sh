@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # How much of the beginner core list (docs/beginner-core-list.md) the game teaches: the share of its
-# words that a player meets in the levels (content/scenes) or the quiz banks (content/banks).
+# words that a player works with in the levels (content/scenes) or the quiz banks (content/banks).
 #
 #   scripts/core-coverage.sh [--missing] [list.md] [content-dir]
 #
-# A word is met when it appears in a text the player studies: a picture's word or either text of a
-# text-text pair, a scrambled word or sentence, a hint, a bank's question, answer or follow-up.
-# Menu and button labels do not count, nor a picture shown only as a hint.
+# A word is worked with when it appears in a text the player has to match, build or choose: a
+# picture's word or either text of a text-text pair, a scrambled word or sentence, or the right
+# answer of a quiz question (a bank's or a scene's). A word met only in a hint, a question, a wrong
+# answer or a follow-up does not count, nor menu and button labels, nor a picture shown as a hint.
 # A word of one character counts only as a unit of its own: a whole text, a word of a scrambled
 # sentence, or a part of a text between punctuation marks ("一杯茶，謝謝。" holds 謝謝). Inside a
 # longer word it does not count (天 in 今天 is not 天). A longer word counts wherever it appears.
@@ -31,11 +32,13 @@ texts() {
   scenes=$(cat "$content"/scenes/*.scene.yaml | grep -v '^[[:space:]]*#')
   # The words of image-text levels: the items of a picture list.
   grep -oP '^\s*- Images/\K[^\s#]+' <<<"$scenes" || true
-  # Texts of pairs, scrambled entries and hints: "key: value" up to the next comma or brace, or
-  # a quoted value.
-  grep -oP '\b(firstText|secondText|word|textHint): \K("[^"]*"|[^,}]*)' <<<"$scenes" |
+  # Texts of pairs and scrambled entries: "key: value" up to the next comma or brace, or a quoted
+  # value.
+  grep -oP '\b(firstText|secondText|word): \K("[^"]*"|[^,}]*)' <<<"$scenes" |
     sed -e 's/^"//' -e 's/"$//' || true
-  grep -ohP '<(Question|Answer|Followup)\b[^>]*>\K[^<]*' "$content"/banks/*.xml || true
+  # The right answers of a scene's quiz questions.
+  grep -oP '\{answer: \K("[^"]*"|[^,}]*)(?=, isCorrect: true\})' <<<"$scenes" | sed -e 's/^"//' -e 's/"$//' || true
+  grep -ohP '<Answer\b[^>]*\bcorrect="True"[^>]*>\K[^<]*' "$content"/banks/*.xml || true
 }
 
 # The counting, byte-wise so that any awk does it alike: a character of these texts is three or four

@@ -12,6 +12,7 @@
 #include "platform/ui/Input.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSelection.h"
+#include "shell/Flash.h"
 
 namespace zy {
 
@@ -146,11 +147,51 @@ void GameControllerCore::playSound(const std::shared_ptr<AudioClip>& clip) {
     if (AudioPlayer* player = source->get<AudioPlayer>()) player->playOneShot(clip);
 }
 
+GameControllerCore::PopCopies* GameControllerCore::copiesOf(SceneObject* tmpl) {
+    for (PopCopies& p : pops_)
+        if (p.of == tmpl || !p.of) {
+            p.of = tmpl;
+            return &p;
+        }
+    return nullptr;
+}
+
+SceneObject* GameControllerCore::keepCopy(SceneObject& tmpl, Ref<SceneObject>& slot) {
+    SceneObject* copy = world().clone(tmpl, tmpl.parent(), false);
+    slot = Ref<SceneObject>(copy);
+    if (Flash* f = copy->get<Flash>()) f->destroyAtEnd = false;  // hides at its end, to be shown again
+    return copy;
+}
+
+void GameControllerCore::keepPopUpCopies() {
+    for (const Ref<SceneObject>* pop : {&scorePop, &timePop}) {
+        SceneObject* tmpl = pop->get();
+        PopCopies* kept = tmpl ? copiesOf(tmpl) : nullptr;
+        if (!kept) continue;
+        for (Ref<SceneObject>& c : kept->copies)
+            if (!c) keepCopy(*tmpl, c)->setActive(false);
+    }
+}
+
 void GameControllerCore::popUp(const Ref<SceneObject>& pop, const std::string& text) {
     SceneObject* tmpl = pop.get();
     if (!tmpl) return;
     tmpl->setActive(false);
-    SceneObject* copy = world().clone(*tmpl, tmpl->parent(), false);
+    PopCopies* kept = copiesOf(tmpl);
+    SceneObject* copy = nullptr;
+    Ref<SceneObject>* free = nullptr;
+    if (kept)
+        for (Ref<SceneObject>& c : kept->copies) {
+            if (!c) {
+                if (!free) free = &c;
+            } else if (!c->activeSelf()) {
+                copy = c.get();
+                break;
+            }
+        }
+    if (copy) copy->setAsLastSibling();  // over what came since, as a new copy would be
+    else if (free) copy = keepCopy(*tmpl, *free);
+    else copy = world().clone(*tmpl, tmpl->parent(), false);
     Text* label = copy->get<Text>();
     if (!label)
         if (SceneObject* c = copy->findChild("Text")) label = c->get<Text>();

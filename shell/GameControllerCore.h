@@ -99,6 +99,8 @@ protected:
     void playSound(const std::shared_ptr<AudioClip>& clip);
     // A copy of the pop-up template saying `text` where the template sits ("+100", "−3 秒").
     void popUp(const Ref<SceneObject>& pop, const std::string& text);
+    // Makes the copies that pop-ups are shown from, before play, so that the first pick makes none.
+    void keepPopUpCopies();
     void showBanner(const std::string& text);
 
 private:
@@ -109,6 +111,15 @@ private:
     int interstitial = 0;
     AdRequest request;
     bool focusWasShown_ = false;
+    // Copies of each pop-up template, kept once shown: a pick shows one that has finished instead of
+    // making another (a copy allocates). A burst beyond these makes copies that go at their end.
+    struct PopCopies {
+        SceneObject* of = nullptr;
+        Ref<SceneObject> copies[6];  // a pop-up shows for about a second; six cover the quickest taps
+    };
+    PopCopies pops_[2];
+    PopCopies* copiesOf(SceneObject* tmpl);
+    SceneObject* keepCopy(SceneObject& tmpl, Ref<SceneObject>& slot);
 };
 
 }  // namespace zy

@@ -19,37 +19,45 @@ std::vector<std::string> recordKeys(std::initializer_list<const char*> scenes) {
 }
 }  // namespace
 
+// A level opens when the level before it in the menu has a record of at least the threshold, and
+// stays open once it has a record of its own (a game was played in it, so it was open). Going by
+// each level's own neighbour rather than by the highest level passed is what lets a menu change
+// its order: records kept from the old order open no level whose new neighbour was not passed.
 void LevelUnlock::startUp() {
     const Prefs& prefs = runtime().use<Prefs>();
-    size_t passed = 0;  // highest level whose record reached the threshold
-    for (size_t level = keys_.size(); level >= 1; --level)
-        if (prefs.getFloat(keys_[level - 1], 0) >= threshold_) {
-            passed = level;
-            break;
-        }
-    for (size_t i = 0; i < passed && i < buttons_.size(); ++i)
+    for (size_t i = 0; i < buttons_.size() && i + 1 < keys_.size(); ++i) {
+        const bool previousPassed = prefs.getFloat(keys_[i], 0) >= threshold_;
+        const bool played = prefs.getFloat(keys_[i + 1], 0) > 0;
+        if (!previousPassed && !played) continue;
         if (Button* b = buttons_[i]->get()) b->interactable = true;
+    }
 }
 
-// The scenes of the levels in menu order, but for the last, whose record opens nothing.
+// The scenes of the levels in menu order (Button1, Button2, ...): content/scenes/LX_Menu*.scene.yaml
+// lists the same order, which tests/shell_progress.cpp holds them to. Beginners start with the
+// animals, then numbers and time, places before the school's tools.
 LevelScript::LevelScript()
     : LevelUnlock(1800,
-                  recordKeys({"LX_Game1", "LX_Game2", "LX_Game3", "LX_Game4", "LX_Game5", "LX_Game6", "LX_Game7",
-                              "LX_Game8", "LX_Game9", "LX_Game10", "LX_Game11"}),
+                  recordKeys({"LX_Game1", "LX_Game11", "LX_Game2", "LX_Game3", "LX_Game12", "LX_Game6", "LX_Game4",
+                              "LX_Game5", "LX_Game7", "LX_Game8", "LX_Game9", "LX_Game10"}),
                   {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8, &Button9, &Button10, &Button11,
                    &Button12}) {}
 
+// Family, time and the everyday words before the measure words; the Simplified forms last.
 LevelScriptS::LevelScriptS()
     : LevelUnlock(2000,
-                  recordKeys({"LX_GameTextText", "LX_GameTextText2", "LX_GameTextText3", "LX_GameTextText4",
-                              "LX_GameTextText5", "LX_GameTextText6", "LX_GameTextText7", "LX_GameTextText8"}),
-                  {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8, &Button9}) {}
+                  recordKeys({"LX_GameTextText", "LX_GameTextText2", "LX_GameTextText4", "LX_GameTextText6",
+                              "LX_GameTextText7", "LX_GameTextText10", "LX_GameTextText3", "LX_GameTextText11",
+                              "LX_GameTextText8", "LX_GameTextText9", "LX_GameTextText5"}),
+                  {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7, &Button8, &Button9, &Button10,
+                   &Button11}) {}
 
-// The short sentences (LX_GameWord5) come before the idioms (LX_GameWord4).
+// The short sentences (LX_GameWord5), questions and everyday sentences come before the idioms
+// (LX_GameWord4), which are last.
 LevelScriptT::LevelScriptT()
     : LevelUnlock(600,
-                  recordKeys({"LX_GameWord", "LX_GameWord2", "LX_GameWord3", "LX_GameWord5", "LX_GameWord4",
-                              "LX_GameWord6"}),
+                  recordKeys({"LX_GameWord", "LX_GameWord2", "LX_GameWord3", "LX_GameWord5", "LX_GameWord6",
+                              "LX_GameWord7", "LX_GameWord4"}),
                   {&Button2, &Button3, &Button4, &Button5, &Button6, &Button7}) {}
 
 // The buttons of levels 2 and up, each found by its own name; a menu may have fewer.
@@ -61,7 +69,8 @@ ZY_REGISTER(LevelScript, ZY_LEVEL_BUTTON(LevelScript, 2), ZY_LEVEL_BUTTON(LevelS
             ZY_LEVEL_BUTTON(LevelScript, 11), ZY_LEVEL_BUTTON(LevelScript, 12))
 ZY_REGISTER(LevelScriptS, ZY_LEVEL_BUTTON(LevelScriptS, 2), ZY_LEVEL_BUTTON(LevelScriptS, 3),
             ZY_LEVEL_BUTTON(LevelScriptS, 4), ZY_LEVEL_BUTTON(LevelScriptS, 5), ZY_LEVEL_BUTTON(LevelScriptS, 6),
-            ZY_LEVEL_BUTTON(LevelScriptS, 7), ZY_LEVEL_BUTTON(LevelScriptS, 8), ZY_LEVEL_BUTTON(LevelScriptS, 9))
+            ZY_LEVEL_BUTTON(LevelScriptS, 7), ZY_LEVEL_BUTTON(LevelScriptS, 8), ZY_LEVEL_BUTTON(LevelScriptS, 9),
+            ZY_LEVEL_BUTTON(LevelScriptS, 10), ZY_LEVEL_BUTTON(LevelScriptS, 11))
 ZY_REGISTER(LevelScriptT, ZY_LEVEL_BUTTON(LevelScriptT, 2), ZY_LEVEL_BUTTON(LevelScriptT, 3),
             ZY_LEVEL_BUTTON(LevelScriptT, 4), ZY_LEVEL_BUTTON(LevelScriptT, 5), ZY_LEVEL_BUTTON(LevelScriptT, 6),
             ZY_LEVEL_BUTTON(LevelScriptT, 7))

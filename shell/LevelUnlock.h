@@ -17,7 +17,8 @@ public:
     void startUp() override;
 
 protected:
-    // keys[k - 1] is the record of level k; buttons[i] is the member Button<i + 2>, found before start-up.
+    // keys[k - 1] is the record of level k, the last level's too; buttons[i] is the member Button<i + 2>,
+    // found before start-up.
     LevelUnlock(float threshold, std::vector<std::string> keys, std::vector<Ref<Button>*> buttons)
         : threshold_(threshold), keys_(std::move(keys)), buttons_(std::move(buttons)) {}
 
@@ -35,7 +36,7 @@ public:
 
 class LevelScriptS : public LevelUnlock {
 public:
-    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9;
+    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10, Button11;
     LevelScriptS();
 };
 

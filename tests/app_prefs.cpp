@@ -1,3 +1,5 @@
+#include <SDL.h>
+#include <SDL_image.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -7,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -15,6 +18,7 @@
 
 #include "app/Game.h"
 #include "app/Options.h"
+#include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/backends/sqlite/SqlitePrefs.h"
 #include "platform/core/Log.h"
 #include "platform/services/Notices.h"
@@ -120,6 +124,63 @@ TEST_F(AppPrefs, AReadOnlyPreferenceFileStillShowsTheRecordsAndThePlayerIsTold) 
     EXPECT_NE(log.find(options.prefsFile + " cannot be written"), std::string::npos) << log;
     EXPECT_NE(log.find(std::string("notice for the player: ") + kProgressNotSavedNotice), std::string::npos) << log;
     EXPECT_TRUE(readAll(options.prefsFile) == stored);
+}
+
+// The same, as the player meets it: with a window's notices (offscreen), the notice is on the
+// frame. Two runs from one seed differ only by it; it is a slim dark line with light text.
+TEST_F(AppPrefs, AReadOnlyPreferenceFileShowsItsNoticeOnTheScreen) {
+    if (SdlRenderer::findTextFaces().regular.path.empty()) GTEST_SKIP() << "no font draws Traditional Chinese here; the notice needs one";
+    options.playerServices = true;
+    options.seed = 3;
+    options.windowWidth = 360;
+    options.windowHeight = 640;
+    auto frameOf = [&](const std::string& name) -> SDL_Surface* {
+        options.scriptFile = (dir / (name + ".zys")).string();
+        const fs::path png = dir / (name + ".png");
+        std::ofstream(options.scriptFile) << "frames 40\nscreenshot " << png.string() << "\n";
+        int code = run();
+        EXPECT_EQ(code, 0) << playerLog();
+        SDL_Surface* loaded = IMG_Load(png.c_str());
+        if (!loaded) return nullptr;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+        SDL_FreeSurface(loaded);
+        return s;
+    };
+    SDL_Surface* plain = frameOf("writable");
+    ASSERT_NE(plain, nullptr);
+    fs::permissions(options.prefsFile, fs::perms(0444));
+    SDL_Surface* told = nullptr;
+    {
+        FileModesHold hold;
+        if (FileModesHold::writable(options.prefsFile)) {
+            SDL_FreeSurface(plain);
+            GTEST_SKIP() << "file modes do not bind this process (root that cannot lower its capabilities)";
+        }
+        told = frameOf("read-only");
+    }
+    ASSERT_NE(told, nullptr);
+    ASSERT_EQ(told->w, plain->w);
+    ASSERT_EQ(told->h, plain->h);
+    EXPECT_NE(playerLog().find(std::string("notice for the player: ") + kProgressNotSavedNotice), std::string::npos);
+
+    auto at = [](SDL_Surface* s, int x, int y) { return static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 3; };
+    int top = told->h, bottom = -1, darker = 0, light = 0, changed = 0;
+    for (int y = 0; y < told->h; ++y)
+        for (int x = 0; x < told->w; ++x) {
+            const Uint8 *a = at(plain, x, y), *b = at(told, x, y);
+            if (std::equal(a, a + 3, b)) continue;
+            ++changed;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            if (b[0] + b[1] + b[2] < a[0] + a[1] + a[2]) ++darker;
+            if (std::min({b[0], b[1], b[2]}) > 200) ++light;
+        }
+    SDL_FreeSurface(plain);
+    SDL_FreeSurface(told);
+    ASSERT_GT(changed, 0) << "the notice is not on the screen";
+    EXPECT_LT(bottom - top, 60) << "one slim line (of a 640-pixel-high frame), rows " << top << " to " << bottom;
+    EXPECT_GT(darker, changed / 2) << "a dark band under the text";
+    EXPECT_GT(light, 20) << "light text on it";
 }
 
 }  // namespace

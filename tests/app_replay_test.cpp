@@ -9,7 +9,7 @@
 
 #include "app/Script.h"
 #include "app/ScriptRecorder.h"
-#include "platform/backends/desktop/DesktopInput.h"
+#include "platform/backends/sdl/SdlInput.h"
 #include "platform/backends/scene/SceneFiles.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Ads.h"
@@ -55,7 +55,7 @@ struct Session {
 // A player at a 400 × 700 window: the letterbox makes reference points fractional.
 struct Player {
     Session& s;
-    DesktopInput in{s.rt};
+    SdlInput in{s.rt};
     Letterbox box = Letterbox::fit({720, 1280}, 400, 700);
     int frames = 0;
     explicit Player(Session& session) : s(session) { in.setMapping(box, 1, {400, 700}); }

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
+#include "app/Game.h"
 #include "app/Options.h"
 #include "app/Script.h"
+#include "platform/core/Log.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 #include "platform/media/AudioPlayer.h"
@@ -73,6 +79,48 @@ TEST_F(AppScript, RefusesMalformedScriptsNamingEveryBadLine) {
     EXPECT_NE(error.find("bad.zys:2: unknown command 'fly'"), std::string::npos) << error;
     EXPECT_NE(error.find("bad.zys:3: usage: click"), std::string::npos) << error;
     EXPECT_NE(error.find("bad.zys:4: unclosed quote"), std::string::npos) << error;
+}
+
+// A script that is not there, or says nothing, would pass without checking anything: the runner
+// refuses it, and so does the game's --script.
+TEST_F(AppScript, AMissingOrEmptyScriptFileIsRefused) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("ziyou-scripts-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Case {
+        const char* name;
+        const char* text;  // null: no file
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"missing.zys", nullptr, ": cannot read the script"},
+        {"empty.zys", "", ": the script has no commands"},
+        {"comments.zys", "# only a comment\n\n   \n# and another\n", ": the script has no commands"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = dir / c.name;
+        if (c.text) std::ofstream(file) << c.text;
+        ScriptRunner runner(rt);
+        std::string error;
+        EXPECT_FALSE(runner.loadFile(file, &error));
+        EXPECT_EQ(error.rfind(file.string() + c.problem, 0), 0u) << error;
+
+        Options o;
+        o.headless = true;
+        o.noAds = true;
+        o.contentDir = ZIYOU_CONTENT_DIR;
+        o.prefsFile = (dir / "prefs.sqlite3").string();
+        o.logFile = (dir / "ziyou.log").string();
+        o.scriptFile = file.string();
+        LogCapture quiet;
+        EXPECT_EQ(runApp(o), 2) << "the game refuses to run it";
+        Log::closeFile();
+    }
+    ScriptRunner runner(rt);
+    std::string error;
+    EXPECT_TRUE(runner.loadText("# one command is enough\nframes 1\n", "one.zys", &error)) << error;
+    fs::remove_all(dir);
 }
 
 // A number that cannot become its frame count, key code or float stops the script at load, with

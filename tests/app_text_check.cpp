@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/WrittenChinese.h"
-#include "platform/backends/desktop/PinyinLexicon.h"
+#include "platform/reading/PinyinLexicon.h"
 #include "platform/backends/scene/SceneCheck.h"
 #include "platform/core/Log.h"
 
@@ -164,6 +164,7 @@ TEST(ContentTextCheck, ScenesAndBanksAreReadAsTaiwanWritesAndReads) {
         {"check/mainland-words.txt", 3, "'沒有這個詞' is not a word OpenCC lists", false},
         {"check/polyphones.txt", 3, "list `好學生 = *` in the lexicon", true},
         {"check/polyphones.txt", 4, "expected `字 readings = known words`", false},
+        {"scenes/Kinds.scene.yaml", 9, "the word 高跟鞋 holds 鞋子 (line 7)", false},
         {"scenes/Pairs.scene.yaml", 9, "the first text 一本 is that of line 7 too", false},
         {"scenes/Pairs.scene.yaml", 10, "spoken 【長】頸鹿", true},
         {"scenes/Pairs.scene.yaml", 15, "the Simplified character 视", false},

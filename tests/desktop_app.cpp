@@ -1,6 +1,8 @@
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -9,16 +11,23 @@
 #include <thread>
 #include <vector>
 
+#include "app/Script.h"
 #include "platform/backends/desktop/DesktopApp.h"
 #include "platform/backends/desktop/DesktopFrontEnd.h"
-#include "platform/backends/desktop/DesktopShare.h"
-#include "platform/backends/desktop/HouseAds.h"
-#include "platform/backends/desktop/MixerAudioOut.h"
+#include "platform/backends/sdl/SdlShare.h"
+#include "platform/backends/sdl/HouseAds.h"
+#include "platform/backends/sdl/MixerAudioOut.h"
 #include "platform/backends/desktop/Opener.h"
+#include "platform/backends/scene/SceneFiles.h"
+#include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Prefs.h"
+#include "platform/services/Random.h"
 #include "platform/services/Resources.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Input.h"
+#include "platform/ui/Text.h"
 
 namespace zy {
 namespace {
@@ -128,7 +137,7 @@ TEST(DesktopOpener, AFinishedChildIsReapedWithoutAnotherCall) {
     EXPECT_FALSE(fs::exists(proc)) << "process " << pid << " is still there (a zombie)";
 }
 
-TEST(DesktopShare, ScreenshotIsWrittenAfterTheFrameAndThenShared) {
+TEST(SdlShare, ScreenshotIsWrittenAfterTheFrameAndThenShared) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     LogCapture quiet;
     fs::path pictures = scratchDir("pictures");
@@ -144,7 +153,7 @@ TEST(DesktopShare, ScreenshotIsWrittenAfterTheFrameAndThenShared) {
     ASSERT_NE(dynamic_cast<MixerAudioOut*>(rt.service<AudioOut>()), nullptr);
     ASSERT_NE(dynamic_cast<DesktopApp*>(rt.service<App>()), nullptr);
     ASSERT_NE(dynamic_cast<HouseAds*>(rt.service<Ads>()), nullptr);
-    auto* share = dynamic_cast<DesktopShare*>(rt.service<Share>());
+    auto* share = dynamic_cast<SdlShare*>(rt.service<Share>());
     ASSERT_NE(share, nullptr);
     share->folder = pictures;
     std::vector<std::string> opened;
@@ -185,6 +194,140 @@ TEST(DesktopShare, ScreenshotIsWrittenAfterTheFrameAndThenShared) {
     EXPECT_EQ(handed, (std::vector<std::string>{(pictures / "second.png").string()}));
     front.shutdown();
     fs::remove_all(pictures);
+}
+
+// A picture decoded as 8-bit RGB, or null.
+struct Picture {
+    SDL_Surface* s = nullptr;
+    explicit Picture(const std::string& file) {
+        if (SDL_Surface* loaded = IMG_Load(file.c_str())) {
+            s = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
+            SDL_FreeSurface(loaded);
+        }
+    }
+    ~Picture() { SDL_FreeSurface(s); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+    const Uint8* at(int x, int y) const { return static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 3; }
+};
+
+// Where two pictures of one size differ: how many pixels, and their bounding rows and columns.
+struct Difference {
+    int pixels = 0, top = INT32_MAX, bottom = -1, left = INT32_MAX, right = -1;
+};
+Difference differenceOf(const Picture& a, const Picture& b) {
+    Difference d;
+    for (int y = 0; y < a.s->h; ++y)
+        for (int x = 0; x < a.s->w; ++x) {
+            const Uint8 *p = a.at(x, y), *q = b.at(x, y);
+            if (p[0] == q[0] && p[1] == q[1] && p[2] == q[2]) continue;
+            ++d.pixels;
+            d.top = std::min(d.top, y), d.bottom = std::max(d.bottom, y);
+            d.left = std::min(d.left, x), d.right = std::max(d.right, x);
+        }
+    return d;
+}
+
+// A player shares a solved question of the quiz: the file that the notice's button opens is the
+// frame on the screen when they pressed share, without the notice that came after it; the notice
+// says where the picture went. A message handed to the share is shown over the game.
+TEST(SdlShare, TheSharedPictureIsTheFrameSharedAndTheNoticeSaysWhereItWent) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    LogCapture quiet;
+    fs::path pictures = scratchDir("shared");
+    fs::path frames = scratchDir("frames");
+    Runtime rt;
+    rt.use<Random>().seed(3);
+    rt.setService<Prefs>(std::make_shared<MemoryPrefs>());
+    rt.use<Resources>().setRoot(ZIYOU_CONTENT_DIR);
+    installInput(rt);
+    SceneFileSource scenes(ZIYOU_CONTENT_DIR);
+    rt.world().setSceneSource(&scenes);
+    DesktopOptions o;
+    o.headless = true;
+    o.noAds = true;
+    o.width = 360;
+    o.height = 640;
+    DesktopFrontEnd front(rt, o);
+    ASSERT_TRUE(front.init());
+    auto* share = dynamic_cast<SdlShare*>(rt.service<Share>());
+    ASSERT_NE(share, nullptr);
+    share->folder = pictures;
+    std::vector<std::string> opened, messages;
+    share->open = [&](const std::string& f) {
+        opened.push_back(f);
+        return true;
+    };
+    auto onScreen = share->notify;
+    share->notify = [&](const std::string& text) {
+        messages.push_back(text);
+        onScreen(text);
+    };
+    auto run = [&](const std::string& text) {
+        ScriptRunner runner(rt);
+        std::string error;
+        ASSERT_TRUE(runner.loadText(text, "share.zys", &error)) << error;
+        for (auto& f : runner.run().failures) ADD_FAILURE() << f;
+    };
+
+    ASSERT_TRUE(rt.world().loadSceneNow("LX_GameQuiz"));
+    run("frames 2\nclick Canvas/StartPanel/Start\nwait-active Canvas/Answers/Answer1 10\n"
+        "click Canvas/Answers/Answer1\nseconds 2\nexpect-active Canvas/QuestionPanel/ButtonShare true\n");
+    ASSERT_FALSE(HasFailure());
+    SceneObject* notice = nullptr;
+    run("click Canvas/QuestionPanel/ButtonShare\n");
+    for (int i = 0; i < 3 && !(notice = rt.world().find("Canvas/ShareNotice")); ++i) rt.frame(1 / 60.f);
+    ASSERT_NE(notice, nullptr) << "the notice shows once the picture is taken";
+    ASSERT_NE(rt.world().find("Canvas/ShareNotice/Text"), nullptr);
+    EXPECT_EQ(rt.world().find("Canvas/ShareNotice/Text")->get<Text>()->text, "已存到圖片資料夾");
+    EXPECT_TRUE(messages.empty()) << "the game's share has no message of its own";
+
+    // The screen now, and as it was when the picture was taken (without the notice).
+    const std::string withNotice = (frames / "with-notice.png").string(), shared = (frames / "shared.png").string();
+    ASSERT_TRUE(front.renderFrameToFile(withNotice));
+    notice->setActive(false);
+    ASSERT_TRUE(front.renderFrameToFile(shared));
+    notice->setActive(true);
+
+    run("click Canvas/ShareNotice/Open\n");
+    ASSERT_EQ(opened.size(), 1u) << "the notice's button opens the picture";
+    EXPECT_EQ(fs::path(opened[0]).parent_path(), pictures) << "in the pictures folder";
+    Picture picture(opened[0]), frame(shared), screen(withNotice);
+    ASSERT_NE(picture.s, nullptr) << opened[0] << ": " << IMG_GetError();
+    ASSERT_TRUE(frame.s && screen.s);
+    ASSERT_EQ(picture.s->w, frame.s->w);
+    ASSERT_EQ(picture.s->h, frame.s->h);
+    EXPECT_EQ(differenceOf(picture, frame).pixels, 0) << "the picture is the frame that was shared";
+    Difference n = differenceOf(picture, screen);
+    EXPECT_GT(n.pixels, 1000) << "the notice is on the screen, not in the picture";
+    EXPECT_LE(n.bottom - n.top, 60) << "one slim notice (rows " << n.top << " to " << n.bottom << ")";
+
+    // A share with a message (as a platform's share sheet gets) shows it over the game, once the
+    // picture is written: the screen is that picture with the message drawn over it.
+    std::vector<std::string> announced;
+    share->handOff = [&](const std::string& f) { announced.push_back(f); };
+    share->captureScreenshot("message");
+    share->share("message", "我得了一百分！", "字遊");
+    rt.frame(1 / 60.f);
+    EXPECT_EQ(messages, (std::vector<std::string>{"我得了一百分！"}));
+    ASSERT_EQ(announced.size(), 1u);
+    const std::string afterMessage = (frames / "after-message.png").string();
+    ASSERT_TRUE(front.renderer()->writePng(afterMessage));
+    Picture second(announced[0]), shownOver(afterMessage);
+    ASSERT_TRUE(second.s && shownOver.s) << announced[0];
+    Difference m = differenceOf(second, shownOver);
+    EXPECT_GT(m.pixels, 5000) << "the message is drawn over the frame";
+    EXPECT_LE(m.bottom - m.top, 100) << "as one box of text (rows " << m.top << " to " << m.bottom << ")";
+    if (front.renderer()->textReady()) {
+        int light = 0;
+        for (int y = m.top; y <= m.bottom; ++y)
+            for (int x = m.left; x <= m.right; ++x)
+                if (const Uint8* p = shownOver.at(x, y); std::min({p[0], p[1], p[2]}) > 200) ++light;
+        EXPECT_GT(light, 50) << "white text in it";
+    }
+    front.shutdown();
+    fs::remove_all(pictures);
+    fs::remove_all(frames);
 }
 
 }  // namespace

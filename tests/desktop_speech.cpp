@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/backends/desktop/EspeakSpeech.h"
-#include "platform/backends/desktop/PinyinLexicon.h"
+#include "platform/reading/PinyinLexicon.h"
 #include "platform/core/Log.h"
 
 namespace zy {
@@ -84,7 +84,7 @@ TEST(DesktopSpeech, LocalesMapToVoices) {
     }
 }
 
-TEST(DesktopPinyinLexicon, LongestListedWordWinsFromTheLeft) {
+TEST(PinyinLexicon, LongestListedWordWinsFromTheLeft) {
     PinyinLexicon lex;
     std::vector<PinyinLexicon::Problem> problems;
     lex.parse(
@@ -114,7 +114,7 @@ TEST(DesktopPinyinLexicon, LongestListedWordWinsFromTheLeft) {
 
 // A longer word is never cut by a shorter entry: 好學 (hào xué, fond of learning) sits inside
 // 好學生 (hǎo xuéshēng, a good student), which the voice reads right by itself.
-TEST(DesktopPinyinLexicon, FewestWordsWinSoThatALongerWordIsNeverCut) {
+TEST(PinyinLexicon, FewestWordsWinSoThatALongerWordIsNeverCut) {
     PinyinLexicon lex;
     std::vector<PinyinLexicon::Problem> problems;
     lex.parse(
@@ -155,7 +155,7 @@ TEST(DesktopPinyinLexicon, FewestWordsWinSoThatALongerWordIsNeverCut) {
     EXPECT_EQ(*found[1].reading, "hao4 xue2");
 }
 
-TEST(DesktopPinyinLexicon, MalformedLinesAreReportedByLine) {
+TEST(PinyinLexicon, MalformedLinesAreReportedByLine) {
     PinyinLexicon lex;
     std::vector<PinyinLexicon::Problem> problems;
     lex.parse("好 = hao3\n壞 = huai\n沒有等號\n = ni3\n兩 個 = liang3\n好 = hao4\n對 = * dui4\n", problems);
@@ -168,7 +168,7 @@ TEST(DesktopPinyinLexicon, MalformedLinesAreReportedByLine) {
     EXPECT_EQ(lex.find("壞"), nullptr);
 }
 
-TEST(DesktopPinyinLexicon, ShippedLexiconIsWellFormedAndCoversCommonPolyphones) {
+TEST(PinyinLexicon, ShippedLexiconIsWellFormedAndCoversCommonPolyphones) {
     LogCapture log;
     PinyinLexicon lex;
     ASSERT_TRUE(lex.loadFile(kLexicon));

@@ -145,16 +145,17 @@ struct Level {
 
 const Level kLevels[] = {
     {"LX_Game1", "ImageText", 20, 1800, 2.5f},         {"LX_Game2", "ImageText", 21, 1800, 2.5f},
-    {"LX_Game3", "ImageText", 20, 1800, 2.5f},         {"LX_Game4", "ImageText", 20, 1800, 2.5f},
-    {"LX_Game5", "ImageText", 20, 1800, 2.5f},         {"LX_Game6", "ImageText", 20, 1800, 2.5f},
-    {"LX_Game7", "ImageText", 20, 1800, 2.5f},         {"LX_Game8", "ImageText", 20, 1800, 2.5f},
-    {"LX_Game9", "ImageText", 20, 1800, 2.5f},         {"LX_Game10", "ImageText", 20, 1800, 2.5f},
-    {"LX_Game11", "ImageText", 20, 1800, 2.5f},        {"LX_Game12", "ImageText", 18, 1800, 2.5f},
-    {"LX_GameVertical", "ImageText", 20, 1800, 2.5f},  {"LX_GameTextText", "TextText", 24, 2000, 3},
-    {"LX_GameTextText2", "TextText", 24, 2000, 3},     {"LX_GameTextText3", "TextText", 24, 2000, 3},
+    {"LX_Game3", "ImageText", 20, 1800, 2.5f},         {"LX_Game4", "ImageText", 19, 1800, 2.5f},
+    {"LX_Game5", "ImageText", 19, 1800, 2.5f},         {"LX_Game6", "ImageText", 20, 1800, 2.5f},
+    {"LX_Game7", "ImageText", 19, 1800, 2.5f},         {"LX_Game8", "ImageText", 19, 1800, 2.5f},
+    {"LX_Game9", "ImageText", 21, 1800, 2.5f},         {"LX_Game10", "ImageText", 20, 1800, 2.5f},
+    {"LX_Game11", "ImageText", 20, 1800, 2.5f},        {"LX_Game12", "ImageText", 23, 1800, 2.5f},
+    {"LX_GameVertical", "ImageText", 19, 1800, 2.5f},  {"LX_GameTextText", "TextText", 24, 2000, 3},
+    {"LX_GameTextText2", "TextText", 24, 2000, 3},     {"LX_GameTextText3", "TextText", 16, 2000, 3},
     {"LX_GameTextText4", "TextText", 24, 2000, 3},     {"LX_GameTextText5", "TextText", 24, 2000, 3},
     {"LX_GameTextText6", "TextText", 24, 2000, 3},     {"LX_GameTextText7", "TextText", 24, 2000, 3},
     {"LX_GameTextText8", "TextText", 24, 2000, 3},     {"LX_GameTextText9", "TextText", 24, 2000, 3},
+    {"LX_GameTextText10", "TextText", 26, 2000, 3},    {"LX_GameTextText11", "TextText", 24, 2000, 3},
 };
 
 TEST(MatchingContent, ScenesAndTemplatesLoadWithoutProblems) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/Script.h"
-#include "platform/backends/desktop/HouseAds.h"
+#include "platform/backends/sdl/HouseAds.h"
 #include "platform/backends/scene/SceneFiles.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -53,10 +53,12 @@ protected:
         for (auto& f : runner.run().failures) ADD_FAILURE() << f;
     }
     void runFile(const std::string& file) {
-        std::ifstream in(kScripts / file);
-        std::stringstream text;
-        text << in.rdbuf();
-        run(text.str(), file);
+        ScriptRunner runner(rt);
+        std::string error;
+        ASSERT_TRUE(runner.loadFile(kScripts / file, &error)) << error;
+        std::ostringstream out;
+        runner.setOutput(out);
+        for (auto& f : runner.run().failures) ADD_FAILURE() << f;
     }
     GameControllerCore* controller() {
         SceneObject* gc = rt.world().findWithTag("GameController");
@@ -205,6 +207,57 @@ TEST_F(PlayFlow, ARelaxedPaceSlowsOrStopsTheClockAndKeepsItsRecordsApart) {
         EXPECT_EQ(prefs->hasKey("LX_Game1HighScore"), c.pace == 0) << "a relaxed record is not the level's record";
         ASSERT_TRUE(rt.world().loadSceneNow("LX_MenuMatching"));
         run(std::string("frames 1\nexpect-interactable Canvas/Levels/Button2 ") + (c.pace == 0 ? "true" : "false") + "\n");
+    }
+}
+
+// Every mode keeps a relaxed game's record apart from the level's, whichever ending stores it.
+TEST_F(PlayFlow, EveryModeKeepsRelaxedRecordsApart) {
+    enum class Ending { Core, QuizLost, QuizWon };
+    struct Case {
+        const char* scene;
+        const char* start;  // the script that gets a game going
+        Ending ending;
+    };
+    const Case cases[] = {
+        {"LX_Game1", "frames 1\n", Ending::Core},
+        {"LX_GameTextText", "frames 1\n", Ending::Core},
+        {"LX_GameWord", "frames 2\nclick Canvas/StartPanel/Box/Start\nseconds 1\n", Ending::Core},
+        {"LX_GameQuiz", "frames 2\nclick Canvas/StartPanel/Start\nwait-active Canvas/Answers/Answer1 10\n", Ending::QuizLost},
+        {"LX_GameQuiz", "frames 2\nclick Canvas/StartPanel/Start\nwait-active Canvas/Answers/Answer1 10\n", Ending::QuizWon},
+        {"LX_GameQuizWheel",
+         "frames 2\nclick Canvas/StartPanel/Start\nframes 2\nclick Canvas/WheelPanel/Start\n"
+         "wait-active Canvas/Answers/Answer1 20\n",
+         Ending::QuizLost},
+    };
+    for (const Case& c : cases) {
+        for (float pace : {0.0f, 1.0f, 2.0f}) {
+            SCOPED_TRACE(std::string(c.scene) + " ending " + std::to_string(static_cast<int>(c.ending)) + " pace " +
+                         std::to_string(pace));
+            const std::string normal = std::string(c.scene) + "HighScore", relaxed = std::string(c.scene) + "RelaxedHighScore";
+            prefs->deleteKey(normal);
+            prefs->deleteKey(relaxed);
+            prefs->setFloat("PlayPace", pace);
+            ASSERT_TRUE(rt.world().loadSceneNow(c.scene));
+            run(c.start);
+            SceneObject* gc = rt.world().findWithTag("GameController");
+            ASSERT_NE(gc, nullptr);
+            if (c.ending == Ending::Core) {
+                GameControllerCore* core = gc->get<GameControllerCore>();
+                ASSERT_NE(core, nullptr);
+                core->score = 2500;
+                core->startRoutine(core->GameOver(0));
+            } else {
+                BrainGameController* quiz = gc->get<BrainGameController>();
+                ASSERT_NE(quiz, nullptr);
+                ASSERT_FALSE(quiz->players.empty());
+                for (auto& p : quiz->players) p.score = 2500;
+                quiz->startRoutine(c.ending == Ending::QuizWon ? quiz->Victory(0) : quiz->GameOver(0));
+            }
+            run("frames 2\n");
+            EXPECT_FLOAT_EQ(prefs->getFloat(pace == 0 ? normal : relaxed, 0), 2500) << "the game's own record";
+            EXPECT_EQ(prefs->hasKey(normal), pace == 0) << "a relaxed record is not the level's record";
+            EXPECT_EQ(prefs->hasKey(relaxed), pace != 0) << "a normal game leaves the relaxed record alone";
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #if __has_include(<source_location>)
@@ -48,6 +49,11 @@ public:
         // Compilers without source_location (Clang 14 with libstdc++) give the bare function name.
         explicit promise_type(const char* where = __builtin_FUNCTION()) : function(where) {}
 #endif
+
+        // Frames come from a per-thread pool: starting a routine in play (a swap, a level-up) then
+        // allocates nothing once a frame of its size has been used before.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
 
         Routine get_return_object() { return Routine(co::coroutine_handle<promise_type>::from_promise(*this)); }
         co::suspend_always initial_suspend() noexcept { return {}; }

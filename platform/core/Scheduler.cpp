@@ -1,6 +1,7 @@
 #include "platform/core/Scheduler.h"
 
 #include <algorithm>
+#include <new>
 #include <limits>
 
 #include "platform/core/Component.h"
@@ -38,6 +39,60 @@ std::string describe(std::exception_ptr e) {
 }
 
 }  // namespace
+
+namespace {
+
+// Coroutine frames by size class, each class a list threaded through the free frames themselves.
+// Under AddressSanitizer frames go straight to the heap, so that a use after the end stays visible.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZY_ROUTINE_POOL 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZY_ROUTINE_POOL 0
+#endif
+#endif
+#ifndef ZY_ROUTINE_POOL
+#define ZY_ROUTINE_POOL 1
+#endif
+
+class FramePool {
+public:
+    static constexpr std::size_t kGrain = 64, kClasses = 32, kKept = 64;  // up to 2 KiB a frame
+    void* take(std::size_t size) {
+        std::size_t c = (size + kGrain - 1) / kGrain;
+        if (!ZY_ROUTINE_POOL || c == 0 || c > kClasses) return ::operator new(size);
+        if (Free* f = free_[c - 1]) {
+            free_[c - 1] = f->next;
+            --kept_[c - 1];
+            return f;
+        }
+        return ::operator new(c * kGrain);
+    }
+    void give(void* frame, std::size_t size) noexcept {
+        std::size_t c = (size + kGrain - 1) / kGrain;
+        if (!ZY_ROUTINE_POOL || c == 0 || c > kClasses || kept_[c - 1] >= kKept) return ::operator delete(frame);
+        free_[c - 1] = new (frame) Free{free_[c - 1]};
+        ++kept_[c - 1];
+    }
+
+private:
+    struct Free {
+        Free* next;
+    };
+    Free* free_[kClasses] = {};
+    std::size_t kept_[kClasses] = {};
+};
+
+// Never destroyed: a routine may end during the destruction of statics, after a thread's locals.
+FramePool& framePool() {
+    thread_local FramePool* pool = new FramePool;
+    return *pool;
+}
+
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) { return framePool().take(size); }
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept { framePool().give(frame, size); }
 
 void Routine::promise_type::unhandled_exception() {
     error = std::current_exception();

@@ -18,7 +18,8 @@ struct OpInfo;
 // allocate: coroutine frames are allocated when a routine starts, entries are reused.
 class Scheduler {
 public:
-    explicit Scheduler(Clock& clock) : clock_(&clock) {}
+    // Room for the routines of a busy scene from the start: a routine started in play grows nothing.
+    explicit Scheduler(Clock& clock) : clock_(&clock) { entries_.reserve(64); }
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;

@@ -6,28 +6,19 @@
 
 namespace zy {
 
-int Button::addListener(std::function<void()> fn) {
-    int id = nextId_++;
-    listeners_.emplace_back(id, std::move(fn));
-    return id;
-}
+int Button::addListener(std::function<void()> fn) { return listeners_.add(std::move(fn)); }
 
-void Button::removeListener(int id) {
-    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
-}
+void Button::removeListener(int id) { listeners_.remove(id); }
 
 void Button::click() {
     if (!interactable || !activeAndEnabled() || destroying()) return;
-    // Copies, and a tracked self: a listener may rewire the button or unload the scene under it.
+    // A tracked self: a listener may rewire the button or unload the scene under it. The scene's
+    // bindings change only with the scene, which a click never replaces at once.
     Ref<Button> self(this);
-    auto listeners = listeners_;
-    for (auto& [id, fn] : listeners) {
-        if (fn) fn();
-        if (!self) return;
-    }
-    std::vector<Binding> bindings = onClick;
-    for (const Binding& b : bindings) {
-        invoke(b, &object());
+    listeners_.run([&] { return static_cast<bool>(self); });
+    if (!self) return;
+    for (size_t i = 0; i < onClick.size(); ++i) {
+        invoke(onClick[i], &object());
         if (!self) return;
     }
 }

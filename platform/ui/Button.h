@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/Binding.h"
+#include "platform/ui/Listeners.h"
 #include "platform/ui/Selectable.h"
 
 namespace zy {
@@ -28,8 +29,7 @@ public:
     void lockedClick();
 
 private:
-    std::vector<std::pair<int, std::function<void()>>> listeners_;
-    int nextId_ = 1;
+    ListenerList<std::function<void()>> listeners_;
 };
 
 }  // namespace zy

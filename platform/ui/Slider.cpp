@@ -44,30 +44,20 @@ void Slider::setValue(float v) {
     if (next == value()) return;
     value_ = next;
     refreshVisuals();
-    // Copies, and a tracked self: a listener may rewire the slider or unload the scene under it.
+    // A tracked self: a listener may rewire the slider or unload the scene under it.
     Ref<Slider> self(this);
-    auto listeners = listeners_;
-    for (auto& [id, fn] : listeners) {
-        if (fn) fn(next);
-        if (!self) return;
-    }
-    std::vector<Binding> bindings = onValueChanged;
+    listeners_.run([&] { return static_cast<bool>(self); }, next);
+    if (!self) return;
     std::any arg = next;
-    for (const Binding& b : bindings) {
-        invoke(b, &object(), arg);
+    for (size_t i = 0; i < onValueChanged.size(); ++i) {
+        invoke(onValueChanged[i], &object(), arg);
         if (!self) return;
     }
 }
 
-int Slider::addListener(std::function<void(float)> fn) {
-    int id = nextId_++;
-    listeners_.emplace_back(id, std::move(fn));
-    return id;
-}
+int Slider::addListener(std::function<void(float)> fn) { return listeners_.add(std::move(fn)); }
 
-void Slider::removeListener(int id) {
-    std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
-}
+void Slider::removeListener(int id) { listeners_.remove(id); }
 
 void Slider::dragTo(Vec2 worldPoint) {
     if (!interactable || !activeAndEnabled() || destroying()) return;

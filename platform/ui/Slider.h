@@ -6,6 +6,7 @@
 #include "platform/core/Binding.h"
 #include "platform/core/Math.h"
 #include "platform/core/Ref.h"
+#include "platform/ui/Listeners.h"
 #include "platform/ui/Selectable.h"
 
 namespace zy {
@@ -47,8 +48,7 @@ private:
     void refreshVisuals();
 
     float value_ = 0;
-    std::vector<std::pair<int, std::function<void(float)>>> listeners_;
-    int nextId_ = 1;
+    ListenerList<std::function<void(float)>> listeners_;
 };
 
 }  // namespace zy

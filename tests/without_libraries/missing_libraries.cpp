@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/backends/desktop/EspeakSpeech.h"
-#include "platform/backends/desktop/MixerAudioOut.h"
+#include "platform/backends/sdl/MixerAudioOut.h"
 #include "platform/core/Log.h"
 
 namespace zy {

@@ -1,6 +1,7 @@
 #include "platform/backends/desktop/DesktopApp.h"
 
 #include "platform/backends/desktop/Opener.h"
+#include "platform/services/WebAddress.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 

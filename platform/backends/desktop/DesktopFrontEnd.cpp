@@ -1,6 +1,8 @@
 #include "platform/backends/desktop/DesktopFrontEnd.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <future>
 #include <cstdio>
 #include <ctime>
@@ -9,13 +11,14 @@
 #include <string_view>
 
 #include "platform/backends/desktop/DesktopApp.h"
-#include "platform/backends/desktop/DesktopInput.h"
-#include "platform/backends/desktop/DesktopNotices.h"
-#include "platform/backends/desktop/DesktopRenderer.h"
-#include "platform/backends/desktop/DesktopShare.h"
 #include "platform/backends/desktop/EspeakSpeech.h"
-#include "platform/backends/desktop/HouseAds.h"
-#include "platform/backends/desktop/MixerAudioOut.h"
+#include "platform/backends/desktop/Opener.h"
+#include "platform/backends/sdl/HouseAds.h"
+#include "platform/backends/sdl/MixerAudioOut.h"
+#include "platform/backends/sdl/SdlInput.h"
+#include "platform/backends/sdl/SdlNotices.h"
+#include "platform/backends/sdl/SdlRenderer.h"
+#include "platform/backends/sdl/SdlShare.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Resources.h"
@@ -82,7 +85,7 @@ bool DesktopFrontEnd::init() {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     const bool headless = options_.headless;
     // Fonts are found and opened while the window opens.
-    std::future<DesktopRenderer::TextFaces> faces = std::async(std::launch::async, &DesktopRenderer::findTextFaces);
+    std::future<SdlRenderer::TextFaces> faces = std::async(std::launch::async, &SdlRenderer::findTextFaces);
     // So is the speech engine, which the start scene asks for at once.
     if (!options_.rendererOnly) {
         audio_ = std::make_shared<MixerAudioOut>(MixerAudioOut::Open::Later);
@@ -141,14 +144,17 @@ bool DesktopFrontEnd::init() {
         vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
         Log::info(std::string("drawing with ") + info.name + (headless ? " (offscreen)" : "") + (vsync_ ? ", vsync" : ""));
     }
+    SDL_DisplayMode mode{};
+    pacer_.setPeriod(FramePacer::periodFor(SDL_GetWindowDisplayMode(window_, &mode) == 0 ? mode.refresh_rate : 0));
+    pacer_.setVsync(vsync_);
 
     // The sound library loads on another thread, and only now: the dynamic loader serves one
     // thread at a time, and the window's libraries (the GL driver's, above all) come first.
     if (audio_) MixerAudioOut::preload();
     // Before the fonts are needed: while they are still being found, the ads look up their scenes.
     if (!options_.rendererOnly) installServices();
-    renderer_ = std::make_unique<DesktopRenderer>(sdlRenderer_, faces.get());
-    input_ = std::make_unique<DesktopInput>(*rt_);
+    renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, faces.get());
+    input_ = std::make_unique<SdlInput>(*rt_);
     input_->toggleFullScreen = [this] { toggleFullScreen(); };
     if (!options_.rendererOnly) {
         renderer_->setAds(houseAds_);
@@ -175,13 +181,14 @@ void DesktopFrontEnd::installServices() {
     std::filesystem::path root = rt_->use<Resources>().root();
     rt_->setService<AudioOut>(audio_);
     rt_->setService<Speech>(speech_);
-    share_ = std::make_shared<DesktopShare>();
+    share_ = std::make_shared<SdlShare>();
+    share_->open = [](const std::string& file) { return programOnPath(kDesktopOpener) && spawnDetached(kDesktopOpener, file); };
     auto self = self_;
     share_->notify = [self](const std::string& text) {
         if (DesktopFrontEnd* f = *self; f && f->renderer_) f->renderer_->showNotice(text);
     };
     rt_->setService<Share>(share_);
-    auto notices = std::make_shared<DesktopNotices>();
+    auto notices = std::make_shared<SdlNotices>();
     notices->toast = [self](const std::string& text) {
         if (DesktopFrontEnd* f = *self; f && f->renderer_) f->renderer_->showToast(text, kNoticeSeconds);
     };
@@ -266,7 +273,12 @@ bool DesktopFrontEnd::step() {
     overlayLast_ = overlay;
     exposed_ = false;
     presented_ = changed;
-    if (changed) SDL_RenderPresent(sdlRenderer_);
+    presentSeconds_ = 0;
+    if (changed) {
+        Uint64 before = SDL_GetPerformanceCounter();
+        SDL_RenderPresent(sdlRenderer_);
+        presentSeconds_ = static_cast<double>(SDL_GetPerformanceCounter() - before) / ticksPerSecond;
+    }
     if (first_ && options_.exitAfterFirstFrame) {
         timespec t{};
         clock_gettime(CLOCK_REALTIME, &t);
@@ -292,18 +304,34 @@ double DesktopFrontEnd::idleSeconds() const {
 int DesktopFrontEnd::runLoop() {
     if (!renderer_) return 1;
     const double ticksPerSecond = static_cast<double>(SDL_GetPerformanceFrequency());
+    auto seconds = [&](Uint64 counter) { return static_cast<double>(counter) / ticksPerSecond; };
+    // For scripts/bench-idle.sh: presents, and how late a paced frame began after its due time.
+    double begun = seconds(SDL_GetPerformanceCounter()), due = 0, latest = 0;
+    long presents = 0, paced = 0;
     while (step()) {
-        double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart_) / ticksPerSecond;
+        double start = seconds(frameStart_);
+        if (due > 0 && start - due > latest) latest = start - due;
+        presents += presented_ ? 1 : 0;
+        due = pacer_.afterFrame(start, presented_, presentSeconds_);
         double idle = idleSeconds();
-        if (idle > kFixedFrame) {
+        if (idle > pacer_.period()) {
             // Input wakes it at once; it stays in the queue for the next step.
-            int ms = static_cast<int>((idle - spent) * 1000);
+            int ms = static_cast<int>((start + idle - seconds(SDL_GetPerformanceCounter())) * 1000);
             if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
-        } else if (!vsync_ || !presented_) {
-            // Without a present to wait for the loop would spin; about 60 frames a second is plenty.
-            if (spent < kFixedFrame) SDL_Delay(static_cast<Uint32>((kFixedFrame - spent) * 1000));
+            due = 0;
+        } else {
+            double wait = due - seconds(SDL_GetPerformanceCounter());
+            if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+            paced += due > start ? 1 : 0;
+            if (due <= start) due = 0;
         }
     }
+    double spent = seconds(SDL_GetPerformanceCounter()) - begun;
+    char line[160];
+    std::snprintf(line, sizeof line, "frames: %ld presents in %.1f s (%.0f a second), %ld paced, the latest %.2f ms after its due time%s",
+                  presents, spent, spent > 0 ? presents / spent : 0.0, paced, latest * 1000,
+                  pacer_.presentsWait() ? "; presents wait for the display" : "");
+    Log::info(line);
     return 0;
 }
 
@@ -313,6 +341,11 @@ bool DesktopFrontEnd::renderFrameToFile(const std::string& png) {
         return false;
     }
     renderer_->drawScene(rt_->world());
+    // What the player has on screen: the notices this front end draws over each frame too.
+    if (drawEachFrame_) {
+        renderer_->drawNotice();
+        renderer_->drawToast();
+    }
     return renderer_->writePng(png);
 }
 

@@ -5,14 +5,16 @@
 #include <memory>
 #include <string>
 
+#include "platform/backends/desktop/FramePacer.h"
+
 namespace zy {
 
 class Runtime;
-class DesktopRenderer;
-class DesktopInput;
+class SdlRenderer;
+class SdlInput;
 class MixerAudioOut;
 class EspeakSpeech;
-class DesktopShare;
+class SdlShare;
 class Ads;
 class HouseAds;
 
@@ -61,14 +63,15 @@ public:
     // How long the loop may sleep after the last step before the next is due, in seconds: 0
     // while anything moves or is about to.
     double idleSeconds() const;
-    // Draws the current state of the world and writes it as a PNG. False after logging.
+    // Draws the current state of the world, with the notices over it when this front end draws
+    // every frame, and writes it as a PNG. False after logging.
     bool renderFrameToFile(const std::string& png);
     // Stops speech and sound and closes the window. Safe to call twice; the destructor calls it.
     void shutdown();
 
     // Parts, for tests and tools; null before init().
-    DesktopRenderer* renderer() const { return renderer_.get(); }
-    DesktopInput* input() const { return input_.get(); }
+    SdlRenderer* renderer() const { return renderer_.get(); }
+    SdlInput* input() const { return input_.get(); }
     HouseAds* houseAds() const { return houseAds_; }
     SDL_Window* window() const { return window_; }
 
@@ -88,11 +91,11 @@ private:
     SDL_Renderer* sdlRenderer_ = nullptr;
     bool videoStarted_ = false;
     bool vsync_ = false;
-    std::unique_ptr<DesktopRenderer> renderer_;
-    std::unique_ptr<DesktopInput> input_;
+    std::unique_ptr<SdlRenderer> renderer_;
+    std::unique_ptr<SdlInput> input_;
     std::shared_ptr<MixerAudioOut> audio_;
     std::shared_ptr<EspeakSpeech> speech_;
-    std::shared_ptr<DesktopShare> share_;
+    std::shared_ptr<SdlShare> share_;
     std::shared_ptr<Ads> ads_;
     HouseAds* houseAds_ = nullptr;
     bool drawEachFrame_ = false;
@@ -104,6 +107,8 @@ private:
     bool inputThisFrame_ = false;
     uint64_t lastCounter_ = 0;
     uint64_t frameStart_ = 0;
+    double presentSeconds_ = 0;
+    FramePacer pacer_;
     // Hooks outlive this object inside the runtime; they check this first.
     std::shared_ptr<DesktopFrontEnd*> self_;
 };

@@ -10,7 +10,7 @@
 #include <future>
 
 #include "platform/backends/SharedLibrary.h"
-#include "platform/backends/desktop/MixerAudioOut.h"
+#include "platform/backends/sdl/MixerAudioOut.h"
 #include "platform/core/Log.h"
 
 namespace zy {

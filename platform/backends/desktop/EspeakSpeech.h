@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backends/desktop/PinyinLexicon.h"
+#include "platform/reading/PinyinLexicon.h"
 #include "platform/services/Speech.h"
 
 namespace zy {

@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,12 +22,7 @@ int spawnChild(const std::string& program, const std::string& argument) {
     arg.push_back('\0');
     char* argv[] = {prog.data(), arg.data(), nullptr};
     pid_t pid = 0;
-#ifdef __EMSCRIPTEN__
-    (void)argv;
-    int err = ENOSYS;  // a browser starts no programs
-#else
     int err = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
-#endif
     if (err != 0) {
         Log::warning("cannot start " + program + ": " + std::strerror(err));
         return 0;
@@ -56,21 +50,6 @@ bool programOnPath(const std::string& program) {
         start = end + 1;
     }
     return false;
-}
-
-bool isWebAddress(std::string_view url) {
-    for (unsigned char c : url)
-        if (c <= 0x20 || c == 0x7f) return false;
-    auto scheme = [&](std::string_view s) {
-        if (url.size() < s.size()) return false;
-        for (size_t i = 0; i < s.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(url[i])) != s[i]) return false;
-        return true;
-    };
-    size_t rest = scheme("https://") ? 8 : scheme("http://") ? 7 : 0;
-    if (rest == 0 || rest >= url.size()) return false;
-    char first = url[rest];
-    return first != '/' && first != '?' && first != '#' && first != '@' && first != ':';
 }
 
 }  // namespace zy

@@ -1,6 +1,5 @@
 #pragma once
 #include <string>
-#include <string_view>
 
 namespace zy {
 
@@ -13,10 +12,6 @@ int spawnChild(const std::string& program, const std::string& argument);
 
 // An executable of that name is on PATH.
 bool programOnPath(const std::string& program);
-
-// http:// or https:// (any case) with a host, and nothing a program could take for an option or a
-// second argument: no spaces or control characters.
-bool isWebAddress(std::string_view url);
 
 // The desktop's opener for files and addresses.
 constexpr const char* kDesktopOpener = "xdg-open";

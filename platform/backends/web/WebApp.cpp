@@ -2,8 +2,8 @@
 
 #include <emscripten/emscripten.h>
 
-#include "platform/backends/desktop/Opener.h"
 #include "platform/core/Log.h"
+#include "platform/services/WebAddress.h"
 
 namespace zy {
 

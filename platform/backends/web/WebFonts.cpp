@@ -3,7 +3,7 @@
 // screen (tc-more.otf, tc-more-bold.otf), which win once they are there.
 #include <filesystem>
 
-#include "platform/backends/desktop/Fonts.h"
+#include "platform/backends/sdl/Fonts.h"
 
 namespace zy {
 

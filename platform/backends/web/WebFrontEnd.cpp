@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "platform/backends/desktop/DesktopInput.h"
-#include "platform/backends/desktop/DesktopNotices.h"
-#include "platform/backends/desktop/DesktopRenderer.h"
-#include "platform/backends/desktop/DesktopShare.h"
-#include "platform/backends/desktop/HouseAds.h"
-#include "platform/backends/desktop/MixerAudioOut.h"
+#include "platform/backends/sdl/SdlInput.h"
+#include "platform/backends/sdl/SdlNotices.h"
+#include "platform/backends/sdl/SdlRenderer.h"
+#include "platform/backends/sdl/SdlShare.h"
+#include "platform/backends/sdl/HouseAds.h"
+#include "platform/backends/sdl/MixerAudioOut.h"
 #include "platform/backends/web/WebApp.h"
 #include "platform/backends/web/WebHttp.h"
 #include "platform/backends/web/WebSpeech.h"
@@ -68,7 +68,7 @@ bool WebFrontEnd::init() {
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0) Log::info(std::string("drawing with ") + info.name);
 
-    input_ = std::make_unique<DesktopInput>(*rt_);
+    input_ = std::make_unique<SdlInput>(*rt_);
     // F11 as on the desktop; SDL asks the browser from within the key's own event, as it requires.
     input_->toggleFullScreen = [this] {
         bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
@@ -87,7 +87,7 @@ bool WebFrontEnd::init() {
 }
 
 void WebFrontEnd::makeRenderer() {
-    renderer_ = std::make_unique<DesktopRenderer>(sdlRenderer_);
+    renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
     // The page shows each frame drawn; a kept copy of the canvas would cost a full copy a frame.
     renderer_->setKeepsOutput(false);
     renderer_->setAds(houseAds_);
@@ -103,7 +103,7 @@ void WebFrontEnd::installServices() {
     rt_->setService<Http>(http_);
 
     // Screenshots are written to the page's memory and handed to the Web Share API (or downloaded).
-    share_ = std::make_shared<DesktopShare>();
+    share_ = std::make_shared<SdlShare>();
     share_->folder = "/tmp/screenshots";
     share_->handOff = pageShare;
     // The notice's open button offers the same picture again.
@@ -112,7 +112,7 @@ void WebFrontEnd::installServices() {
         return true;
     };
     rt_->setService<Share>(share_);
-    auto notices = std::make_shared<DesktopNotices>();
+    auto notices = std::make_shared<SdlNotices>();
     notices->toast = [this](const std::string& text) {
         if (renderer_) renderer_->showToast(text, kNoticeSeconds);
     };

@@ -8,10 +8,10 @@
 namespace zy {
 
 class Runtime;
-class DesktopRenderer;
-class DesktopInput;
+class SdlRenderer;
+class SdlInput;
 class MixerAudioOut;
-class DesktopShare;
+class SdlShare;
 class HouseAds;
 class Ads;
 class WebHttp;
@@ -55,11 +55,11 @@ private:
     Runtime* rt_;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* sdlRenderer_ = nullptr;
-    std::unique_ptr<DesktopRenderer> renderer_;
-    std::unique_ptr<DesktopInput> input_;
+    std::unique_ptr<SdlRenderer> renderer_;
+    std::unique_ptr<SdlInput> input_;
     std::shared_ptr<MixerAudioOut> audio_;
     std::shared_ptr<WebSpeech> speech_;
-    std::shared_ptr<DesktopShare> share_;
+    std::shared_ptr<SdlShare> share_;
     std::shared_ptr<WebHttp> http_;
     std::shared_ptr<Ads> ads_;
     HouseAds* houseAds_ = nullptr;

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/backends/desktop/MixerAudioOut.h"
+#include "platform/backends/sdl/MixerAudioOut.h"
 #include "platform/core/Log.h"
 
 namespace zy {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backends/desktop/PinyinLexicon.h"
+#include "platform/reading/PinyinLexicon.h"
 #include "platform/services/Speech.h"
 
 namespace zy {
