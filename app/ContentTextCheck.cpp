@@ -13,6 +13,7 @@
 #include <system_error>
 #include <tuple>
 
+#include "app/ReadingCheck.h"
 #include "app/WrittenChinese.h"
 #include "platform/reading/PinyinLexicon.h"
 #include "platform/backends/scene/SceneCheck.h"
@@ -49,11 +50,20 @@ struct SceneText {
     const Value* value;
     const SourceFile* file;
     std::string objectPath, type, field, record;
+    const Value* entry = nullptr;  // the record that holds it
 };
+
+const Value* entryOf(const Value* record, std::string_view key) {
+    if (!record) return nullptr;
+    for (const auto& [k, v] : record->entries)
+        if (k == key) return &v;
+    return nullptr;
+}
 
 class TextChecker {
 public:
-    TextChecker(const fs::path& contentRoot, std::vector<Problem>& out) : cache_(contentRoot), out_(out) {}
+    TextChecker(const fs::path& contentRoot, std::vector<Problem>& out, std::vector<SpokenText>* spokenTexts = nullptr)
+        : cache_(contentRoot), out_(out), spokenTexts_(spokenTexts) {}
 
     void run() {
         const fs::path& root = cache_.contentRoot();
@@ -67,13 +77,23 @@ public:
                  [&](std::string_view text, std::vector<DataProblem>& p) { polyphones_.parse(text, p); });
         loadData(root / "speech" / "lexicon.txt", [&](std::string_view text, std::vector<DataProblem>& p) {
             std::vector<PinyinLexicon::Problem> found;
-            lexicon_.parse(text, found);
+            engine_.lexicon().parse(text, found);
             for (auto& f : found) p.push_back({f.line, std::move(f.message)});
         });
-        for (const DataProblem& p : polyphones_.cutByLexicon(lexicon_))
+        loadData(root / "speech" / "dictionary.txt", [&](std::string_view text, std::vector<DataProblem>& p) {
+            std::vector<TaiwanDictionary::Problem> found;
+            engine_.dictionary().parse(text, found);
+            for (auto& f : found) p.push_back({f.line, std::move(f.message)});
+        });
+        readings_ = engine_.dictionary().size() > 0;
+        // Content with a voice's lexicon and no readings to go with it is told so.
+        std::error_code ec;
+        if (!readings_ && fs::exists(root / "speech" / "lexicon.txt", ec))
+            add(cache_.display(root / "speech" / "dictionary.txt"), 0, "",
+                "no Taiwan readings: spoken texts are not read through the voice's reading engine", true);
+        for (const DataProblem& p : polyphones_.cutByLexicon(engine_.lexicon()))
             add(cache_.display(root / "check" / "polyphones.txt"), p.line, "", p.message, true);
 
-        std::error_code ec;
         if (fs::is_directory(root / "scenes", ec)) scenes();
         banks();
         pictures();
@@ -109,11 +129,18 @@ private:
     void shown(const std::string& text, const std::string& file, int line, const std::string& path, bool countBreaks = false) {
         for (TextFinding& f : writing_.check(text))
             add(file, lineIn(text, line, f.offset, countBreaks), path, std::move(f.message), f.warning);
+        if (readings_)
+            for (TextFinding& f : reading_.annotated(text))
+                add(file, lineIn(text, line, f.offset, countBreaks), path, std::move(f.message), f.warning);
     }
 
     void spoken(const std::string& text, const std::string& file, int line, const std::string& path, bool countBreaks = false) {
-        for (TextFinding& f : polyphones_.check(text, lexicon_))
+        if (spokenTexts_) spokenTexts_->push_back({file, line, text});
+        for (TextFinding& f : polyphones_.check(text, engine_.lexicon(), reading_.wholeWords(text)))
             add(file, lineIn(text, line, f.offset, countBreaks), path, std::move(f.message), f.warning);
+        if (readings_)
+            for (TextFinding& f : reading_.spoken(text))
+                add(file, lineIn(text, line, f.offset, countBreaks), path, std::move(f.message), f.warning);
     }
 
     // A name of a file in a folder of the content ("Images/狗", "banks/水果.xml"), not a text.
@@ -165,6 +192,7 @@ private:
             for (const auto& [key, item] : v.entries) {
                 SceneText inner = where;
                 inner.record = key;
+                inner.entry = &v;
                 collectValue(item, std::move(inner), texts);
             }
         }
@@ -208,8 +236,12 @@ private:
                                 (t.type == "JumbleWordsWithHints" && t.field == "wordsWithHints" && t.record == "word");
             if (solved)
                 spoken(withoutSpaces(text), file, line, t.objectPath);
-            else if (imagePair || firstText || (t.type == "BrainGameController" && t.field == "questions" && t.record == "question"))
+            else if (imagePair || firstText)
                 spoken(text, file, line, t.objectPath);
+            // A question is spoken unless its entry names what to say instead.
+            else if (t.type == "BrainGameController" && t.field == "questions" &&
+                     ((t.record == "question" && !entryOf(t.entry, "speak")) || t.record == "speak"))
+                if (!text.empty()) spoken(text, file, line, t.objectPath);
 
             // Matching compares first texts: two pairs with one first text let their cards match crosswise.
             if (firstText) {
@@ -271,14 +303,20 @@ private:
                 return lineOf(element);
             };
             for (const XmlNode& record : doc->elementsByName("record")) {
+                bool speakGiven = false;
+                for (const XmlNode& child : record.children())
+                    if (child.isElement() && child.name() == "Speak") speakGiven = true;
                 for (const XmlNode& child : record.children()) {
                     if (!child.isElement()) continue;
                     const std::string name = child.name();
                     // As the game keeps them: an overlong text is cut (and reported as such).
-                    if (name == "Question") {
+                    if (name == "Speak") {
+                        const std::string t = cut(child.text(), kMaxBankQuestionChars);
+                        if (!t.empty()) spoken(t, shownName, textLine(child), "", true);
+                    } else if (name == "Question") {
                         const std::string t = cut(child.text(), kMaxBankQuestionChars);
                         shown(t, shownName, textLine(child), "", true);
-                        spoken(t, shownName, textLine(child), "", true);
+                        if (!speakGiven) spoken(t, shownName, textLine(child), "", true);
                     } else if (name == "Followup") {
                         shown(cut(child.text(), kMaxBankQuestionChars), shownName, textLine(child), "", true);
                     } else if (name == "Image") {
@@ -317,7 +355,10 @@ private:
     std::vector<Problem>& out_;
     TaiwanWriting writing_;
     Polyphones polyphones_;
-    PinyinLexicon lexicon_;
+    ReadingEngine engine_;
+    ReadingCheck reading_{engine_};
+    bool readings_ = false;  // a dictionary is there to read with
+    std::vector<SpokenText>* spokenTexts_;
     std::set<std::string> usedPictures_;
     std::map<std::string, bool> folders_;
     std::set<std::tuple<std::string, int, std::string>> seen_;
@@ -328,4 +369,11 @@ void checkTexts(const fs::path& contentRoot, std::vector<Problem>& problems) { T
 [[maybe_unused]] const bool registered = (addContentChecker(checkTexts), true);
 
 }  // namespace
+
+std::vector<SpokenText> spokenTexts(const fs::path& contentRoot) {
+    std::vector<Problem> ignored;
+    std::vector<SpokenText> out;
+    TextChecker(contentRoot, ignored, &out).run();
+    return out;
+}
 }  // namespace zy

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "app/BankUrl.h"
+#include "app/ReadingCheck.h"
 #include "app/FrontEnd.h"
 #include "app/Script.h"
 #include "app/ScriptRecorder.h"
@@ -129,6 +130,8 @@ int runApp(const Options& o) {
         std::filesystem::path dir = o.checkDir.empty() ? contentRoot(o) : std::filesystem::path(o.checkDir);
         return runCheck(dir, std::cout);
     }
+    if (o.mode == Options::Mode::Readings)
+        return runReadings(o.checkDir.empty() ? contentRoot(o) : std::filesystem::path(o.checkDir), std::cout);
 
     openLog(o);
     std::optional<uint64_t> seed = o.seed;

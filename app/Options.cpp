@@ -8,6 +8,7 @@ namespace zy {
 const char* usageText() {
     return "usage: ziyou [options]          play (a window; --headless for none)\n"
            "       ziyou check [DIR]        check every scene and bank under DIR (default: the content folder)\n"
+           "       ziyou readings [DIR]     list every spoken text under DIR with the voice's reading of it\n"
            "\n"
            "options:\n"
            "  --scene NAME        start in scene NAME (default LX_StartMenu)\n"
@@ -31,10 +32,10 @@ const char* usageText() {
 bool parseOptions(int argc, const char* const* argv, Options& out, std::string& error) {
     out = Options{};
     int i = 1;
-    if (argc > 1 && std::string_view(argv[1]) == "check") {
-        out.mode = Options::Mode::Check;
+    if (argc > 1 && (std::string_view(argv[1]) == "check" || std::string_view(argv[1]) == "readings")) {
+        out.mode = std::string_view(argv[1]) == "check" ? Options::Mode::Check : Options::Mode::Readings;
         if (argc > 3) {
-            error = "check takes at most one directory";
+            error = std::string(argv[1]) + " takes at most one directory";
             return false;
         }
         if (argc == 3) out.checkDir = argv[2];

@@ -7,9 +7,9 @@ namespace zy {
 
 // Command line of the `ziyou` executable (see README and docs/script-format.md).
 struct Options {
-    enum class Mode { Play, Check, Help };
+    enum class Mode { Play, Check, Readings, Help };
     Mode mode = Mode::Play;
-    std::string checkDir;  // check: the content directory
+    std::string checkDir;  // check, readings: the content directory
     std::string scene;  // start scene; empty = the game's start menu
     std::string contentDir;
     std::string prefsFile;

@@ -74,6 +74,8 @@ std::vector<std::pair<size_t, NumberKind>> numericArgs(const ScriptCommand& c) {
     if (v == "seconds") return {{0, K::Seconds}};
     if (v == "wait-active" && n == 2) return {{1, K::Seconds}};
     if (v == "expect-count") return {{1, K::Count}};
+    if ((v == "expect-sound" || v == "expect-ad" || v == "expect-speech") && n == 2 && c.args[1] != "never") return {{1, K::Count}};
+    if (v == "expect-rect") return {{1, K::Real}, {2, K::Real}};
     if (v == "tap" || v == "pointer" || ((v == "mouse-down" || v == "navigate") && n == 2))
         return {{0, K::Real}, {1, K::Real}};
     if (v == "axis" || v == "set-pref" || v == "expect-fill") return {{1, K::Real}};
@@ -148,15 +150,17 @@ const Arity kArity[] = {
     {"expect-interactable", 2, 2, "expect-interactable OBJECT/PATH true|false"},
     {"expect-pref", 2, 3, "expect-pref KEY [=|>|>=|<|<=] VALUE"},
     {"expect-scene", 1, 1, "expect-scene NAME"},
-    {"expect-speech", 1, 1, "expect-speech \"TEXT\""},
+    {"expect-speech", 1, 2, "expect-speech \"TEXT\" [N|never]"},
     {"expect-selected", 1, 1, "expect-selected OBJECT/PATH|none"},
-    {"expect-sound", 1, 1, "expect-sound CLIP"},
+    {"expect-sound", 1, 2, "expect-sound CLIP [N|never]"},
     {"expect-fill", 2, 2, "expect-fill OBJECT/PATH AMOUNT"},
     {"expect-color", 2, 2, "expect-color OBJECT/PATH \"#rrggbbaa\""},
     {"expect-enabled", 1, 3, "expect-enabled OBJECT/PATH [COMPONENT] [true|false]"},
     {"expect-count", 2, 2, "expect-count OBJECT/PATH N"},
     {"expect-pref-absent", 1, 1, "expect-pref-absent KEY"},
-    {"expect-ad", 1, 1, "expect-ad \"CALL\""},
+    {"expect-ad", 1, 2, "expect-ad \"CALL\" [N|never]"},
+    {"expect-rect", 3, 3, "expect-rect OBJECT/PATH WIDTH HEIGHT"},
+    {"expect-field", 3, 3, "expect-field OBJECT/PATH Component.field VALUE"},
     {"expect-share", 0, 1, "expect-share [FILE]"},
     {"call", 2, 3, "call OBJECT/PATH Component.Operation [ARG]"},
     {"dump", 0, 1, "dump [OBJECT/PATH]"},
@@ -250,6 +254,22 @@ Component* componentNamed(const SceneObject& o, std::string_view type) {
     return nullptr;
 }
 
+// The count an expectation of things heard, said or called asks for: none for "at least once",
+// 0 for "never".
+std::optional<int> wantedCount(const std::vector<std::string>& args) {
+    if (args.size() < 2) return std::nullopt;
+    return args[1] == "never" ? 0 : wholeWord(args[1]);
+}
+
+std::string times(size_t n) { return n == 1 ? "1 time" : std::to_string(n) + " times"; }
+
+// "" when `found` matches the count asked for, else what was found.
+std::string countProblem(const std::string& what, size_t found, std::optional<int> want) {
+    if (!want) return found > 0 ? "" : what + " never";
+    if (found == static_cast<size_t>(*want)) return "";
+    return what + " " + times(found) + ", expected " + (*want == 0 ? std::string("never") : times(static_cast<size_t>(*want)));
+}
+
 // The commands that look at what a player sees and hears, and `call`. Nothing when `c` is none of
 // them; otherwise "" when it passed, or what went wrong.
 std::optional<std::string> lookAndCall(Runtime& rt, const ScriptCommand& c) {
@@ -259,15 +279,20 @@ std::optional<std::string> lookAndCall(Runtime& rt, const ScriptCommand& c) {
     auto quoted = [](const std::string& s) { return "'" + s + "'"; };
 
     if (v == "expect-sound") {
+        const std::optional<int> want = wantedCount(a);
         if (auto* out = dynamic_cast<RecordingAudioOut*>(&rt.use<AudioOut>())) {
             std::vector<std::string> played;
+            size_t n = 0;
             for (auto& e : out->events)
                 if (e.call == RecordingAudioOut::Call::Play) {
-                    if (e.clip == a[0]) return "";
+                    if (e.clip == a[0]) ++n;
                     if (std::find(played.begin(), played.end(), e.clip) == played.end()) played.push_back(e.clip);
                 }
-            return "sound \"" + a[0] + "\" was not played (played: " + listed(played) + ")";
+            if (!want && n == 0) return "sound \"" + a[0] + "\" was not played (played: " + listed(played) + ")";
+            std::string problem = countProblem("sound \"" + a[0] + "\" was played", n, want);
+            return problem.empty() ? problem : problem + " (played: " + listed(played) + ")";
         }
+        if (want) return "sound \"" + a[0] + "\": the sound output of this run keeps no record to count";
         // A real output keeps no history: what the players are playing now is all there is to see.
         bool playing = world.walk([&](SceneObject& o) {
             for (AudioPlayer* p : o.getAll<AudioPlayer>())
@@ -340,10 +365,45 @@ std::optional<std::string> lookAndCall(Runtime& rt, const ScriptCommand& c) {
         auto* ads = dynamic_cast<RecordingAds*>(&rt.use<Ads>());
         if (!ads) return std::string("ads are not recorded in this run");
         // A call matches whole or by its first words: "showInterstitial" matches "showInterstitial 2".
+        size_t n = 0;
         for (auto& call : ads->calls)
             if (call == a[0] || (call.size() > a[0].size() && call.compare(0, a[0].size(), a[0]) == 0 && call[a[0].size()] == ' '))
-                return "";
-        return "no ad call \"" + a[0] + "\" during the run (calls: " + listed(ads->calls) + ")";
+                ++n;
+        const std::optional<int> want = wantedCount(a);
+        if (!want && n == 0) return "no ad call \"" + a[0] + "\" during the run (calls: " + listed(ads->calls) + ")";
+        std::string problem = countProblem("ad call \"" + a[0] + "\" was made", n, want);
+        return problem.empty() ? problem : problem + " (calls: " + listed(ads->calls) + ")";
+    }
+    if (v == "expect-rect") {
+        float w, h;
+        if (!parseFloat(a[1], w) || !parseFloat(a[2], h)) return "not a number: " + quoted(a[1] + " " + a[2]);
+        SceneObject* o = findAny(world, a[0]);
+        if (!o) return "no object " + quoted(a[0]);
+        const Rect r = o->transform().worldRect();
+        // Half a reference pixel: what a layout's rounding may leave.
+        if (std::fabs(r.w - w) > 0.5f || std::fabs(r.h - h) > 0.5f)
+            return "rect of " + quoted(a[0]) + " is " + fmt(r.w) + " × " + fmt(r.h) + ", expected " + fmt(w) + " × " + fmt(h);
+        return "";
+    }
+    if (v == "expect-field") {
+        size_t dot = a[1].find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == a[1].size())
+            return "expected Component.field, found " + quoted(a[1]);
+        std::string type = a[1].substr(0, dot), name = a[1].substr(dot + 1);
+        SceneObject* o = findAny(world, a[0]);
+        if (!o) return "no object " + quoted(a[0]);
+        Component* comp = componentNamed(*o, type);
+        if (!comp) return "no " + type + " on " + quoted(a[0]);
+        const FieldInfo* field = comp->typeInfo() ? comp->typeInfo()->field(name) : nullptr;
+        if (!field) return type + " has no field " + quoted(name);
+        std::optional<std::string> is = field->text ? field->text(*comp) : std::nullopt;
+        if (!is) return a[1] + " is a " + field->kind + ", not one word to compare";
+        double x = 0, y = 0;
+        const bool same = parseDouble(*is, x) && parseDouble(a[2], y)
+                              ? std::fabs(x - y) <= 1e-4 * std::max(1.0, std::fabs(y))
+                              : *is == a[2];
+        if (!same) return a[1] + " of " + quoted(a[0]) + " is " + *is + ", expected " + a[2];
+        return "";
     }
     if (v == "expect-share") {
         auto* share = dynamic_cast<RecordingShare*>(&rt.use<Share>());
@@ -625,8 +685,9 @@ bool ScriptRunner::execute(const ScriptCommand& c, ScriptResult& result) {
     } else if (v == "expect-speech") {
         auto* speech = dynamic_cast<RecordingSpeech*>(rt_->service<Speech>());
         if (!speech) return fail("speech is not recorded in this run");
-        bool found = std::find(speech->spoken.begin(), speech->spoken.end(), a[0]) != speech->spoken.end();
-        if (!found) return fail("\"" + a[0] + "\" was not spoken");
+        const size_t n = static_cast<size_t>(std::count(speech->spoken.begin(), speech->spoken.end(), a[0]));
+        if (std::string p = countProblem("\"" + a[0] + "\" was spoken", n, wantedCount(a)); !p.empty())
+            return fail(n == 0 && a.size() < 2 ? "\"" + a[0] + "\" was not spoken" : p);
     } else if (v == "expect-selected") {
         SceneObject* sel = rt_->use<UiSelection>().selected();
         if (a[0] == "none") {

@@ -362,7 +362,8 @@ std::vector<DataProblem> Polyphones::cutByLexicon(const PinyinLexicon& lexicon) 
     return out;
 }
 
-std::vector<TextFinding> Polyphones::check(std::string_view spoken, const PinyinLexicon& lexicon) const {
+std::vector<TextFinding> Polyphones::check(std::string_view spoken, const PinyinLexicon& lexicon,
+                                           const std::vector<std::pair<size_t, size_t>>& words) const {
     std::vector<TextFinding> out;
     if (entries_.empty()) return out;
     const std::vector<PinyinLexicon::Match> listed = lexicon.segment(spoken);
@@ -371,6 +372,9 @@ std::vector<TextFinding> Polyphones::check(std::string_view spoken, const Pinyin
         if (it == entries_.end()) continue;
         const Entry& e = it->second;
         if (std::any_of(listed.begin(), listed.end(), [&](const auto& m) { return covers(m.offset, m.size, c.offset); }))
+            continue;
+        if (!e.usualUnlessListed &&
+            std::any_of(words.begin(), words.end(), [&](const auto& w) { return w.second > c.size && covers(w.first, w.second, c.offset); }))
             continue;
         const std::string readings = e.readings.empty() ? "" : " (" + e.readings + ")";
         // The character itself as a word is a text of that character alone, such as a card.

@@ -76,8 +76,10 @@ public:
     // Known words that the lexicon cuts into pieces, so that the voice does not read them whole.
     std::vector<DataProblem> cutByLexicon(const PinyinLexicon& lexicon) const;
 
-    // Each polyphone of a spoken text whose reading neither the lexicon nor a known word settles.
-    std::vector<TextFinding> check(std::string_view spoken, const PinyinLexicon& lexicon) const;
+    // Each polyphone of a spoken text whose reading neither the lexicon nor a known word settles,
+    // nor one of `words` (offset, size: the words the reading engine reads whole).
+    std::vector<TextFinding> check(std::string_view spoken, const PinyinLexicon& lexicon,
+                                   const std::vector<std::pair<size_t, size_t>>& words = {}) const;
     size_t size() const { return entries_.size(); }
 
 private:

@@ -1,4 +1,4 @@
-// Every shipped scene played for several seconds through whole frames, drawn by the desktop
+// Every shipped scene played for several seconds through whole frames, drawn by the SDL
 // renderer in software at 720 × 1280: time per frame (logic and drawing), the cost of an unchanged
 // frame and of one changed label, and heap allocations per frame, split into logic and drawing.
 //

@@ -1,5 +1,5 @@
 // A whole frame of the first picture level as a player sees it: the runtime's frame and drawing it
-// with the desktop renderer in software, at the size of a phone's screen (1080 x 1920) and at the
+// with the SDL renderer in software, at the size of a phone's screen (1080 x 1920) and at the
 // reference size. The desktop's side of what test-web measures in the browser (WebGL there).
 #include <SDL.h>
 #include <benchmark/benchmark.h>

@@ -85,13 +85,16 @@ void BrainGameController::startUp() {
             Log::error(me + "the question panel '" + panel->path() + "' has no Button");
     }
 
+    answerColors_.assign(answerObjects.size(), Color{1, 1, 1, 1});
     for (index = 0; index < static_cast<int32_t>(answerObjects.size()); ++index) {
         const size_t i = static_cast<size_t>(index);
         SceneObject* answer = answerObjects[i].get();
         if (!answer) continue;
         if (Text* t = i < answerTexts.size() ? answerTexts[i].get() : nullptr) t->text.clear();
+        if (Image* img = answer->get<Image>()) answerColors_[i] = img->color;
         answer->setActive(false);
     }
+    setShown(turnNotice, false);
 
     if (SceneObject* start = startCanvas.get())
         start->setActive(true);
@@ -107,6 +110,7 @@ Routine BrainGameController::StartGame() {
     currentQuestion = firstQuestion - 2;
     questionCount = 0;
     questionNumber = 0;
+    askedQuestions_ = 0;
     questionLimit = std::clamp(questionLimit, 0, static_cast<int32_t>(questions->size()));
 
     if (lookUp(&BrainGameController::progressObject)) {
@@ -303,6 +307,13 @@ ZY_REGISTER(BrainGameController,
             field("bonusObject", &BrainGameController::bonusObject),
             field("startCanvas", &BrainGameController::startCanvas),
             field("shareNotice", &BrainGameController::shareNotice),
+            field("turnNotice", &BrainGameController::turnNotice),
+            field("rulesText", &BrainGameController::rulesText),
+            field("rulesOnePlayer", &BrainGameController::rulesOnePlayer),
+            field("rulesSeveralPlayers", &BrainGameController::rulesSeveralPlayers),
+            field("correctAnswerColor", &BrainGameController::correctAnswerColor),
+            field("slidePlayers", &BrainGameController::slidePlayers),
+            field("finalVictoryCanvas", &BrainGameController::finalVictoryCanvas),
             field("gameOverCanvas", &BrainGameController::gameOverCanvas),
             field("victoryCanvas", &BrainGameController::victoryCanvas),
             field("largerImageCanvas", &BrainGameController::largerImageCanvas),

@@ -177,6 +177,23 @@ public:
     // Says where a shared picture went (optional).
     Ref<SceneObject> shareNotice;
 
+    // What the player must know as it happens (optional): 時間到 and a passed turn, shown on
+    // turnNotice (or its child "Text") until the next question.
+    Ref<SceneObject> turnNotice;
+    // The rules of the chosen number of players, written on rulesText whenever the count changes.
+    Ref<Text> rulesText;
+    std::string rulesOnePlayer, rulesSeveralPlayers;
+    // The right answer's colour while the result shows; a clear colour leaves the buttons as they are.
+    Color correctAnswerColor{0, 0, 0, 0};
+    // Whether the player row slides the current player under the bonus badge; a row that fits every
+    // player stays put and marks the player on turn with the child "Turn" of its panel.
+    bool slidePlayers = true;
+    // Where a game of several players ends once nobody has a life left, when the victory panel
+    // would lead on to more (the wheel's next topic); empty: the victory panel.
+    Ref<SceneObject> finalVictoryCanvas;
+    // Questions put on screen in this game: what a game that ends before its limit really asked.
+    int32_t askedQuestions() const { return askedQuestions_; }
+
 private:
     // Whether the bank text loaded; a failed load leaves the start-game routine where it is.
     // *problem, when given, says what stopped the load, as `ziyou check` names it.
@@ -214,6 +231,19 @@ private:
     bool resetting_ = false;
     bool reportedNoShowPlayer_ = false, reportedNoHidePlayer_ = false, reportedNoCorrectPlayer_ = false,
          reportedNoWrongPlayer_ = false, reportedQuestionAnimation_ = false;
+
+    // Turn play: the next player who still has lives (the current one when nobody else has), or -1
+    // when no player taking part has any left.
+    int32_t nextPlayerInTurn() const;
+    const Player* bestPlayer() const;
+    bool outOfLives(const Player& p) const { return p.livesBar && p.lives <= 0; }
+    void showTurnNotice(const std::string& text);
+    void markPlayerOnTurn();
+    // The progress strip and counter of a game that ended before its limit: as many as were asked.
+    void closeProgress();
+    void markCorrectAnswers(bool on);
+    int32_t askedQuestions_ = 0;
+    std::vector<Color> answerColors_;  // each answer button's own colour, kept while one is marked
 
     // With no lives to divide the laid-out bar by, the bars keep their laid-out width.
     bool livesBarWidthKnown_ = true;

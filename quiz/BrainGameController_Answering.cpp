@@ -65,7 +65,9 @@ void BrainGameController::ChooseAnswer(int32_t answerIndex) {
         Updatelives();
         ShowResult(false);
     } else if (playInTurns && numberOfPlayers >= 2) {
-        // In turn play a wrong answer ends the player's turn.
+        // In turn play a wrong answer ends the player's turn, and says whose it is now.
+        if (const int32_t next = nextPlayerInTurn(); next >= 0 && next != currentPlayer)
+            showTurnNotice("答錯了，換" + players[static_cast<size_t>(next)].name);
         ShowResult(false);
     }
     playSound(soundWrong);
@@ -93,6 +95,7 @@ void BrainGameController::ShowResult(bool isCorrectAnswer) {
     setShown(largerImageCanvas, false);
     if (Button* b = componentOn<Button>(questionObject.get())) b->setEnabled(false);
     if (imageCloseupZoom > 0 && imageObject) startRoutine(RevealImage(1));
+    markCorrectAnswers(true);
 
     const Question* q = currentQuestionRecord();
     if (q && !q->followup.empty() && numberOfPlayers == 1) {
@@ -155,8 +158,10 @@ Routine BrainGameController::ResetQuestion(float delay) {
     // Play does not go on after an ending: the turn stays with the player the ending names.
     if (isGameOver) co_return;
 
+    // A player without lives left sits out; the others go on in their order.
     if (numberOfPlayers >= 1 && playInTurns)
-        currentPlayer = currentPlayer < numberOfPlayers - 1 ? currentPlayer + 1 : 0;
+        if (const int32_t next = nextPlayerInTurn(); next >= 0) currentPlayer = next;
+    markPlayerOnTurn();
     if (eventSystem) eventSystem->select(nullptr);
     startRoutine(AskQuestion(false));
 }
@@ -164,9 +169,37 @@ Routine BrainGameController::ResetQuestion(float delay) {
 void BrainGameController::Updatelives() {
     const Player* p = current();
     if (!p || !p->livesBar || p->lives > 0) return;
-    // An advertisement only once the player has had a fair run of the game.
+    // Of several players, one without lives sits out; the game ends, with every score ranked, when
+    // nobody has any left.
+    const bool several = numberOfPlayers >= 2;
+    if (several && nextPlayerInTurn() >= 0) return;
+    // An advertisement only once the player has had a fair run of the game; shown at once, as at
+    // the other endings, while the panel comes after the last answer has been seen.
     showInterstitialOrLoad(questionNumber >= 6);
-    startRoutine(GameOver(1.5f));
+    showDueInterstitial();
+    if (several && finalVictoryCanvas) victoryCanvas = finalVictoryCanvas;
+    startRoutine(several ? Victory(1.5f) : GameOver(1.5f));
+}
+
+void BrainGameController::showTurnNotice(const std::string& text) {
+    SceneObject* notice = turnNotice.get();
+    if (!notice) return;
+    Text* label = notice->get<Text>();
+    if (!label)
+        if (SceneObject* c = notice->findChild("Text")) label = c->get<Text>();
+    if (label) label->text = text;
+    notice->setActive(true);
+}
+
+void BrainGameController::markCorrectAnswers(bool on) {
+    if (correctAnswerColor.a <= 0) return;
+    const Question* q = currentQuestionRecord();
+    for (size_t i = 0; i < answerObjects.size(); ++i) {
+        Image* img = componentOn<Image>(answerObjects[i].get());
+        if (!img) continue;
+        const bool right = on && q && i < q->answers.size() && q->answers[i].isCorrect;
+        img->color = right ? correctAnswerColor : (i < answerColors_.size() ? answerColors_[i] : img->color);
+    }
 }
 
 }  // namespace zy

@@ -78,6 +78,7 @@ Routine BrainGameController::AskQuestion(bool animateQuestion) {
 }
 
 void BrainGameController::endGameFromAsking(bool interstitialStep) {
+    closeProgress();
     if (interstitialStep) showInterstitialOrLoad(true);
     const Player* p = current();
     if ((p && p->score >= 1000) || numberOfPlayers >= 2)
@@ -86,8 +87,27 @@ void BrainGameController::endGameFromAsking(bool interstitialStep) {
         startRoutine(GameOver(0));
 }
 
+void BrainGameController::closeProgress() {
+    if (questionLimit < 1) return;
+    // The asking that found the end raised the count past what was asked; a perfect game that runs
+    // out of harder questions before the limit has asked all there was to ask.
+    questionLimitCount = askedQuestions_;
+    if (Text* t = componentOn<Text>(progressTextObject.get()))
+        t->text = formatInt(askedQuestions_) + "/" + formatInt(askedQuestions_);
+    SceneObject* strip = progressObject.get();
+    SceneObject* tab = progressTabObject.get();
+    if (!strip || !tab) return;
+    const std::string copyName = tab->name() + "(Clone)";
+    int32_t k = 0;
+    for (SceneObject* child : strip->children())
+        if (child->name() == copyName && ++k > askedQuestions_) child->setActive(false);
+}
+
 void BrainGameController::layOutQuestion(Question& q) {
     SceneObject* panel = questionObject.get();
+    ++askedQuestions_;
+    markCorrectAnswers(false);
+    setShown(turnNotice, false);
 
     if (Text* t = componentOn<Text>(textObject.get())) t->text = q.question;
     if (Text* t = followupText.get()) t->text = q.followup;
@@ -142,11 +162,10 @@ void BrainGameController::layOutQuestion(Question& q) {
     bonus = q.bonus;
     if (SceneObject* b = bonusObject.get()) {
         if (Animation* a = b->get<Animation>(); a && a->defaultClip()) {
-            // Backwards from its end, undoing what a right answer played forwards.
+            // Backwards from its start: the clip ends at once, in its resting pose.
             a->play();
             if (AnimationState* st = a->state(a->defaultClip()->name)) {
                 st->speed = -1;
-                st->time = a->defaultClip()->length;
                 a->sample();
             }
         }
@@ -225,7 +244,7 @@ void BrainGameController::speakQuestion() {
     if (!q) return;
     Speech& speech = runtime().use<Speech>();
     speech.stop();
-    speech.queue(q->question);
+    if (!q->spoken().empty()) speech.queue(q->spoken());
 }
 
 void BrainGameController::SkipQuestion() {

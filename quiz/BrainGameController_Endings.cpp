@@ -48,8 +48,17 @@ void BrainGameController::storeHighScore(float score) {
     highScore = std::max(score, prefs.getFloat(key, score));
 }
 
+const Player* BrainGameController::bestPlayer() const {
+    const Player* best = nullptr;
+    const size_t n = std::min(players.size(), static_cast<size_t>(std::max(numberOfPlayers, 0)));
+    for (size_t i = 0; i < n; ++i)
+        if (!best || players[i].score > best->score) best = &players[i];
+    return best;
+}
+
 Routine BrainGameController::GameOver(float delay) {
     isGameOver = true;
+    markPlayerOnTurn();
     co_await waitSeconds(delay);
     // In the frame the panel shows: it is under the advertisement and seen when that closes.
     showDueInterstitial();
@@ -68,6 +77,7 @@ Routine BrainGameController::GameOver(float delay) {
 
 Routine BrainGameController::Victory(float delay) {
     isGameOver = true;
+    markPlayerOnTurn();
     co_await waitSeconds(delay);
     showDueInterstitial();
     SceneObject* panel = victoryCanvas.get();
@@ -78,15 +88,24 @@ Routine BrainGameController::Victory(float delay) {
 
     Text* scoreLabel = victoryScore.in(*panel);
     Text* highLabel = victoryHighScore.in(*panel);
-    if (const Player* p = current(); p && scoreLabel && highLabel) {
+    SceneObject* list = victoryRanking.in(*panel);
+    // Of several players the best score is the game's; the ranking shows everyone's, so the score
+    // label, which would name whoever was next in turn, stands aside.
+    const bool several = numberOfPlayers >= 2;
+    if (const Player* p = several ? bestPlayer() : current(); p && scoreLabel && highLabel) {
         scoreLabel->text = "分數 " + formatNumber(p->score);
+        scoreLabel->object().setActive(!(several && list));
         storeHighScore(p->score);
         highLabel->text = "最高得分 " + formatNumber(highScore);
+    } else if (const Player* best = bestPlayer(); several && list && best) {
+        storeHighScore(best->score);  // the ranking shows the scores
     }
 
-    if (SceneObject* list = victoryRanking.in(*panel)) rankPlayers(*panel, *list);
+    if (list) rankPlayers(*panel, *list);
 
-    if (Text* t = victoryProgress.in(*panel)) t->text = formatInt(correctAnswers) + "/" + formatInt(questionLimit);
+    // Of the questions asked: a game that ran out of harder questions is complete, not cut off.
+    if (Text* t = victoryProgress.in(*panel))
+        t->text = formatInt(correctAnswers) + "/" + formatInt(questionLimit >= 1 ? askedQuestions_ : questionLimit);
 
     playSound(soundVictory);
 }

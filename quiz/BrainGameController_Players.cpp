@@ -20,6 +20,8 @@ void BrainGameController::SetNumberOfPlayers(float setValue) {
     // The requested count, before set-up caps it at the slots there are.
     questionsPerGroup = defaultQuestionsPerGroup * numberOfPlayers;
     if (Text* t = playerCountText.get()) t->text = formatInt(numberOfPlayers) + " PLAYERS";
+    // The rules that hold for this many players: one may try again, several pass the turn.
+    if (Text* t = rulesText.get()) t->text = numberOfPlayers >= 2 ? rulesSeveralPlayers : rulesOnePlayer;
     UpdatePlayers();
 }
 
@@ -63,6 +65,26 @@ void BrainGameController::UpdatePlayers() {
             if (livesBarWidthKnown_) livesBarWidth = bar->object().transform().size().x / p->lives;
         }
     }
+    markPlayerOnTurn();
+}
+
+int32_t BrainGameController::nextPlayerInTurn() const {
+    const int32_t n = std::min(numberOfPlayers, static_cast<int32_t>(players.size()));
+    for (int32_t step = 1; step <= n; ++step) {
+        const int32_t k = (currentPlayer + step) % std::max(n, 1);
+        if (k >= 0 && !outOfLives(players[static_cast<size_t>(k)])) return k;
+    }
+    return -1;
+}
+
+void BrainGameController::markPlayerOnTurn() {
+    SceneObject* row = playersObject.get();
+    if (!row) return;
+    // The panel holding the current player's name: the row's order is the players' only until a ranking.
+    const Player* p = isGameOver ? nullptr : current();
+    SceneObject* onTurn = p && p->nameText ? p->nameText->parent() : nullptr;
+    for (SceneObject* panel : row->children())
+        if (SceneObject* mark = panel->findChild("Turn")) mark->setActive(panel == onTurn);
 }
 
 void BrainGameController::UpdateScore() {
@@ -80,7 +102,7 @@ void BrainGameController::updatePlayerDisplay(Player& p, float dt) {
                 Log::error("BrainGameController on '" + object().path() +
                            "': players have name labels but bonusObject is not set; the player row does not move");
             reportedNoBonusObject_ = true;
-        } else if (row && bonusDisplay->transform().position().x != name->transform().position().x) {
+        } else if (slidePlayers && row && bonusDisplay->transform().position().x != name->transform().position().x) {
             Vec2 at = row->transform().anchoredPosition();
             at.x = lerp(at.x, -200.0f * static_cast<float>(currentPlayer) - 100.0f, std::min(dt * 10, 1.0f));
             row->transform().setAnchoredPosition(at);
@@ -122,6 +144,12 @@ void BrainGameController::UpdateTime() {
         Updatelives();
         if (Animation* a = icon->get<Animation>(); a && a->defaultClip()) a->play();
         playSound(soundTimeUp);
+        // Said as well as heard: the bar alone does not tell a child why the question ended.
+        const int32_t next = playInTurns && numberOfPlayers >= 2 && !isGameOver ? nextPlayerInTurn() : -1;
+        if (next >= 0 && next != currentPlayer)
+            showTurnNotice("時間到了，換" + players[static_cast<size_t>(next)].name);
+        else
+            showTurnNotice("時間到了！");
         ShowResult(false);
     }
 }

@@ -64,6 +64,9 @@ rm "$seeds/template-names"
 cp "$content"/Animations/*.anim.yaml "$seeds/clip/"
 cp "$content"/ads/ads.yaml "$seeds/ads/"
 cp "$content"/speech/lexicon.txt "$seeds/lexicon/"
+# The dictionary is large: its start and the lines of its words are what the reader meets.
+head -c 4096 "$content"/speech/dictionary.txt >"$seeds/lexicon/dictionary-start.txt"
+tail -c 4096 "$content"/speech/dictionary.txt | tail -n +2 >"$seeds/lexicon/dictionary-words.txt"
 cp "$here"/tests/scripts/*.zys "$seeds/script/"
 i=0
 for b in "$content"/banks/*.xml "$here"/tests/data/quiz*/content/banks/*.xml; do cp "$b" "$seeds/bank/$i.xml"; i=$((i + 1)); done

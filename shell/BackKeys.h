@@ -48,4 +48,20 @@ protected:
     void back() override;
 };
 
+// The start menu's back key asks before the game quits: it shows `panel` (要離開遊戲嗎？), whose
+// 離開 calls Quit and 繼續玩 Stay, and whose own backButton quits on a second press. Where the app
+// cannot quit (a browser tab) there is nothing to ask, and the key passes on.
+class QuitQuestion : public BackHandler {
+public:
+    Ref<SceneObject> panel;
+
+    bool usable() const override;
+    void Ask();
+    void Quit();
+    void Stay();
+
+protected:
+    void back() override { Ask(); }
+};
+
 }  // namespace zy

@@ -18,6 +18,7 @@
 #include "platform/services/AudioOut.h"
 #include "platform/services/Prefs.h"
 #include "platform/services/Share.h"
+#include "platform/services/Speech.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Input.h"
@@ -149,6 +150,10 @@ TEST_F(AppScript, RefusesNumbersOutOfRangeBeforeAnythingRuns) {
         {"set-pref Best 1e300", "set-pref: '1e300' is out of range (a finite number)"},
         {"expect-pref Best >= inf", "expect-pref: 'inf' is out of range (a finite number)"},
         {"expect-fill Canvas/Go nan", "expect-fill: 'nan' is not a number"},
+        {"expect-sound click twice", "expect-sound: 'twice' is not a number"},
+        {"expect-ad show -1", "expect-ad: '-1' is out of range (0 to 2147483647)"},
+        {"expect-rect Canvas/Go 10 inf", "expect-rect: 'inf' is out of range (a finite number)"},
+        {"expect-speech 一 never", ""},
         {"frames 2147483647", ""},
         {"seconds 35791395", ""},
         {"key-press 0", ""},
@@ -245,8 +250,14 @@ TEST_F(AppScript, WaitActiveTimesOutAndSecondsRoundUp) {
     EXPECT_EQ(r.framesRun, 30 + 6);
 }
 
-// Keeps a running number in its label; Pick shows another object's label.
+// Keeps a running number in its label; Pick shows another object's label. Its fields are a number,
+// a switch, a word and a list.
 struct Tally : Component {
+    float step = 1.5f;
+    int32_t rounds = 3;
+    bool loud = false;
+    std::string word = "分數";
+    std::vector<float> marks{1, 2};
     void Add(float n) {
         Text* t = get<Text>();
         t->text = std::to_string(std::stoi(t->text) + static_cast<int>(n));
@@ -256,7 +267,8 @@ struct Tally : Component {
 
 }  // namespace
 
-ZY_REGISTER(Tally, op("Add", &Tally::Add), op("Pick", &Tally::Pick))
+ZY_REGISTER(Tally, field("step", &Tally::step), field("rounds", &Tally::rounds), field("loud", &Tally::loud),
+            field("word", &Tally::word), field("marks", &Tally::marks), op("Add", &Tally::Add), op("Pick", &Tally::Pick))
 
 namespace {
 
@@ -296,6 +308,9 @@ struct Stage {
         ads.loadInterstitial(id, {});
         ads.showInterstitial(id);
         rt.use<Share>().share("score.png", "分數 7", "字遊");
+        rt.use<Speech>().queue("一");
+        rt.use<Speech>().queue("一");
+        rt.use<Speech>().queue("二");
     }
 };
 
@@ -333,6 +348,31 @@ TEST(AppScriptLooks, ExpectationsSeeWhatAPlayerSeesAndHearsAndSayWhatTheyFound) 
         {"expect-ad showInterstitial\nexpect-ad \"loadInterstitial 1\"\nexpect-ad show",
          {"t.zys:3: no ad call \"show\" during the run (calls: init app-1, createInterstitial unit -> 1, "
           "loadInterstitial 1, showInterstitial 1)"}},
+        // Counts and "never": a sound played twice, ad calls counted by their first words, a word spoken twice.
+        {"call Canvas/Speaker AudioPlayer.Play\ncall Canvas/Speaker AudioPlayer.Play\nexpect-sound click 2\n"
+         "expect-sound click 1\nexpect-sound tick never\nexpect-sound click never\nexpect-sound tick 0",
+         {"t.zys:4: sound \"click\" was played 2 times, expected 1 time (played: click)",
+          "t.zys:6: sound \"click\" was played 2 times, expected never (played: click)"}},
+        {"expect-ad showInterstitial 1\nexpect-ad destroyInterstitial never\nexpect-ad showInterstitial never\n"
+         "expect-ad loadInterstitial 2",
+         {"t.zys:3: ad call \"showInterstitial\" was made 1 time, expected never (calls: init app-1, "
+          "createInterstitial unit -> 1, loadInterstitial 1, showInterstitial 1)",
+          "t.zys:4: ad call \"loadInterstitial\" was made 1 time, expected 2 times (calls: init app-1, "
+          "createInterstitial unit -> 1, loadInterstitial 1, showInterstitial 1)"}},
+        {"expect-speech 一\nexpect-speech 一 2\nexpect-speech 二 never\nexpect-speech 三\nexpect-speech 三 never",
+         {"t.zys:3: \"二\" was spoken 1 time, expected never", "t.zys:4: \"三\" was not spoken"}},
+        // Sizes in reference pixels, and designer fields as a scene file writes them.
+        {"expect-rect Canvas/Go 100 60\nexpect-rect Canvas/Go 100.4 59.6\nexpect-rect Canvas/Score 100 60\n"
+         "expect-rect Canvas/Nope 1 1",
+         {"t.zys:3: rect of 'Canvas/Score' is 200 × 60, expected 100 × 60", "t.zys:4: no object 'Canvas/Nope'"}},
+        {"expect-field Canvas/Score Tally.step 1.5\nexpect-field Canvas/Score Tally.rounds 3\n"
+         "expect-field Canvas/Score Tally.loud false\nexpect-field Canvas/Score Tally.word 分數\n"
+         "call Canvas/Score Tally.Add 1\nexpect-field Canvas/Score Tally.step 2\nexpect-field Canvas/Score Tally.loud true\n"
+         "expect-field Canvas/Score Tally.marks 1\nexpect-field Canvas/Score Tally.size 1\nexpect-field Canvas/Go Tally.step 1\n"
+         "expect-field Canvas/Score step 1",
+         {"t.zys:6: Tally.step of 'Canvas/Score' is 1.5, expected 2", "t.zys:7: Tally.loud of 'Canvas/Score' is false, expected true",
+          "t.zys:8: Tally.marks is a list of number, not one word to compare", "t.zys:9: Tally has no field 'size'",
+          "t.zys:10: no Tally on 'Canvas/Go'", "t.zys:11: expected Component.field, found 'step'"}},
         {"expect-share\nexpect-share score.png\nexpect-share other.png",
          {"t.zys:3: \"other.png\" was not shared (shared: score.png)"}},
         {"call Canvas/Score Tally.Add 2\nexpect-text Canvas/Score \"9\"\n"

@@ -175,6 +175,7 @@ TEST(ContentTextCheck, ScenesAndBanksAreReadAsTaiwanWritesAndReads) {
         {"scenes/Words.scene.yaml", 9, "spoken 【長】城", true},
         {"scenes/Words.scene.yaml", 11, "no sprite 'Images/鳥'", false},
         {"scenes/Words.scene.yaml", 15, "目的, and the lexicon does not list it", true},
+        {"speech/dictionary.txt", 0, "spoken texts are not read through the voice's reading engine", true},
         {"speech/lexicon.txt", 3, "'huai' is not a pinyin syllable", false},
     };
     std::vector<Problem> problems = checkContent(kTextContent);
@@ -187,6 +188,38 @@ TEST(ContentTextCheck, ScenesAndBanksAreReadAsTaiwanWritesAndReads) {
         EXPECT_EQ(problems[i].line, expected[i].line);
         EXPECT_NE(problems[i].message.find(expected[i].message), std::string::npos);
         EXPECT_EQ(problems[i].warning, expected[i].warning);
+    }
+}
+
+// The reading engine's part: a lexicon reading against the dictionary's, what the engine cannot
+// settle, zhuyin annotations, and what a question speaks instead (tests/data/readingcheck).
+TEST(ContentTextCheck, SpokenTextsAreReadThroughTheVoicesReadingEngine) {
+    LogCapture quiet;
+    struct Expected {
+        const char* file;
+        int line;
+        const char* message;  // a part of it
+    };
+    // Not reported: 大夫 (listed with !), 名字 (a neutral tone of the lexicon, and its annotation),
+    // the questions of 㐁 and 㐂, which speak something else or nothing.
+    const Expected expected[] = {
+        {"banks/Bank.xml", 4, "the lexicon reads 叔叔 shu1 shu5, the Taiwan dictionary shu2 shu2"},
+        {"banks/Bank.xml", 11, "the zhuyin ㄙㄡ is not how the voice reads 艘: ㄙㄠ"},
+        {"banks/Bank.xml", 15, "the tone of 一 before 㐀 is not known"},
+        {"banks/Bank.xml", 15, "no reading is known for 㐀"},
+        {"scenes/Quiz.scene.yaml", 10, "the tone of 不 before 㐀 is not known"},
+        {"scenes/Quiz.scene.yaml", 10, "no reading is known for 㐀"},
+    };
+    std::vector<Problem> problems = checkContent(fs::path(ZIYOU_TEST_DATA) / "readingcheck" / "content");
+    std::string listed;
+    for (const Problem& p : problems) listed += formatProblem(p) + "\n";
+    ASSERT_EQ(problems.size(), std::size(expected)) << listed;
+    for (size_t i = 0; i < problems.size(); ++i) {
+        SCOPED_TRACE(formatProblem(problems[i]));
+        EXPECT_EQ(problems[i].file, std::string("content/") + expected[i].file);
+        EXPECT_EQ(problems[i].line, expected[i].line);
+        EXPECT_NE(problems[i].message.find(expected[i].message), std::string::npos);
+        EXPECT_FALSE(problems[i].warning);
     }
 }
 

@@ -12,15 +12,17 @@ namespace zy {
 namespace {
 
 const std::string kLexicon = std::string(ZIYOU_TEST_DATA) + "/../../content/speech/lexicon.txt";
+const std::string kDictionary = std::string(ZIYOU_TEST_DATA) + "/../../content/speech/dictionary.txt";
 
-// Skips when this machine has no espeak-ng voice data at all; any other failure fails.
-#define REQUIRE_ESPEAK(speech)                                                                    \
-    if (!(speech).ready() && (speech).failure().find("no espeak-ng data") != std::string::npos) \
+// Skips when this machine has no espeak-ng library or no voice data at all; any other failure fails.
+#define REQUIRE_ESPEAK(speech)                                                                         \
+    if (!(speech).ready() && ((speech).failure().find("no espeak-ng data") != std::string::npos ||     \
+                              (speech).failure().find("cannot load espeak-ng") != std::string::npos)) \
     GTEST_SKIP() << (speech).failure()
 
 TEST(DesktopSpeech, MandarinLocalePicksThePinyinVoiceAndSynthesises) {
     LogCapture quiet;
-    EspeakSpeech speech(nullptr, kLexicon);
+    EspeakSpeech speech(nullptr, kLexicon, kDictionary);
     speech.init("zh-TW");
     REQUIRE_ESPEAK(speech);
     ASSERT_TRUE(speech.ready()) << speech.failure();
@@ -34,9 +36,27 @@ TEST(DesktopSpeech, MandarinLocalePicksThePinyinVoiceAndSynthesises) {
     for (int16_t s : hello) loudest = std::max<int16_t>(loudest, static_cast<int16_t>(std::abs(s)));
     EXPECT_GT(loudest, 1000);
 
-    EXPECT_EQ(speech.prepare("我去銀行"), "我去 yin2 hang2") << "the pinyin voice gets the lexicon's readings";
+    EXPECT_EQ(speech.prepare("我去銀行"), "wo3 qu4 yin2 hang2") << "the pinyin voice gets the reading engine's syllables";
     speech.shutdown();
     EXPECT_FALSE(speech.ready());
+}
+
+// What the voice says, in espeak-ng's own phonemes: tone 35 is a rising tone, 51 a falling one, 55
+// a level one, 214 a low dipping one.
+TEST(DesktopSpeech, TheVoiceSaysTheEnginesSyllables) {
+    LogCapture quiet;
+    EspeakSpeech speech(nullptr, kLexicon, kDictionary);
+    speech.init("zh-TW");
+    REQUIRE_ESPEAK(speech);
+    ASSERT_TRUE(speech.ready()) << speech.failure();
+    // 一 rises before 個 (espeak's own reading of 一個 is a level yī and a neutral ge).
+    EXPECT_EQ(speech.phonemes("一個"), "j'i35_| k'o-11_|");
+    EXPECT_EQ(speech.phonemes("不是"), "p'u35_| s.'i.51_|");
+    // 艘 is sāo in Taiwan, 熊 is read as Mandarin, 1000 is yìqiān.
+    EXPECT_EQ(speech.phonemes("艘"), "s'Au55_|");
+    EXPECT_EQ(speech.phonemes("熊"), "S;'y35N_|");
+    EXPECT_EQ(speech.phonemes("1000"), "j'i51_| tS;h'iE55n_|");
+    speech.shutdown();
 }
 
 TEST(DesktopSpeech, QueuedTextsPlayInTurnAndStopDropsThem) {

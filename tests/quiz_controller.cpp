@@ -1012,7 +1012,9 @@ TEST_F(QuizEndings, VictoryShowsScoresAndProgress) {
         int limit;
         const char* progress;
     };
-    for (const Case c : {Case{10, "7/10"}, Case{0, "7/0"}}) {
+    // Right answers of the questions asked (none here, the routine is started alone), or of no
+    // limit (quiz_play.cpp plays whole games).
+    for (const Case c : {Case{10, "7/0"}, Case{0, "7/0"}}) {
         SCOPED_TRACE(c.limit);
         load();
         frames(1);

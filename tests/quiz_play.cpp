@@ -27,6 +27,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSelection.h"
 #include "quiz/BrainGameController.h"
+#include "quiz/bank/Bank.h"
 
 namespace zy {
 namespace {
@@ -189,7 +190,8 @@ TEST_F(QuizPlay, TheAskingAfterTheLimitEndsTheGameOnce) {
         int interstitialShows;
     };
     // Ten questions worth 100 each: ten right answers reach the 1000 of a single player's victory.
-    for (const Case& c : {Case{10, "10/10", "11/10", 1}, Case{5, "5/5", "6/5", 0}}) {
+    // The asking that finds the limit passed leaves the counter at what was asked.
+    for (const Case& c : {Case{10, "10/10", "10/10", 1}, Case{5, "5/5", "5/5", 0}}) {
         SCOPED_TRACE(c.limit);
         std::vector<Question> ten;
         for (int i = 0; i < 10; ++i) ten.push_back(question("題" + std::to_string(i), 100));
@@ -549,12 +551,12 @@ TEST_F(QuizPlay, TheLastLifeEndsTheGameWithAnAdvertisementOnlyAfterSixRightAnswe
         press(2);
         EXPECT_TRUE(ctl->isGameOver);
         EXPECT_EQ(interstitial().loads, c.loads);
+        EXPECT_EQ(interstitial().shows, c.shows) << "shown at once, as at the other endings";
         seconds(1.375f);
         EXPECT_FALSE(shown("Canvas/GameOver"));
-        EXPECT_EQ(interstitial().shows, 0) << "the advertisement waits for the panel it covers";
         frames(1);  // 1.5 s
         EXPECT_TRUE(shown("Canvas/GameOver"));
-        EXPECT_EQ(interstitial().shows, c.shows) << "shown in the frame its panel comes";
+        EXPECT_EQ(interstitial().shows, c.shows) << "once";
         EXPECT_EQ(textAt("Canvas/GameOver/ScoreTexts/TextScore"), "分數 " + formatNumber(100.0f * c.rightAnswers));
         seconds(2);
         EXPECT_FALSE(shown("Canvas/Victory"));
@@ -563,20 +565,76 @@ TEST_F(QuizPlay, TheLastLifeEndsTheGameWithAnAdvertisementOnlyAfterSixRightAnswe
     }
 }
 
-TEST_F(QuizPlay, TheGameOverPanelShowsThePlayerWhoLostTheLastLife) {
-    load({question("一", 100), question("二", 100), question("三", 100)});
+// Of several players, one who loses the last life sits out and the others play on; when nobody has
+// a life left the game ends with every score ranked and the best stored as the record. (It used to
+// end for everyone on the first lost life, with the score of whoever was next in turn and no record.)
+TEST_F(QuizPlay, SeveralPlayersPlayOnUntilTheLastLifeAndEndRankedWithTheBestAsTheRecord) {
+    load({question("一", 100), question("二", 100), question("三", 100), question("四", 100), question("五", 100)});
     ctl->numberOfPlayers = 2;
     ctl->lives = 1;
     ctl->maximumMistakes = 1;
+    ctl->questionsPerGroup = 20;
     start();
     press(0);  // Ann
     next();
     press(1);  // Ben, on his last life
+    EXPECT_FALSE(ctl->isGameOver) << "Ann plays on";
+    next();
+    EXPECT_EQ(ctl->currentPlayer, 0) << "Ben sits out";
+    press(0);  // Ann again
+    next();
+    EXPECT_EQ(ctl->currentPlayer, 0);
+    press(1);  // Ann's last life
     EXPECT_TRUE(ctl->isGameOver);
     seconds(2);
-    EXPECT_TRUE(shown("Canvas/GameOver"));
-    EXPECT_EQ(ctl->currentPlayer, 1);
-    EXPECT_EQ(textAt("Canvas/GameOver/ScoreTexts/TextScore"), "分數 0");
+    EXPECT_FALSE(shown("Canvas/GameOver"));
+    ASSERT_TRUE(shown("Canvas/Victory"));
+    EXPECT_EQ(textAt("Canvas/Victory/TextResult"), "Ann wins with 200 points!");
+    EXPECT_EQ(textAt("Canvas/Victory/ScoreTexts/Players/R0"), "Ann");
+    EXPECT_EQ(textAt("Canvas/Victory/ScoreTexts/Players/R1"), "Ben");
+    EXPECT_FLOAT_EQ(rt.use<Prefs>().getFloat("QuizPlayHighScore", 0), 200) << "the best score is the record";
+}
+
+// A victory of several players at the end of the list: the record is the winner's, not that of
+// whoever's turn came next (Ann's, 0).
+TEST_F(QuizPlay, AVictoryOfSeveralPlayersStoresTheWinnersScore) {
+    load({question("一", 100), question("二", 300)});
+    ctl->numberOfPlayers = 2;
+    ctl->questionsPerGroup = 20;
+    start();
+    press(1);  // Ann misses
+    next();
+    press(0);  // Ben, 300
+    next();
+    seconds(2);
+    ASSERT_TRUE(shown("Canvas/Victory"));
+    EXPECT_EQ(textAt("Canvas/Victory/TextResult"), "Ben wins with 300 points!");
+    EXPECT_FLOAT_EQ(rt.use<Prefs>().getFloat("QuizPlayHighScore", 0), 300);
+}
+
+// A perfect game that runs out of harder questions before its limit ends complete: the strip keeps
+// the tabs of the questions asked and the counter and the end panel say all were answered.
+TEST_F(QuizPlay, APerfectGameEndingBeforeItsLimitReadsComplete) {
+    std::vector<Question> qs;
+    for (float b : {100.0f, 100.0f, 100.0f, 200.0f, 200.0f, 200.0f, 300.0f, 300.0f, 300.0f, 300.0f})
+        qs.push_back(question("題" + std::to_string(qs.size()), b));
+    load(qs);
+    ctl->questionsPerGroup = 2;
+    ctl->questionLimit = 10;
+    start();
+    int asked = 1;
+    for (; asked < 20 && !ctl->isGameOver; ++asked) {
+        press(0);
+        next();
+    }
+    seconds(1);
+    ASSERT_TRUE(ctl->isGameOver);
+    EXPECT_EQ(ctl->askedQuestions(), 6) << "two of each bonus";
+    EXPECT_EQ(textAt("Canvas/ProgressObject/Text"), "6/6");
+    int tabs = 0;
+    for (SceneObject* c : at("Canvas/ProgressObject")->children()) tabs += c->name() == "Tab(Clone)" && c->activeSelf();
+    EXPECT_EQ(tabs, 6);
+    ASSERT_TRUE(shown("Canvas/Victory"));
 }
 
 TEST_F(QuizPlay, TheResetAndTheRevealStartByName) {
@@ -658,6 +716,40 @@ TEST(QuizPlayScript, TwoPlayersPlayToADraw) {
     for (auto& f : r.failures) ADD_FAILURE() << f;
     EXPECT_TRUE(r.ok) << out.str();
     EXPECT_EQ(log.count(LogLevel::Error), 0);
+}
+
+}  // namespace
+}  // namespace zy
+
+namespace zy {
+namespace {
+
+// A question about how a word is read says what its bank names instead, or nothing.
+TEST_F(QuizPlay, AQuestionSpeaksWhatItsBankNamesInstead) {
+    const char* bank = R"(<bank>
+      <record><Question>「銀行」怎麼念？</Question><Speak>這個詞怎麼念？</Speak><Bonus>100</Bonus>
+        <Answers><Answer correct="True" sound="">yínháng</Answer><Answer correct="False" sound="">yínxíng</Answer></Answers></record>
+      <record><Question>「45」用中文怎麼說？</Question><Speak/><Bonus>200</Bonus>
+        <Answers><Answer correct="True" sound="">四十五</Answer><Answer correct="False" sound="">五十四</Answer></Answers></record>
+      <record><Question>哪一個是狗？</Question><Bonus>300</Bonus>
+        <Answers><Answer correct="True" sound="">狗</Answer><Answer correct="False" sound="">貓</Answer></Answers></record>
+    </bank>)";
+    BankLoad loaded = loadBank(bank, rt.use<Resources>());
+    ASSERT_TRUE(loaded.loaded());
+    load(*loaded.questions);
+    start();
+    // The question is spoken once it has been answered.
+    EXPECT_EQ(asked().question, "「銀行」怎麼念？");
+    press(0);
+    EXPECT_EQ(speech->spoken, (std::vector<std::string>{"這個詞怎麼念？"}));
+    next();
+    EXPECT_EQ(asked().question, "「45」用中文怎麼說？");
+    press(0);
+    EXPECT_EQ(speech->spoken, (std::vector<std::string>{"這個詞怎麼念？"})) << "an empty Speak says nothing";
+    next();
+    EXPECT_EQ(asked().question, "哪一個是狗？");
+    press(0);
+    EXPECT_EQ(speech->spoken, (std::vector<std::string>{"這個詞怎麼念？", "哪一個是狗？"}));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/services/NumberText.h"
 #include "platform/services/Resources.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
@@ -105,6 +106,85 @@ protected:
         for (auto& f : r.failures) ADD_FAILURE() << f;
     }
 };
+
+// The quiz says what holds and what happens: the rules of the player count, every card in view
+// with the one on turn marked, 時間到 and a passed turn said, the right answer marked, and a bonus
+// badge that rests when a question comes.
+TEST_F(QuizScenes, TheQuizSaysItsRulesAndWhatHappensAsItHappens) {
+    ASSERT_TRUE(rt.world().loadSceneNow("LX_GameQuiz"));
+    runScript(kScripts / "quiz_start_rules.zys");
+    BrainGameController& ctl = controller();
+    ASSERT_EQ(ctl.numberOfPlayers, 4);
+    for (const char* card : {"Player1", "Player2", "Player3", "Player4"}) {
+        const Rect r = object(std::string("Canvas/PlayersObject/") + card)->transform().worldRect();
+        EXPECT_GE(r.x, 0) << card << " is cut off on the left";
+        EXPECT_LE(r.x + r.w, 720) << card << " is cut off on the right";
+    }
+    object("Canvas/StartPanel/NumberOfPlayers")->get<Slider>()->setValue(2);
+
+    // From the start to the first question the badge stays at rest (its pulse is for right answers).
+    SceneObject* badge = object("Canvas/Bonus");
+    click("Canvas/StartPanel/Start");
+    float largest = 0;
+    for (int i = 0; i < 150; ++i, frames(1)) largest = std::max(largest, badge->transform().localScale().x);
+    ASSERT_TRUE(ctl.askingQuestion);
+    EXPECT_NEAR(largest, 1.0f, 0.001f) << "the badge pulsed when the question came";
+    EXPECT_TRUE(shown("Canvas/PlayersObject/Player1/Turn"));
+    EXPECT_FALSE(shown("Canvas/PlayersObject/Player2/Turn"));
+
+    const auto answerIndex = [&](bool right) {
+        const Question& q = (*ctl.questions)[static_cast<size_t>(ctl.currentQuestion)];
+        for (size_t i = 0; i < q.answers.size(); ++i)
+            if (q.answers[i].isCorrect == right) return static_cast<int>(i);
+        return -1;
+    };
+    const auto answer = [](int i) { return "Canvas/Answers/Answer" + std::to_string(i + 1); };
+    const int wrong = answerIndex(false), right = answerIndex(true);
+    ASSERT_GE(wrong, 0);
+    std::vector<Color> before;
+    for (int i = 0; i < 4; ++i) before.push_back(object(answer(i))->get<Image>()->color);
+    click(answer(wrong));
+    EXPECT_TRUE(shown("Canvas/TurnNotice"));
+    EXPECT_EQ(object("Canvas/TurnNotice/Text")->get<Text>()->text, "答錯了，換玩家二");
+    ScriptRunner runner(rt, kDt);
+    std::string error;
+    ASSERT_TRUE(runner.loadText("expect-color " + answer(right) + " \"#3e9d52\"\n", "mark.zys", &error)) << error;
+    for (auto& f : runner.run().failures) ADD_FAILURE() << f;
+    EXPECT_NE(object(answer(wrong))->get<Image>()->color.g, object(answer(right))->get<Image>()->color.g) << "only the right one";
+
+    for (int i = 0; i < 300 && !ctl.timerRunning; ++i) frames(1);
+    ASSERT_TRUE(ctl.timerRunning);
+    EXPECT_FALSE(shown("Canvas/TurnNotice")) << "gone with the question it was about";
+    EXPECT_TRUE(shown("Canvas/PlayersObject/Player2/Turn"));
+    EXPECT_FALSE(shown("Canvas/PlayersObject/Player1/Turn"));
+    for (int i = 0; i < 4; ++i) {
+        const Color c = object(answer(i))->get<Image>()->color;
+        const Color b = before[static_cast<size_t>(i)];
+        EXPECT_TRUE(c.r == b.r && c.g == b.g && c.b == b.b) << "answer " << i << " keeps no mark";
+    }
+
+    // Nobody answers: the time runs out, and the turn goes back to 玩家一.
+    for (int i = 0; i < 60 * 120 && ctl.askingQuestion; ++i) frames(1);
+    ASSERT_FALSE(ctl.askingQuestion);
+    EXPECT_TRUE(shown("Canvas/TurnNotice"));
+    EXPECT_EQ(object("Canvas/TurnNotice/Text")->get<Text>()->text, "時間到了，換玩家一");
+}
+
+// On the wheel, players who have all lost their lives end the whole quiz ranked, not just the topic.
+TEST_F(QuizScenes, OnTheWheelPlayersOutOfLivesEndTheWholeQuizRanked) {
+    ASSERT_TRUE(rt.world().loadSceneNow("LX_GameQuizWheel"));
+    frames(2);
+    object("Canvas/StartPanel/NumberOfPlayers")->get<Slider>()->setValue(2);
+    click("Canvas/StartPanel/Start");
+    click("Canvas/WheelPanel/Start");
+    BrainGameController& ctl = controller();
+    for (int i = 0; i < 60 * 600 && !ctl.isGameOver; ++i) frames(1);
+    ASSERT_TRUE(ctl.isGameOver) << "nobody answers: every life goes to the clock";
+    frames(120);
+    EXPECT_FALSE(shown("Canvas/WheelPanel")) << "no next topic for players without lives";
+    EXPECT_TRUE(shown("Canvas/WheelVictoryPanel"));
+    EXPECT_EQ(object("Canvas/WheelVictoryPanel/TextTitle")->get<Text>()->text, "成績");
+}
 
 TEST_F(QuizScenes, EveryQuizSceneLoadsAndWaitsOnItsStartWithoutAProblem) {
     for (const char* scene : {"LX_MenuQuiz", "LX_GameQuiz", "LX_GameQuizWheel", "LX_GameQuizWeb"}) {

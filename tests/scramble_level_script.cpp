@@ -179,11 +179,13 @@ TEST_F(ScrambleLevelScript, PanelsOverTheBoardHoldTheClockAndTheKeysNeverLeaveOn
     solveCurrentWord();
     run("seconds 1\nexpect-active Canvas/QuestionPanel/ButtonNext true\n", "solved");
     const float left = ctl->timeLeft;
-    // Escape on the solved word opens the pause menu; Enter resumes to the word still waiting.
-    run("press Cancel\nframes 1\nrelease Cancel\nframes 1\nexpect-active Canvas/PausePanel true\n"
-        "expect-selected Canvas/PausePanel/Buttons/Resume\npress Cancel\nframes 1\nrelease Cancel\nframes 1\n"
-        "expect-active Canvas/PausePanel true\npress Submit\nframes 1\nrelease Submit\nframes 1\n"
-        "expect-active Canvas/PausePanel false\nseconds 2\nexpect-active Canvas/QuestionPanel/ButtonNext true\n",
+    // Escape on the solved word opens the pause menu, and escape again closes it, as Enter on its
+    // selected button does: back to the word still waiting.
+    const std::string escape = "press Cancel\nkey-press 27\nframes 1\nrelease Cancel\nkey-release 27\nframes 1\n";
+    run(escape + "expect-active Canvas/PausePanel true\nexpect-selected Canvas/PausePanel/Buttons/Resume\n" + escape +
+            "expect-active Canvas/PausePanel false\nseconds 2\nexpect-active Canvas/QuestionPanel/ButtonNext true\n" + escape +
+            "expect-active Canvas/PausePanel true\npress Submit\nframes 1\nrelease Submit\nframes 1\n"
+            "expect-active Canvas/PausePanel false\nseconds 2\nexpect-active Canvas/QuestionPanel/ButtonNext true\n",
         "pause");
     EXPECT_FLOAT_EQ(ctl->timeLeft, left) << "no clock behind the solved word";
 

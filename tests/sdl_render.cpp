@@ -70,7 +70,7 @@ protected:
         o.height = 1280;
         front = std::make_unique<DesktopFrontEnd>(rt, o);
         ASSERT_TRUE(front->init());
-        file = fs::temp_directory_path() / ("ziyou-desktop-render-" + std::to_string(::getpid()) + ".png");
+        file = fs::temp_directory_path() / ("ziyou-sdl-render-" + std::to_string(::getpid()) + ".png");
     }
     void TearDown() override {
         front.reset();
@@ -245,7 +245,7 @@ TEST(SdlLetterbox, MapsWindowPointsToReferencePixelsThroughTheBars) {
 }
 
 TEST_F(SdlRender, SvgPicturesAreRasterisedPerSizeBucket) {
-    fs::path svg = fs::temp_directory_path() / ("ziyou-desktop-" + std::to_string(::getpid()) + ".svg");
+    fs::path svg = fs::temp_directory_path() / ("ziyou-sdl-" + std::to_string(::getpid()) + ".svg");
     {
         std::ofstream out(svg);
         out << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">)"

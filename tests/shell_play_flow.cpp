@@ -73,7 +73,7 @@ protected:
 
 const char* kEscape = "press Cancel\nkey-press 27\nframes 1\nrelease Cancel\nkey-release 27\nframes 1\n";
 
-TEST_F(PlayFlow, EscapeGoesOneStepBackAndQuitsOnlyFromTheStartMenu) {
+TEST_F(PlayFlow, EscapeGoesOneStepBackAndQuitsOnlyFromTheStartMenusQuestion) {
     ASSERT_TRUE(rt.world().loadSceneNow("LX_StartMenu"));
     runFile("back_keys.zys");
     EXPECT_EQ(app->quits, 0) << "no step back quits the game";
@@ -85,8 +85,10 @@ TEST_F(PlayFlow, EscapeGoesOneStepBackAndQuitsOnlyFromTheStartMenu) {
         run(std::string("frames 1\n") + kEscape + "frames 1\nexpect-scene LX_StartMenu\n");
     }
     EXPECT_EQ(app->quits, 0);
+    run(std::string(kEscape) + "expect-active Canvas/QuitPanel true\n");
+    EXPECT_EQ(app->quits, 0) << "the start menu asks first";
     run(kEscape);
-    EXPECT_EQ(app->quits, 1) << "escape on the start menu quits";
+    EXPECT_EQ(app->quits, 1) << "escape on the question quits";
 }
 
 TEST_F(PlayFlow, AQuizGoesBackFromItsStartPanelAndPausesInPlay) {
@@ -95,7 +97,7 @@ TEST_F(PlayFlow, AQuizGoesBackFromItsStartPanelAndPausesInPlay) {
         "frames 1\nexpect-scene LX_MenuQuiz\n");
     ASSERT_TRUE(rt.world().loadSceneNow("LX_GameQuiz"));
     run(std::string("frames 2\nclick Canvas/StartPanel/Start\nseconds 2\nexpect-active Canvas/PausePanel false\n") + kEscape +
-        "expect-active Canvas/PausePanel true\n" + kEscape + "expect-active Canvas/PausePanel true\nexpect-scene LX_GameQuiz\n");
+        "expect-active Canvas/PausePanel true\n" + kEscape + "expect-active Canvas/PausePanel false\nexpect-scene LX_GameQuiz\n");
     EXPECT_EQ(app->quits, 0);
 }
 
@@ -123,7 +125,7 @@ TEST_F(PlayFlow, TheEndingAdCoversAResultThatIsAlreadyThereAndItsGoButtonKeepsIt
         const std::string record = std::string(level) + "HighScore";
         GameControllerCore* gc = controller();
         ASSERT_NE(gc, nullptr);
-        run("press Cancel\nframes 1\nrelease Cancel\nframes 1\n");  // starts a word game, pauses a matching one
+        run(kEscape);  // starts a word game, pauses a matching one
         if (gc->isPaused) gc->Unpause();
         gc->score = 700;
         gc->timeLeft = 0;
@@ -315,7 +317,7 @@ TEST(Notices, NameEveryDependencyWithItsLicence) {
     for (const char* name : {"SDL2,", "SDL2_ttf", "SDL2_image", "SDL2_mixer", "yaml-cpp", "pugixml", "libcurl", "SQLite",
                              "espeak-ng (library)", "espeak-ng-data", "OpenCC", "Noto Sans CJK TC", "Twemoji", "CC-BY 4.0",
                              "content/Sounds", "GoogleTest", "Google Benchmark", "GPL-3.0-or-later", "zlib", "Apache License 2.0",
-                             "SIL Open Font License 1.1", "public domain", "MIT"})
+                             "SIL Open Font License 1.1", "public domain", "MIT", "libchewing", "GNU LGPL"})
         EXPECT_NE(notices.find(name), std::string::npos) << name;
 
     std::ifstream license(fs::path(ZIYOU_CONTENT_DIR) / ".." / "LICENSE");

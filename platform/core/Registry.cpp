@@ -1,5 +1,6 @@
 #include "platform/core/Registry.h"
 
+#include <cstdio>
 #include <map>
 
 #include "platform/core/Log.h"
@@ -61,6 +62,12 @@ void Registry::add(TypeInfo info) {
 }
 
 namespace detail {
+std::string fieldNumberText(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.9g", v);
+    return buf;
+}
+
 std::string argumentMismatch(std::string_view what, std::string_view name, std::string_view kind) {
     return std::string(what) + " '" + std::string(name) + "' needs an argument of kind " + std::string(kind) +
            "; the call is skipped";

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -25,6 +26,9 @@ struct FieldInfo {
     std::function<bool(Component&, const Value&, DecodeContext&)> decode;
     std::function<void(Component& dst, const Component& src)> copy;
     std::function<void(Component&, const ObjectRemap&)> remap;
+    // The value as a scene file would write it, for a field of one plain word (a number, a bool, a
+    // text, an enum); none for the others. Scripts compare fields with it (expect-field).
+    std::function<std::optional<std::string>(const Component&)> text;
     MemberKey member;
 };
 
@@ -111,6 +115,23 @@ bool readArgument(const std::any& a, A& out) {
     return false;
 }
 
+// Numbers with the digits a float needs to read back the same.
+std::string fieldNumberText(double v);
+
+template <class M>
+std::optional<std::string> fieldText(const M& m) {
+    if constexpr (std::is_same_v<M, bool>)
+        return std::string(m ? "true" : "false");
+    else if constexpr (std::is_arithmetic_v<M>)
+        return fieldNumberText(static_cast<double>(m));
+    else if constexpr (std::is_same_v<M, std::string>)
+        return m;
+    else if constexpr (NamedEnum<M>)
+        return std::string(enumName(m));
+    else
+        return std::nullopt;
+}
+
 template <class A>
 ParamInfo makeParam() {
     using D = std::decay_t<A>;
@@ -151,6 +172,7 @@ auto field(std::string name, M B::*member) {
             static_cast<C&>(dst).*member = static_cast<const C&>(src).*member;
         };
         f.remap = [member](Component& c, const ObjectRemap& m) { FieldRemap<M>::apply(static_cast<C&>(c).*member, m); };
+        f.text = [member](const Component& c) { return detail::fieldText(static_cast<const C&>(c).*member); };
         f.member = MemberKey::of(member);
         info.fields.push_back(std::move(f));
     };

@@ -64,6 +64,9 @@ void PinyinLexicon::parse(std::string_view text, std::vector<Problem>& problems)
         }
         std::string normalised;
         bool ok = !reading.empty();
+        // A trailing `!`: the dictionary reads the word otherwise, and this reading is meant.
+        const bool meant = reading.size() > 1 && reading.back() == '!';
+        if (meant) reading = trim(reading.substr(0, reading.size() - 1));
         if (reading == "*") reading = {};  // read by the engine itself: no syllables to check
         std::istringstream syllables{std::string(reading)};
         for (std::string syl; syllables >> syl;) {
@@ -79,6 +82,8 @@ void PinyinLexicon::parse(std::string_view text, std::vector<Problem>& problems)
             if (reading.empty()) problems.push_back({lineNo, "no pinyin after '='"});
             continue;
         }
+        if (meant) meant_.insert(std::string(word));
+        else meant_.erase(std::string(word));
         auto [it, added] = entries_.insert_or_assign(std::string(word), normalised);
         if (!added) problems.push_back({lineNo, "'" + std::string(word) + "' is listed twice; this entry wins"});
         longest_ = std::max(longest_, word.size());
@@ -98,6 +103,7 @@ bool PinyinLexicon::loadFile(const std::filesystem::path& file) {
         return true;
     } catch (const std::exception& e) {
         entries_.clear();
+        meant_.clear();
         longest_ = 0;
         Log::error(file.string() + ": cannot be read, speech goes on without it: " + e.what());
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,8 @@ namespace zy {
 // to say instead. The file has one entry a line, `詞 = ci2` (syllables with tone digits 1-5, 5 the
 // neutral tone, ü written as v or ü), '#' starting a comment; blank lines are fine. `詞 = *` lists a
 // word the engine reads right by itself, so that no shorter entry splits it (好學生 against 好學).
+// `詞 = ci2 !` says that the Taiwan dictionary reads the word otherwise and this reading is meant
+// (`ziyou check` reports a lexicon reading that differs from the dictionary's without it).
 class PinyinLexicon {
 public:
     struct Problem {
@@ -41,12 +44,15 @@ public:
     // The word's pinyin, empty for a `*` word; null when it is not listed.
     const std::string* find(std::string_view word) const;
     size_t size() const { return entries_.size(); }
+    // Listed with `!`: differs from the dictionary on purpose.
+    bool meant(std::string_view word) const { return meant_.find(word) != meant_.end(); }
 
     // "ni3", "lv4", "nü3", "me5": lower-case letters and one tone digit.
     static bool isSyllable(std::string_view s);
 
 private:
     std::map<std::string, std::string, std::less<>> entries_;
+    std::set<std::string, std::less<>> meant_;
     size_t longest_ = 0;  // bytes
 };
 

@@ -13,6 +13,8 @@ public:
     static std::shared_ptr<App> makeDefault();  // a RecordingApp
     virtual ~App();
     virtual void quit() = 0;
+    // False where there is nothing to quit to (a browser tab): a menu then offers no way out.
+    virtual bool canQuit() const { return true; }
     virtual void openUrl(const std::string& url) = 0;
     virtual void installedIn(Runtime&) {}
 };
@@ -24,6 +26,9 @@ public:
     void quit() override;
     void openUrl(const std::string& url) override;
     void installedIn(Runtime& runtime) override { runtime_ = &runtime; }
+    bool canQuit() const override { return quittable; }
+
+    bool quittable = true;  // as a front end that has nothing to quit to, when false
 
     std::vector<std::string> calls;
     std::vector<std::string> openedUrls;

@@ -14,6 +14,20 @@ struct SliderAccess {
     static constexpr auto value = &Slider::value_;
 };
 
+void Slider::step(int direction) {
+    if (!interactable || !enabled()) return;
+    const float size = wholeNumbers ? 1.0f : std::fabs(maxValue - minValue) / 10;
+    const float sign = (maxValue >= minValue ? 1.0f : -1.0f) * (direction < 0 ? -1.0f : 1.0f);
+    setValue(value() + sign * size);
+}
+
+void Slider::stepAround() {
+    if (!interactable || !enabled()) return;
+    const float before = value();
+    step(1);
+    if (value() == before) setValue(minValue);
+}
+
 float Slider::constrain(float v) const {
     float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
     if (std::isnan(v)) v = lo;

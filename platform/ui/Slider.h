@@ -38,6 +38,10 @@ public:
 
     // The value under a world point along the slider's rect, left = minValue; only while usable.
     void dragTo(Vec2 worldPoint);
+    // Keys and a gamepad, while the slider is selected: one step (1 of whole numbers, else a tenth
+    // of the range) left or right; Enter takes the next step, from the last back to the first.
+    void step(int direction);
+    void stepAround();
 
     void onEnabled() override;
     void frameUpdate() override { refreshVisuals(); }

@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Selectable.h"
+#include "platform/ui/Slider.h"
 
 namespace zy {
 namespace {
@@ -83,6 +84,12 @@ SceneObject* UiSelection::findInDirection(Vec2 dir) const {
 }
 
 void UiSelection::move(Vec2 dir) {
+    // A selected slider takes the sideways moves: the arrows and the pad move its value.
+    if (SceneObject* o = selected())
+        if (Slider* s = o->get<Slider>(); s && s->interactable && s->enabled() && std::fabs(dir.x) > std::fabs(dir.y)) {
+            s->step(dir.x > 0 ? 1 : -1);
+            return;
+        }
     if (SceneObject* o = findInDirection(dir)) select(o);
 }
 
@@ -90,6 +97,7 @@ void UiSelection::submit() {
     SceneObject* o = selected();
     if (!o) return;
     if (Button* b = o->get<Button>()) b->click();
+    else if (Slider* s = o->get<Slider>()) s->stepAround();
 }
 
 void SelectionDefaults::wake() {

@@ -135,6 +135,8 @@ private:
             q.question = boundedText(child, "Question", kMaxBankQuestionChars);
         } else if (name == "Followup") {
             q.followup = boundedText(child, "Followup", kMaxBankQuestionChars);
+        } else if (name == "Speak") {
+            q.speak = {true, boundedText(child, "Speak", kMaxBankQuestionChars)};
         } else if (name == "Audio") {
             q.audio = sounds_(child.text());
         } else if (name == "Image") {

@@ -13,7 +13,7 @@
 namespace zy {
 namespace {
 
-constexpr std::string_view kRecordChildren[] = {"Question", "Followup", "Audio", "Image",
+constexpr std::string_view kRecordChildren[] = {"Question", "Followup", "Speak", "Audio", "Image",
                                                 "Video",    "Bonus",    "Time",  "Answers"};
 
 std::string lower(std::string_view s) {
@@ -109,7 +109,7 @@ private:
                 if (name == "Time") hasTime = true;
                 if (name == "Time" && n && *n <= 0)
                     warn(lineOf(child), "Time " + std::to_string(*n) + ": the question's time is up as soon as it is asked");
-            } else if (name == "Question" || name == "Followup") {
+            } else if (name == "Question" || name == "Followup" || name == "Speak") {
                 checkLength(child, name, kMaxBankQuestionChars);
             } else if (name == "Image") {
                 checkFile(child, "Images/", child.text(), "picture");

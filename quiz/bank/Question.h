@@ -11,15 +11,34 @@
 
 namespace zy {
 
+// What the voice says for a question instead of its text, so that a question about a word's
+// reading does not say the answer: a text, or nothing at all (`given` with no text).
+struct SpokenInstead {
+    bool given = false;
+    std::string text;
+};
+
+template <>
+struct FieldCodec<SpokenInstead> {
+    static std::string kind() { return "string"; }
+    static bool decode(const Value& v, DecodeContext& ctx, SpokenInstead& out) {
+        out.given = FieldCodec<std::string>::decode(v, ctx, out.text);
+        return out.given;
+    }
+};
+
 // One quiz question with its answers in bank order.
 struct Question {
     std::string question;
+    SpokenInstead speak;  // `speak` in a scene, `Speak` in a bank
     std::shared_ptr<Sprite> image;
     std::shared_ptr<AudioClip> audio;
     std::vector<Answer> answers;
     std::string followup;
     float bonus = 0;
     float time = 0;
+    // What the voice is given for the question: its text, or what `speak` names instead.
+    const std::string& spoken() const { return speak.given ? speak.text : question; }
 };
 
 template <>
@@ -28,7 +47,7 @@ struct RecordFields<Question> {
         return std::make_tuple(recordField("question", &Question::question), recordField("image", &Question::image),
                                recordField("audio", &Question::audio), recordField("answers", &Question::answers),
                                recordField("followup", &Question::followup), recordField("bonus", &Question::bonus),
-                               recordField("time", &Question::time));
+                               recordField("time", &Question::time), recordField("speak", &Question::speak));
     }
 };
 

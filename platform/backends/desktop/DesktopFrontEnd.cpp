@@ -89,7 +89,8 @@ bool DesktopFrontEnd::init() {
     // So is the speech engine, which the start scene asks for at once.
     if (!options_.rendererOnly) {
         audio_ = std::make_shared<MixerAudioOut>(MixerAudioOut::Open::Later);
-        speech_ = std::make_shared<EspeakSpeech>(audio_, rt_->use<Resources>().root() / "speech" / "lexicon.txt");
+        speech_ = std::make_shared<EspeakSpeech>(audio_, rt_->use<Resources>().root() / "speech" / "lexicon.txt",
+                                                 rt_->use<Resources>().root() / "speech" / "dictionary.txt");
         speech_->warmUp();
     }
     if (headless) {

@@ -89,8 +89,9 @@ std::string espeakVoiceFor(const std::string& locale, bool* known) {
     return l;
 }
 
-EspeakSpeech::EspeakSpeech(std::shared_ptr<MixerAudioOut> out, std::filesystem::path lexiconFile)
-    : out_(std::move(out)), lexiconFile_(std::move(lexiconFile)) {}
+EspeakSpeech::EspeakSpeech(std::shared_ptr<MixerAudioOut> out, std::filesystem::path lexiconFile,
+                           std::filesystem::path dictionaryFile)
+    : out_(std::move(out)), lexiconFile_(std::move(lexiconFile)), dictionaryFile_(std::move(dictionaryFile)) {}
 
 EspeakSpeech::~EspeakSpeech() { shutdown(); }
 
@@ -117,8 +118,7 @@ void EspeakSpeech::startWorker() {
 void EspeakSpeech::warmUp() { startWorker(); }
 
 void EspeakSpeech::workerMain() {
-    if (!lexiconFile_.empty() && lexicon_.size() == 0 && lexicon_.loadFile(lexiconFile_))
-        Log::info("speech: " + std::to_string(lexicon_.size()) + " pronunciations from " + lexiconFile_.string());
+    reading_.load(lexiconFile_, dictionaryFile_);
     std::string failure;
     bool up = false;
     if (const std::string& missing = loadEspeak(); !missing.empty()) {
@@ -200,6 +200,20 @@ void EspeakSpeech::workerMain() {
             answered_.notify_all();
             continue;
         }
+        if (job.kind == Job::Kind::Phonemes) {
+            std::string out;
+            if (up) {
+                const void* p = job.text.c_str();
+                while (p) {
+                    const char* ph = g_espeak.espeak_TextToPhonemes(&p, espeakCHARS_UTF8, 0);
+                    if (!ph) break;
+                    if (!out.empty() && *ph) out += ' ';
+                    out += ph;
+                }
+            }
+            job.phonemesDone(std::move(out));
+            continue;
+        }
         // Speak
         std::vector<int16_t> samples;
         if (up && !job.text.empty()) {
@@ -257,7 +271,7 @@ bool EspeakSpeech::settle(bool wait) {
 
 std::string EspeakSpeech::prepare(const std::string& text) {
     settle();
-    return pinyinVoice_ ? lexicon_.apply(text) : text;
+    return pinyinVoice_ ? reading_.read(text).speechText : text;
 }
 
 void EspeakSpeech::queue(const std::string& text) {
@@ -277,6 +291,17 @@ std::vector<int16_t> EspeakSpeech::synthesize(const std::string& text) {
     auto future = promise->get_future();
     post(Job::make(Job::Kind::Speak, prepare(text), generation_.load(),
                    [promise](std::vector<int16_t> s) { promise->set_value(std::move(s)); }));
+    return future.get();
+}
+
+std::string EspeakSpeech::phonemes(const std::string& text) {
+    settle();
+    if (!ready_) return {};
+    auto promise = std::make_shared<std::promise<std::string>>();
+    auto future = promise->get_future();
+    Job job = Job::make(Job::Kind::Phonemes, prepare(text));
+    job.phonemesDone = [promise](std::string s) { promise->set_value(std::move(s)); };
+    post(std::move(job));
     return future.get();
 }
 

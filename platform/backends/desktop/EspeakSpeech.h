@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/reading/PinyinLexicon.h"
+#include "platform/reading/Reading.h"
 #include "platform/services/Speech.h"
 
 namespace zy {
@@ -27,8 +27,10 @@ std::string espeakVoiceFor(const std::string& locale, bool* known = nullptr);
 // on the main thread (update(), once a frame). Texts play one after another in the order queued.
 class EspeakSpeech : public Speech {
 public:
-    // `out` may be null: texts are then synthesised and dropped. The lexicon file is optional.
-    explicit EspeakSpeech(std::shared_ptr<MixerAudioOut> out, std::filesystem::path lexiconFile = {});
+    // `out` may be null: texts are then synthesised and dropped. The lexicon and the dictionary
+    // (content/speech/lexicon.txt, dictionary.txt) are optional.
+    explicit EspeakSpeech(std::shared_ptr<MixerAudioOut> out, std::filesystem::path lexiconFile = {},
+                          std::filesystem::path dictionaryFile = {});
     ~EspeakSpeech() override;
     EspeakSpeech(const EspeakSpeech&) = delete;
     EspeakSpeech& operator=(const EspeakSpeech&) = delete;
@@ -38,7 +40,8 @@ public:
     // is there, so the frame that starts speech is not held up. Failure is logged once; the game goes
     // on without speech.
     void init(const std::string& locale) override;
-    // Starts the engine and reads the lexicon on the worker now, so that init() finds them ready.
+    // Starts the engine and reads the lexicon and the dictionary on the worker now, so that init()
+    // finds them ready.
     void warmUp();
     void stop() override;
     void queue(const std::string& text) override;
@@ -71,23 +74,27 @@ public:
         settle();
         return rate_;
     }
-    const PinyinLexicon& lexicon() const { return lexicon_; }
-    // The text as the engine gets it: lexicon words replaced when the voice reads pinyin.
+    const ReadingEngine& reading() const { return reading_; }
+    // The text as espeak-ng gets it: the reading engine's syllables when the voice reads pinyin.
     std::string prepare(const std::string& text);
 
     // Synthesises at once, on the worker, and returns the samples (mono, sampleRate()).
     std::vector<int16_t> synthesize(const std::string& text);
+    // What the voice makes of the text, in espeak-ng's phoneme letters with its tone numbers
+    // ("j'i35_| k'o-51_|"), worked out on the worker; empty when speech is not ready.
+    std::string phonemes(const std::string& text);
     // The texts started on the mixer since init.
     uint64_t utterancesStarted() const { return started_; }
 
 private:
     struct Job {
-        enum class Kind { Voice, Speak, Quit } kind;
+        enum class Kind { Voice, Speak, Phonemes, Quit } kind;
         std::string text;
         uint64_t generation = 0;
         std::function<void(std::vector<int16_t>)> done;  // Speak: where the samples go
+        std::function<void(std::string)> phonemesDone;
         static Job make(Kind k, std::string text = {}, uint64_t generation = 0, std::function<void(std::vector<int16_t>)> done = {}) {
-            return Job{k, std::move(text), generation, std::move(done)};
+            return Job{k, std::move(text), generation, std::move(done), {}};
         }
     };
     struct Result {
@@ -102,8 +109,8 @@ private:
     bool settle(bool wait = true);
 
     std::shared_ptr<MixerAudioOut> out_;
-    std::filesystem::path lexiconFile_;
-    PinyinLexicon lexicon_;  // read by the worker before it answers its first job
+    std::filesystem::path lexiconFile_, dictionaryFile_;
+    ReadingEngine reading_;  // loaded by the worker before it answers its first job
     bool pinyinVoice_ = false;
 
     std::thread worker_;

@@ -30,7 +30,8 @@ struct SourceFile {
     std::string lineText(int line) const;
 };
 
-// Parsed files by path; a file is parsed again only when its time or size changed.
+// Parsed files by path; a file is parsed again only when its time or size changed. Reading is in
+// SceneReading.cpp, listing folders in SceneListing.cpp.
 class FileCache {
 public:
     explicit FileCache(const std::filesystem::path& contentRoot);
@@ -114,7 +115,7 @@ struct SceneEntry {
 // folders changed or a name is missing. A missing name also has every file read for its name,
 // as refresh() does, and from then on a new file is read as it comes. So an existing file edited to
 // take another scene's name in its `scene: name:` clashes with it only after such a full look
-// (`ziyou check` always makes one).
+// (`ziyou check` always makes one). In SceneIndex.cpp.
 class SceneIndex {
 public:
     // Lists the folder and reads every file's name now.
@@ -151,7 +152,7 @@ private:
 };
 
 // Collects problems, keeping one of those that differ only in their object path (a mistake in a
-// template shows once, not once per copy).
+// template shows once, not once per copy). With the Expander, in SceneExpansion.cpp.
 class Problems {
 public:
     void add(Problem p);

@@ -129,6 +129,8 @@ public:
     static int svgBucket(float pixels);
 
 private:
+    // The renderer is in parts, one job a file: this front (SdlRenderer.cpp) chooses the way of
+    // drawing, owns the output and its overlays; the rest are marked with their files below.
     struct Texture {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
@@ -138,8 +140,36 @@ private:
         SDL_Rect ink{};  // the part that is not fully transparent (texts: the glyphs, without the line's margins)
         SDL_Surface* pixels = nullptr;  // software, pictures cut into sliced images: their texels (ARGB8888), owned
     };
-    struct Placed;
+    struct Placed;  // SdlRendererParts.h
     struct Item;
+    void evict();
+
+    // What a world's components and the ads become in the draw list (SdlDrawComponents.cpp).
+    void drawObject(SceneObject& o);
+    void drawImage(const class Image& image, const Transform& t);
+    void drawText(const class Text& text, const Transform& t);
+    void drawTextMesh(const class TextMesh& mesh, const Transform& t);
+    void drawSprite(const class SpriteRenderer& sprite, const Transform& t);
+    void drawAds();
+    void drawRadial(const Transform& t, Rect local, const Texture* tex, Color c, float amount, int origin, bool clockwise);
+    void textIn(std::string_view text, Rect refBox, float refSize, float alignX, float alignY, bool bold, Color c);
+
+    // The draw list and damage (SdlDrawList.cpp). Items of the frame being drawn go to items_;
+    // drawn ones are kept to find what changed.
+    void prepareDrawList();
+    Placed place(const Transform& t, Rect local) const;
+    void copy(const Texture& tex, const SDL_Rect* src, const Placed& p, Color c, bool flipX = false, bool flipY = false);
+    void fillRect(const Placed& p, Color c);
+    void fillReference(Rect r, Color c);
+    void push(const Item& item);
+    void findDamage(const SDL_Rect& area, bool full);
+    void addDamage(SDL_Rect r);
+    void rasterise(const std::vector<Item>& items, const SDL_Rect& clip, size_t from);
+    void drawItem(const Item& item);
+    void fillVisible(const std::vector<Item>& items, size_t index, const SDL_Rect& clip);
+    void fillPieces(const Item& item, const SDL_Rect* pieces, int count, const SDL_Rect& clip);
+
+    // Text rasterising and its cache (SdlTextCache.cpp).
     struct TextKey {
         int px = 0, wrap = 0, align = 0;
         bool bold = false;
@@ -166,6 +196,16 @@ private:
             return x.px == y.px && x.wrap == y.wrap && x.align == y.align && x.bold == y.bold && x.text == y.text;
         }
     };
+    using TextCache = std::unordered_map<TextKey, Texture, TextKeyHash, TextKeyEq>;
+    void prepareTexts();
+    const Texture* text(std::string_view s, int pixelSize, int wrapWidth, bool bold, float alignX);
+    TTF_Font* font(int pixelSize, bool bold);
+    void adoptFaces(TextFaces faces);
+    void fitTextCache(size_t incoming);
+    void dropText(TextCache::iterator it);
+    void evictTexts();
+
+    // Pictures decoded and their cache (SdlPictures.cpp).
     struct PictureKey {
         std::string path;
         int bucket = 0;
@@ -188,39 +228,33 @@ private:
             return view(a).path == view(b).path && view(a).bucket == view(b).bucket;
         }
     };
-    using TextCache = std::unordered_map<TextKey, Texture, TextKeyHash, TextKeyEq>;
-
-    void drawObject(SceneObject& o);
-    void drawImage(const class Image& image, const Transform& t);
-    void drawSliced(const class Image& image, const Transform& t, Rect local, Color c);
-    void drawText(const class Text& text, const Transform& t);
-    void drawTextMesh(const class TextMesh& mesh, const Transform& t);
-    void drawSprite(const class SpriteRenderer& sprite, const Transform& t);
-    void drawAds();
-
-    Placed place(const Transform& t, Rect local) const;
-    void copy(const Texture& tex, const SDL_Rect* src, const Placed& p, Color c, bool flipX = false, bool flipY = false);
-    void fillRect(const Placed& p, Color c);
-    void drawRadial(const Transform& t, Rect local, const Texture* tex, Color c, float amount, int origin, bool clockwise);
-    void fillReference(Rect r, Color c);
-    void textIn(std::string_view text, Rect refBox, float refSize, float alignX, float alignY, bool bold, Color c);
-
+    void preparePictures();
     const Texture* picture(const Sprite& sprite, float drawnW, float drawnH, bool keepPixels = false);
-    const Texture* text(std::string_view s, int pixelSize, int wrapWidth, bool bold, float alignX);
-    TTF_Font* font(int pixelSize, bool bold);
-    void adoptFaces(TextFaces faces);
-    void evict();
-    void fitTextCache(size_t incoming);
-    void dropText(TextCache::iterator it);
+    void evictPictures();
 
-    // Items of the frame being drawn go to items_; drawn ones are kept to find what changed.
-    void push(const Item& item);
-    void findDamage(const SDL_Rect& area, bool full);
-    void addDamage(SDL_Rect r);
-    void rasterise(const std::vector<Item>& items, const SDL_Rect& clip, size_t from);
-    void drawItem(const Item& item);
-    void fillVisible(const std::vector<Item>& items, size_t index, const SDL_Rect& clip);
-    void fillPieces(const Item& item, const SDL_Rect* pieces, int count, const SDL_Rect& clip);
+    // Sliced images and their cache (SdlSlicedImages.cpp).
+    void drawSliced(const class Image& image, const Transform& t, Rect local, Color c);
+    const Texture* slicedTexture(const Texture& picture, const std::string& path, int w, int h, const int edges[4],
+                                 const SDL_Rect src[9], SDL_Color tint);
+    void dropSliced(size_t index);
+    void fitSlicedCache(size_t incoming);
+    void evictSliced();
+
+    // Made copies and shade tiles, software only (SdlMadeCopies.cpp).
+    void prepareCopies();
+    void bake(Item& item, const Texture& source);
+    SDL_Texture* beginTarget(Uint32 format, int w, int h, SDL_Texture*& before);
+    const Texture* bakedTexture(const Texture& source, const SDL_Rect& src, int w, int h, SDL_Color color);
+    void dropBaked(size_t index);
+    void dropSuperseded();
+    void fitBakedCache(size_t incoming);
+    void evictBaked();
+    // Made copies, shade tiles and tinting while laying: software only, where SDL blends slowly.
+    bool makingCopies() const { return software_ && makesCopies_; }
+    SDL_Texture* shadeTile(SDL_Color color);
+    bool fillShaded(const Item& item);
+
+    // Notices and toasts, drawn over the frame (here in the front).
     void drawOverlay(const SDL_Rect& area);
 
     SDL_Renderer* renderer_;
@@ -251,10 +285,6 @@ private:
     };
     std::vector<Sliced> sliced_, spareSliced_;  // few: searched in order
     size_t slicedBytes_ = 0, slicedCacheLimit_ = kDefaultSlicedCacheBytes;
-    const Texture* slicedTexture(const Texture& picture, const std::string& path, int w, int h, const int edges[4],
-                                 const SDL_Rect src[9], SDL_Color tint);
-    void dropSliced(size_t index);
-    void fitSlicedCache(size_t incoming);
     // Software only: SDL blends a tinted or scaled copy with its general per-pixel routine, several
     // times slower than a plain copy. Such copies take their pixels, tinted and at their drawn
     // size, from a texture made once, and are drawn as plain copies.
@@ -268,13 +298,7 @@ private:
     std::vector<Baked> baked_;
     size_t bakeHint_ = 0;  // where the next search starts: a frame asks in the order of the last
     size_t bakedBytes_ = 0, bakedCacheLimit_ = kDefaultBakedCacheBytes;
-    void bake(Item& item, const Texture& source);
-    SDL_Texture* beginTarget(Uint32 format, int w, int h, SDL_Texture*& before);
-    const Texture* bakedTexture(const Texture& source, const SDL_Rect& src, int w, int h, SDL_Color color);
-    void dropBaked(size_t index);
     std::vector<uint64_t> superseded_;  // textures that drawings of the last frame used, to let go of
-    void dropSuperseded();
-    void fitBakedCache(size_t incoming);
     // Software only: a translucent fill blends several times faster as copies of an opaque tile
     // of its colour in the output's own layout, faded by the fill's alpha.
     struct ShadeTile {
@@ -285,10 +309,6 @@ private:
     std::vector<ShadeTile> shadeTiles_;
     Uint32 outputFormat_ = SDL_PIXELFORMAT_UNKNOWN;
     bool makesCopies_ = true;
-    // Made copies, shade tiles and tinting while laying: software only, where SDL blends slowly.
-    bool makingCopies() const { return software_ && makesCopies_; }
-    SDL_Texture* shadeTile(SDL_Color color);
-    bool fillShaded(const Item& item);
     uint64_t frame_ = 0;
     uint64_t nextTextureId_ = 1;
 

@@ -10,6 +10,7 @@ namespace zy {
 class WebApp : public App {
 public:
     void quit() override;
+    bool canQuit() const override { return false; }
     // Only http(s) addresses.
     void openUrl(const std::string& url) override;
 };

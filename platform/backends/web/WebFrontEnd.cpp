@@ -97,7 +97,7 @@ void WebFrontEnd::installServices() {
     std::filesystem::path root = rt_->use<Resources>().root();
     audio_ = std::make_shared<MixerAudioOut>();
     rt_->setService<AudioOut>(audio_);
-    speech_ = std::make_shared<WebSpeech>(audio_, root / "speech" / "lexicon.txt");
+    speech_ = std::make_shared<WebSpeech>(audio_, root / "speech" / "lexicon.txt", root / "speech" / "dictionary.txt");
     rt_->setService<Speech>(speech_);
     http_ = std::make_shared<WebHttp>();
     rt_->setService<Http>(http_);

@@ -17,9 +17,9 @@ class Ads;
 class WebHttp;
 class WebSpeech;
 
-// The game in a browser tab: the desktop's SDL drawing, input and sound on a canvas that fills the
-// page (at the screen's pixel density, letterboxed to portrait), with the browser's services, and a
-// frame step that the page's animation frames call (emscripten_set_main_loop).
+// The game in a browser tab: the SDL drawing, input and sound that the desktop runs too, on a canvas
+// that fills the page (at the screen's pixel density, letterboxed to portrait), with the browser's
+// services, and a frame step that the page's animation frames call (emscripten_set_main_loop).
 class WebFrontEnd {
 public:
     WebFrontEnd(Runtime& runtime, bool ads);

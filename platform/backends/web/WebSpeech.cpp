@@ -18,17 +18,17 @@ void pageSpeak(uint32_t generation, const std::string& text, const std::string& 
 
 }  // namespace
 
-WebSpeech::WebSpeech(std::shared_ptr<MixerAudioOut> out, std::filesystem::path lexiconFile)
-    : out_(std::move(out)), lexiconFile_(std::move(lexiconFile)) {}
+WebSpeech::WebSpeech(std::shared_ptr<MixerAudioOut> out, std::filesystem::path lexiconFile, std::filesystem::path dictionaryFile)
+    : out_(std::move(out)), lexiconFile_(std::move(lexiconFile)), dictionaryFile_(std::move(dictionaryFile)) {}
 
 void WebSpeech::init(const std::string& locale) {
     locale_ = locale;
-    if (!ready_ && !lexiconFile_.empty()) lexicon_.loadFile(lexiconFile_);
+    if (!ready_) reading_.load(lexiconFile_, dictionaryFile_);
     ready_ = true;
     EM_ASM({ ziyouSpeech.init(UTF8ToString($0)); }, locale.c_str());
 }
 
-std::string WebSpeech::prepare(const std::string& text) const { return lexicon_.apply(text); }
+std::string WebSpeech::prepare(const std::string& text) const { return reading_.read(text).speechText; }
 
 void WebSpeech::queue(const std::string& text) {
     if (!ready_) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/reading/PinyinLexicon.h"
+#include "platform/reading/Reading.h"
 #include "platform/services/Speech.h"
 
 namespace zy {
@@ -14,12 +14,12 @@ namespace zy {
 class MixerAudioOut;
 
 // Speech in the browser: espeak-ng compiled for the web, whose Mandarin data the page fetches after
-// the first screen, synthesises each text (with the pronunciation lexicon applied, as on the
-// desktop) and hands the samples back (samplesArrived); they play through the mixer one after
+// the first screen, synthesises each text (the reading engine's syllables, as on the desktop: the
+// page's voice gets no Chinese characters to look up) and hands the samples back (samplesArrived); they play through the mixer one after
 // another. Until that engine is there, or when it cannot load, the browser's own zh-TW voice speaks.
 class WebSpeech : public Speech {
 public:
-    WebSpeech(std::shared_ptr<MixerAudioOut> out, std::filesystem::path lexiconFile);
+    WebSpeech(std::shared_ptr<MixerAudioOut> out, std::filesystem::path lexiconFile, std::filesystem::path dictionaryFile);
 
     void init(const std::string& locale) override;
     void stop() override;
@@ -42,8 +42,8 @@ private:
         int rate;
     };
     std::shared_ptr<MixerAudioOut> out_;
-    std::filesystem::path lexiconFile_;
-    PinyinLexicon lexicon_;
+    std::filesystem::path lexiconFile_, dictionaryFile_;
+    ReadingEngine reading_;
     std::string locale_;
     bool ready_ = false;
     uint32_t generation_ = 1;

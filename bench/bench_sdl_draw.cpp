@@ -1,5 +1,6 @@
-// Cost of drawing a frame with the desktop renderer, software rasterising at the reference size:
-// the upper bound of what a frame costs when no GPU is there (CI, --screenshot, scripts).
+// Cost of drawing a frame with the SDL renderer (the desktop's and the browser's), software
+// rasterising at the reference size: the upper bound of what a frame costs when no GPU is there
+// (CI, --screenshot, scripts).
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
