@@ -78,6 +78,7 @@ web:
 	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/web-toolchain.cmake \
 	  -DZIYOU_WEB_DEPS=$(abspath $(WEB_DEPS))/prefix -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j 4
+	@/usr/bin/python3 scripts/web/notices.py . $(WEB_BUILD) $(WEB_DEPS)
 	@/usr/bin/python3 scripts/web/finish.py . $(WEB_BUILD)
 
 serve-web: web

@@ -129,9 +129,12 @@ private:
     void shown(const std::string& text, const std::string& file, int line, const std::string& path, bool countBreaks = false) {
         for (TextFinding& f : writing_.check(text))
             add(file, lineIn(text, line, f.offset, countBreaks), path, std::move(f.message), f.warning);
-        if (readings_)
+        if (readings_) {
             for (TextFinding& f : reading_.annotated(text))
                 add(file, lineIn(text, line, f.offset, countBreaks), path, std::move(f.message), f.warning);
+            for (TextFinding& f : reading_.unread(text))
+                add(file, lineIn(text, line, f.offset, countBreaks), path, std::move(f.message), f.warning);
+        }
     }
 
     void spoken(const std::string& text, const std::string& file, int line, const std::string& path, bool countBreaks = false) {

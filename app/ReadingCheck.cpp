@@ -90,6 +90,21 @@ std::vector<TextFinding> ReadingCheck::spoken(std::string_view text) const {
     return out;
 }
 
+std::vector<TextFinding> ReadingCheck::unread(std::string_view text) const {
+    std::vector<TextFinding> out;
+    const Reading r = engine_.read(text);
+    size_t s = 0;
+    for (const Char& c : decode(text)) {
+        if (!isHan(c.code)) continue;
+        while (s < r.syllables.size() && r.syllables[s].offset + r.syllables[s].size <= c.offset) ++s;
+        const bool read = s < r.syllables.size() && r.syllables[s].offset <= c.offset;
+        if (!read)
+            out.push_back({c.offset, "shown " + markIn(text, c.offset, c.size) + ": no reading is known, so it is shown without 注音 or 拼音",
+                           false});
+    }
+    return out;
+}
+
 std::vector<TextFinding> ReadingCheck::annotated(std::string_view text) const {
     std::vector<TextFinding> out;
     const std::vector<Char> cs = decode(text);

@@ -20,6 +20,9 @@ public:
 
     std::vector<TextFinding> spoken(std::string_view text) const;
     std::vector<TextFinding> annotated(std::string_view text) const;
+    // In a shown text, every character the engine gives no reading: it would be shown without its
+    // 注音 or 拼音.
+    std::vector<TextFinding> unread(std::string_view text) const;
     // The words of the text the engine reads whole (a lexicon word, a dictionary word): they settle
     // the reading of a polyphone inside them. Offsets and sizes in bytes.
     std::vector<std::pair<size_t, size_t>> wholeWords(std::string_view text) const;

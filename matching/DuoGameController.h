@@ -73,6 +73,9 @@ private:
     const std::shared_ptr<AudioClip>& gameOverSound() const override { return soundGameOver; }
     const std::shared_ptr<AudioClip>& victorySound() const override { return soundVictory; }
     float timeRanOut() override { return 0.5f; }
+    bool onBoard(const SceneObject& o) const override {
+        return o.parent() && (o.parent() == firstGroup.get() || o.parent() == secondGroup.get());
+    }
 
     // The common frame of both builders; fill(card, pairIndex, first) writes one card's contents.
     template <class List, class Fill>

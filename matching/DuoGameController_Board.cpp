@@ -116,10 +116,14 @@ void DuoGameController::UpdateLevel() {
 
 void DuoGameController::UpdateLevelTextText() {
     buildBoard(pairsTextText, [this](SceneObject& card, const PairTextText& pair, bool first) {
-        if (Image* i = cardImage.need(card, *this)) i->setEnabled(false);
+        const bool picture = first && pair.firstImage;
+        if (Image* i = cardImage.need(card, *this)) {
+            i->setEnabled(picture);
+            if (picture) i->sprite = pair.firstImage;
+        }
         if (Text* t = cardText.need(card, *this)) {
-            t->setEnabled(true);
-            t->text = first ? pair.firstText : pair.secondText;
+            t->setEnabled(!picture);
+            t->text = picture ? std::string() : first ? pair.firstText : pair.secondText;
         }
         if (Text* t = cardText2.need(card, *this)) t->text = pair.firstText;
     });

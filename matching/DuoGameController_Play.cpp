@@ -41,6 +41,19 @@ void DuoGameController::SelectObject(SceneObject* card) {
         Log::error("DuoGameController on '" + object().path() + "': SelectObject got no card; pick skipped");
         return;
     }
+    // A picture card that is heard says its word at every pick, before the player chooses.
+    if (pairsType == PairsType::TextText) {
+        Image* picture = cardImage.in(*card);
+        Text* key = cardText2.in(*card);
+        if (picture && picture->enabled() && key)
+            for (const PairTextText& p : pairsTextText)
+                if (p.hearFirst && p.firstImage && p.firstText == key->text) {
+                    Speech& speech = runtime().use<Speech>();
+                    speech.stop();
+                    speech.queue(p.firstText);
+                    break;
+                }
+    }
     if (firstOfPair) {
         playState(*card, "PairSelect");
         firstOfPair = false;
@@ -120,9 +133,11 @@ Routine DuoGameController::LevelUp(float delay) {
     showBanner(levelNamePrefix + " " + formatInt(currentLevel) + "　" + formatInt(pairsLeft) + " 對");
 }
 
-// A last board much smaller than the first (8 pairs, then 2) feels like a leftover: a remainder
-// that would be smaller joins this board when it fits, or else the two last boards share evenly
-// enough that the last one is as large as the first.
+// A board after the first is never smaller than the first while enough pairs are left: a
+// remainder that would be smaller joins this board when it fits; else the last two boards share
+// so that the last is as large as the first; else, when what is left cannot make two such boards
+// (six pairs, boards of at least four and at most five), this one is as large as the first and the
+// last holds the few that are left.
 void DuoGameController::fitBoardSize() {
     const int32_t total = static_cast<int32_t>(std::max(pairs.size(), pairsTextText.size()));
     const int32_t left = total - currentPair;
@@ -130,7 +145,8 @@ void DuoGameController::fitBoardSize() {
     const int32_t rest = left - pairsCount;
     if (pairsCount <= 0 || rest <= 0 || rest >= smallest) return;
     if (left <= pairsMaximum) pairsCount = left;
-    else pairsCount = std::max<int32_t>(1, left - smallest);
+    else if (left - smallest >= smallest) pairsCount = left - smallest;
+    else pairsCount = std::min(smallest, pairsMaximum);
 }
 
 }  // namespace zy

@@ -44,7 +44,47 @@ std::vector<Ref<Category>>& BrainCategorySelector::ShuffleCategories(std::vector
     return list;
 }
 
-void BrainCategorySelector::onEnabled() { SetCategory(currentCategory); }
+void BrainCategorySelector::onEnabled() {
+    SetCategory(currentCategory);
+    // Before start-up the wheel has no slices yet; start-up tells then.
+    if (sliceAngle > 0) startRoutine(TellWhenStill());
+}
+
+// A topic comes back to the wheel only when it was won (a lost one ends the quiz), so the one
+// before the current was passed.
+Routine BrainCategorySelector::TellWhenStill() {
+    Text* line = messageText.get();
+    if (!line) co_return;
+    const Category* passed = currentCategory > 0 && static_cast<size_t>(currentCategory) <= categories.size()
+                                 ? categories[static_cast<size_t>(currentCategory - 1)].get()
+                                 : nullptr;
+    const std::string before = passed ? passed->categoryName + "過關！" : std::string();
+    line->text = before;
+    Animation* spin = categoryWheelObject ? categoryWheelObject->get<Animation>() : nullptr;
+    while (spin && spin->isPlaying()) co_await waitSeconds(0);
+    const Category* next = currentCategory >= 0 && static_cast<size_t>(currentCategory) < categories.size()
+                               ? categories[static_cast<size_t>(currentCategory)].get()
+                               : nullptr;
+    if (next && currentCategory < categoriesToVictory) line->text = before + "抽到：" + next->categoryName;
+}
+
+void BrainCategorySelector::frameUpdate() { keepUpright(); }
+
+void BrainCategorySelector::keepUpright() {
+    for (const Ref<Category>& c : categories) {
+        const Category* category = c.get();
+        SceneObject* slice = category ? category->categoryObject.get() : nullptr;
+        if (!slice || !slice->activeSelf()) continue;
+        const float turned = slice->transform().worldRotationZ();
+        for (Component* part : {static_cast<Component*>(sliceLabel.in(*slice)), static_cast<Component*>(sliceIcon.in(*slice))}) {
+            if (!part) continue;
+            Transform& t = part->object().transform();
+            Vec3 rot = t.localRotation();
+            rot.z = -turned;
+            t.setLocalRotation(rot);
+        }
+    }
+}
 
 void BrainCategorySelector::startUp() {
     thisTransform.reset(&object());
@@ -57,6 +97,8 @@ void BrainCategorySelector::startUp() {
     if (categoryWheelObject && sliceHolder && categoryObject)
         buildWheel(*categoryWheelObject, *sliceHolder, *categoryObject);
     SetCategory(currentCategory);
+    keepUpright();
+    startRoutine(TellWhenStill());
 }
 
 void BrainCategorySelector::buildWheel(SceneObject& wheelObject, SceneObject& holder, SceneObject& sliceTemplate) {
@@ -171,6 +213,7 @@ ZY_REGISTER(BrainCategorySelector,
             child(&BrainCategorySelector::categoryObject, "Slice", &BrainCategorySelector::sliceFill).required(),
             child(&BrainCategorySelector::categoryObject, "Text", &BrainCategorySelector::sliceLabel).required(),
             child(&BrainCategorySelector::categoryObject, "Icon", &BrainCategorySelector::sliceIcon).required(),
-            lookup("CategoryWheel/Pointer", &BrainCategorySelector::wheelPointer))
+            lookup("CategoryWheel/Pointer", &BrainCategorySelector::wheelPointer),
+            field("messageText", &BrainCategorySelector::messageText))
 
 }  // namespace zy

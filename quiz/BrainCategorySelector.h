@@ -8,6 +8,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Lookup.h"
 #include "platform/core/Ref.h"
+#include "platform/core/Routine.h"
 #include "platform/services/Assets.h"
 #include "quiz/Category.h"
 
@@ -46,6 +47,9 @@ public:
     Part<Image> sliceFill;
     Part<Text> sliceLabel;
     Part<Image> sliceIcon;
+    // The line that says what the wheel did: the topic just passed and the one it came to
+    // ("動物過關！抽到：數字"), once it stands still.
+    Ref<Text> messageText;
 
     // Does not change currentCategory.
     void SetCategory(int setValue);
@@ -55,6 +59,8 @@ public:
 
     void onEnabled() override;
     void startUp() override;
+    // Keeps every label and icon upright while the wheel turns.
+    void frameUpdate() override;
 
 private:
     // Null, after one logged error, when `at` is outside the categories or names no live one.
@@ -63,6 +69,8 @@ private:
     // False, after one logged error, when the controller's object is missing or nothing received it.
     bool request(std::string_view name, const std::any& argument = {});
     void takeOverVictory();
+    Routine TellWhenStill();
+    void keepUpright();
 };
 
 }  // namespace zy

@@ -7,6 +7,7 @@
 #include "platform/media/Animation.h"
 #include "platform/services/NumberText.h"
 #include "platform/services/Speech.h"
+#include "platform/ui/Annotation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
@@ -109,8 +110,18 @@ void BrainGameController::layOutQuestion(Question& q) {
     markCorrectAnswers(false);
     setShown(turnNotice, false);
 
-    if (Text* t = componentOn<Text>(textObject.get())) t->text = q.question;
+    // A question about a reading is asked without the annotation that would give it away: neither
+    // "「貓」的注音是哪一個？" nor its characters' answers to "ㄇㄠ是哪一個字？" show one.
+    bool asksReading = spellsReading(q.question);
+    for (const Answer& a : q.answers) asksReading = asksReading || spellsReading(a.answer);
+    const Annotation annotation = asksReading ? Annotation::None : Annotation::Setting;
+    if (Text* t = componentOn<Text>(textObject.get())) {
+        t->text = q.question;
+        t->annotation = annotation;
+    }
     if (Text* t = followupText.get()) t->text = q.followup;
+    for (const Ref<Text>& t : answerTexts)
+        if (t) t->annotation = annotation;
     setShown(audioImage, false);
 
     Button* panelButton = componentOn<Button>(panel);

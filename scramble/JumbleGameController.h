@@ -91,6 +91,7 @@ private:
     const std::shared_ptr<AudioClip>& timeUpSound() const override { return soundTimeUp; }
     const std::shared_ptr<AudioClip>& gameOverSound() const override { return soundGameOver; }
     const std::shared_ptr<AudioClip>& victorySound() const override { return soundVictory; }
+    bool onBoard(const SceneObject& o) const override { return o.parent() && o.parent() == lettersGrid.get(); }
     // Counts down only while a question is in play and the start panel no longer covers it.
     bool clockRuns() const override;
     // On the start panel the key starts the game; on a solved word it opens the pause menu.

@@ -75,11 +75,20 @@ Routine JumbleGameController::UpdateLevel() {
 
         const std::vector<std::string> pieces =
             wordsInSentence > 1 ? jumble::sentenceWords(text) : jumble::characters(text);
+        size_t at = 0;
         for (const std::string& piece : pieces) {
             SceneObject* letter = world().clone(*tmpl, grid, true);
             letter->transform().setLocalScale(tmpl->transform().localScale());
             letter->setActive(true);
-            if (Text* label = letterLabel.in(*letter)) label->text = piece;
+            // Annotated as the word reads it, whatever place the letter is shuffled to.
+            at = text.find(piece, at);
+            if (Text* label = letterLabel.in(*letter)) {
+                label->text = piece;
+                label->readIn = at == std::string::npos ? std::string() : text;
+                label->readAt = at == std::string::npos ? 0 : static_cast<int32_t>(at);
+            }
+            if (at == std::string::npos) at = 0;
+            else at += piece.size();
             if (wordsInSentence > 1) currentWord += piece;
         }
 

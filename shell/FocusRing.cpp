@@ -18,8 +18,8 @@ void FocusRing::show(bool on) {
 void FocusRing::lateUpdate() {
     UiSelection* sel = runtime().service<UiSelection>();
     SceneObject* target = sel && sel->focusShown() ? sel->selected() : nullptr;
-    const bool usable = target && target != &object() && target->activeInHierarchy() && !target->destroyPending() &&
-                        target->transform().hasRect() && target->get<Selectable>();
+    // Only on what Enter would press now: a control that is there to be seen and pressed.
+    const bool usable = target && target != &object() && sel->canSelect(target) && target->transform().hasRect();
     if (!usable) return show(false);
     // The board's cursor marks its cards itself; a button on a panel over the board gets the ring.
     const SceneObject* cursor = boardCursor.get();

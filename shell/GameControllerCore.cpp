@@ -1,6 +1,7 @@
 #include "shell/GameControllerCore.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/Math.h"
 #include "platform/core/Runtime.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSelection.h"
 #include "shell/Flash.h"
+#include "shell/LevelUnlock.h"
 
 namespace zy {
 
@@ -83,9 +85,10 @@ void GameControllerCore::frameUpdate() {
         const bool focus = eventSystem && eventSystem->focusShown();
         if (focus && !focusWasShown_) c->setActive(true);
         focusWasShown_ = focus;
-        if (!focus) c->setActive(false);
-        if (eventSystem)
-            if (SceneObject* selected = eventSystem->selected()) c->transform().setPosition(selected->transform().position());
+        SceneObject* selected = eventSystem ? eventSystem->selected() : nullptr;
+        // Off the board (the next button, the top bar) the focus ring marks the control, alone.
+        if (!focus || (selected && !onBoard(*selected))) c->setActive(false);
+        if (selected && onBoard(*selected)) c->transform().setPosition(selected->transform().position());
     }
 
     if (timeLeft > 0 && clockRuns()) timeLeft -= dt * clockRate(pace);
@@ -121,6 +124,8 @@ void GameControllerCore::UpdateTime() {
 
 void GameControllerCore::Pause(bool showMenu) {
     isPaused = true;
+    // The pause menu's ring is the one ring; the board's cursor waits under the menu unseen.
+    if (showMenu) setShown(cursor, false);
     runtime().clock().setTimeScale(0);
     if (eventSystem) buttonBeforePause.reset(eventSystem->selected());
     if (showMenu) {
@@ -136,6 +141,8 @@ void GameControllerCore::Unpause() {
     setShown(pauseCanvas, false);
     object().setActive(true);
     if (eventSystem) eventSystem->select(buttonBeforePause.get());
+    SceneObject* back = buttonBeforePause.get();
+    if (eventSystem && eventSystem->focusShown() && back && onBoard(*back)) setShown(cursor, true);
 }
 
 void GameControllerCore::Restart() { world().loadScene(world().activeSceneName()); }
@@ -225,13 +232,35 @@ void GameControllerCore::storeHighScore() {
     highScore = std::max(score, prefs.getFloat(key, score));
 }
 
+std::optional<bool> GameControllerCore::tellProgress(const Ref<SceneObject>& next, const Ref<Text>& needed, bool stored) {
+    Text* line = needed.get();
+    if (line) line->text.clear();
+    const std::optional<LevelStep> step = levelStep(world().activeSceneName());
+    if (!step) return std::nullopt;
+    const LevelLadder& ladder = *step->ladder;
+    const bool passed = pace == PlayPace::Normal && stored && score >= ladder.threshold;
+    if (line && !passed) {
+        if (pace != PlayPace::Normal)
+            line->text = "放鬆模式不開啟新關卡";
+        else if (!step->last())
+            line->text = "還差 " + formatInt(static_cast<long long>(std::ceil(ladder.threshold - score))) + " 分";
+    }
+    if (SceneObject* button = next.get()) {
+        const bool open = !step->last() && (passed || levelOpen(runtime().use<Prefs>(), ladder, step->level + 1));
+        button->setActive(open);
+    }
+    return passed;
+}
+
 Routine GameControllerCore::GameOver(float delay) {
     isGameOver = true;
     co_await waitSeconds(delay);
     SceneObject* panel = gameOverCanvas.get();
     if (!panel) co_return;
     showInterstitialOrReload();
-    if (Text* t = gameOverTitle.get()) t->text = "遊戲結束";
+    const std::optional<bool> passed = tellProgress(gameOverNext, gameOverNeeded, true);
+    // A level passed when the clock ran out is passed all the same.
+    if (Text* t = gameOverTitle.get()) t->text = passed.value_or(false) ? "過關" : "遊戲結束";
     panel->setActive(true);
     if (Text* t = gameOverScore.get()) t->text = "分數 " + formatNumber(score);
     storeHighScore();
@@ -245,10 +274,12 @@ Routine GameControllerCore::Victory(float delay) {
     SceneObject* panel = victoryCanvas.get();
     if (!panel) co_return;
     showInterstitialOrReload();
-    if (Text* t = victoryTitle.get()) t->text = "恭喜過關";
-    panel->setActive(true);
     Text* scoreLabel = victoryScore.get();
     Text* highLabel = victoryHighScore.get();
+    const std::optional<bool> passed = tellProgress(victoryNext, victoryNeeded, scoreLabel && highLabel);
+    // Every word or pair found, but too few points to open the next level.
+    if (Text* t = victoryTitle.get()) t->text = passed.value_or(true) ? "恭喜過關" : "完成了";
+    panel->setActive(true);
     if (scoreLabel && highLabel) {
         scoreLabel->text = "分數 " + formatNumber(score);
         storeHighScore();

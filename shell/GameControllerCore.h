@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -58,6 +59,10 @@ public:
     // banner for a new round, and the time left on the victory panel.
     Ref<SceneObject> scorePop, timePop, roundBanner;
     Ref<Text> roundBannerText, victoryTime;
+    // What an ending did to the level's menu: its "Buttons/Next" shows only while the next level
+    // is open there, and "Needed" says what the score lacked.
+    Ref<SceneObject> gameOverNext, victoryNext;
+    Ref<Text> gameOverNeeded, victoryNeeded;
 
     void frameUpdate() override;
 
@@ -80,6 +85,9 @@ protected:
     virtual const std::shared_ptr<AudioClip>& victorySound() const = 0;
     // A mode may hold its clock, e.g. while no question is on the board.
     virtual bool clockRuns() const { return true; }
+    // Whether `o` is one of the board's cards, which the board's cursor marks; any other control
+    // gets the focus ring instead.
+    virtual bool onBoard(const SceneObject& /*o*/) const { return true; }
     // The pause key while the game is not over: resumes a game paused without its menu, else opens
     // the menu. A mode with panels of its own over the board decides otherwise.
     virtual void pauseKey();
@@ -107,6 +115,10 @@ private:
     void showInterstitialOrReload();
     // Stores a strictly better score as the scene's record.
     void storeHighScore();
+    // Before an ending panel shows: whether this game passed its level (nullopt for a level on no
+    // menu), with the panel's next button and its line of what was needed set to match. `stored`:
+    // whether the ending stores the score.
+    std::optional<bool> tellProgress(const Ref<SceneObject>& next, const Ref<Text>& needed, bool stored);
 
     int interstitial = 0;
     AdRequest request;
@@ -136,5 +148,9 @@ private:
         child(&C::victoryCanvas, "ScoreTexts/TextScore", &C::victoryScore),                         \
         child(&C::victoryCanvas, "ScoreTexts/TextHighScore", &C::victoryHighScore),                 \
         child(&C::victoryCanvas, "TimeLeft", &C::victoryTime), lookup("ScorePop", &C::scorePop),     \
+        child(&C::gameOverCanvas, "Buttons/Next", &C::gameOverNext),                                \
+        child(&C::victoryCanvas, "Buttons/Next", &C::victoryNext),                                  \
+        child(&C::gameOverCanvas, "Needed", &C::gameOverNeeded),                                    \
+        child(&C::victoryCanvas, "Needed", &C::victoryNeeded),                                      \
         lookup("TimePop", &C::timePop), lookup("RoundBanner", &C::roundBanner),                     \
         child(&C::roundBanner, "Text", &C::roundBannerText), taggedBy(&C::soundSourceTag, &C::soundSource)

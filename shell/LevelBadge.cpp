@@ -8,6 +8,7 @@
 #include "platform/services/Prefs.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
+#include "shell/LevelUnlock.h"
 #include "shell/SceneLoader.h"
 
 namespace zy {
@@ -30,10 +31,12 @@ std::string LevelBadge::lockedReason() const {
 }
 
 void LevelBadge::startUp() {
-    if (Text* t = best.get()) {
-        const SceneLoader* l = loader.get();
-        const float record = l && !l->levelName.empty() ? runtime().use<Prefs>().getFloat(l->levelName + "HighScore", 0) : 0;
-        t->text = record > 0 ? "最高 " + formatNumber(record) : "";
+    const SceneLoader* l = loader.get();
+    const float record = l && !l->levelName.empty() ? runtime().use<Prefs>().getFloat(l->levelName + "HighScore", 0) : 0;
+    if (Text* t = best.get()) t->text = record > 0 ? "最高 " + formatNumber(record) : "";
+    if (SceneObject* mark = passed.get()) {
+        const std::optional<LevelStep> step = l ? levelStep(l->levelName) : std::nullopt;
+        mark->setActive(step && record >= step->ladder->threshold);
     }
     showLock();
 }
@@ -57,7 +60,8 @@ void LevelBadge::ShowLocked() {
 }
 
 ZY_REGISTER(LevelBadge, field("previousLevel", &LevelBadge::previousLevel), field("button", &LevelBadge::button),
-            field("loader", &LevelBadge::loader), field("lock", &LevelBadge::lock), field("best", &LevelBadge::best),
+            field("loader", &LevelBadge::loader), field("lock", &LevelBadge::lock), field("passed", &LevelBadge::passed),
+            field("best", &LevelBadge::best),
             field("notice", &LevelBadge::notice), op("ShowLocked", &LevelBadge::ShowLocked),
             child(&LevelBadge::notice, "Text", &LevelBadge::noticeText))
 

@@ -12,8 +12,9 @@ class Button;
 class SceneLoader;
 class Text;
 
-// What a level button shows about its level: a lock while it cannot be pressed, the best score
-// stored for the scene it loads, and, on a tap while locked, the reason on the menu's notice.
+// What a level button shows about its level: a lock while it cannot be pressed, a mark once the
+// level is passed (its record reached what opens the next level), the best score stored for the
+// scene it loads, and, on a tap while locked, the reason on the menu's notice.
 class LevelBadge : public Component {
 public:
     // The level to pass first; 0 takes it from the button's name ("Button3": level 2).
@@ -22,6 +23,7 @@ public:
     Ref<Button> button;
     Ref<SceneLoader> loader;
     Ref<SceneObject> lock;
+    Ref<SceneObject> passed;
     Ref<Text> best;
     // The menu's notice (a Flash with a child "Text"), shared by all its level buttons.
     Ref<SceneObject> notice;

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,31 @@
 namespace zy {
 
 class Button;
+class Prefs;
+
+// The levels of one menu in the order they open, and the record that opens the next one. The
+// menus open their buttons by it, and the ending panels tell the player what a game did to it.
+struct LevelLadder {
+    float threshold;
+    std::vector<std::string> scenes;  // level 1 first
+};
+
+// Where a scene stands: level 1 and up of its ladder.
+struct LevelStep {
+    const LevelLadder* ladder;
+    size_t level;
+    bool last() const { return level >= ladder->scenes.size(); }
+};
+
+// The game's three ladders: pictures, words, scrambled words.
+const LevelLadder& matchingLadder();
+const LevelLadder& textTextLadder();
+const LevelLadder& wordLadder();
+// nullopt for a scene on no ladder (the featured level, the quiz).
+std::optional<LevelStep> levelStep(const std::string& scene);
+// As its menu shows it: level 1 always, level k once the record of level k - 1 has reached the
+// threshold, or once level k has a record of its own (a game was played in it, so it was open).
+bool levelOpen(const Prefs& prefs, const LevelLadder& ladder, size_t level);
 
 // Opens the level buttons of a menu from the stored records of earlier levels. LevelScript,
 // LevelScriptS and LevelScriptT differ only in their keys, threshold and number of buttons, and
@@ -17,26 +44,24 @@ public:
     void startUp() override;
 
 protected:
-    // keys[k - 1] is the record of level k, the last level's too; buttons[i] is the member Button<i + 2>,
-    // found before start-up.
-    LevelUnlock(float threshold, std::vector<std::string> keys, std::vector<Ref<Button>*> buttons)
-        : threshold_(threshold), keys_(std::move(keys)), buttons_(std::move(buttons)) {}
+    // buttons[i] is the member Button<i + 2>, found before start-up.
+    LevelUnlock(const LevelLadder& ladder, std::vector<Ref<Button>*> buttons) : ladder_(ladder), buttons_(std::move(buttons)) {}
 
 private:
-    float threshold_;
-    std::vector<std::string> keys_;
+    const LevelLadder& ladder_;
     std::vector<Ref<Button>*> buttons_;
 };
 
 class LevelScript : public LevelUnlock {
 public:
-    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10, Button11, Button12;
+    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10, Button11, Button12, Button13,
+        Button14;
     LevelScript();
 };
 
 class LevelScriptS : public LevelUnlock {
 public:
-    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10, Button11;
+    Ref<Button> Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9, Button10, Button11, Button12;
     LevelScriptS();
 };
 

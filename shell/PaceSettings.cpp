@@ -19,13 +19,29 @@ void PaceSettings::SetPace(int32_t pace) {
     Refresh();
 }
 
-void PaceSettings::Refresh() {
-    const size_t chosen = static_cast<size_t>(storedPlayPace(runtime().use<Prefs>()));
-    for (size_t i = 0; i < options.size(); ++i) {
-        SceneObject* option = options[i].get();
+void PaceSettings::SetHouseAds(int32_t on) {
+    if (on != 0 && on != 1) {
+        Log::error("PaceSettings on '" + object().path() + "': house ads are on (1) or off (0), not " + std::to_string(on) + "; the choice stays");
+        return;
+    }
+    runtime().use<Prefs>().setFloat(kHouseAdsKey, static_cast<float>(on));
+    Refresh();
+}
+
+namespace {
+void markChosen(const std::vector<Ref<SceneObject>>& choices, size_t chosen) {
+    for (size_t i = 0; i < choices.size(); ++i) {
+        SceneObject* option = choices[i].get();
         if (!option) continue;
         if (SceneObject* mark = option->findChild("Mark")) mark->setActive(i == chosen);
     }
+}
+}  // namespace
+
+void PaceSettings::Refresh() {
+    Prefs& prefs = runtime().use<Prefs>();
+    markChosen(options, static_cast<size_t>(storedPlayPace(prefs)));
+    markChosen(houseAdsOptions, prefs.getFloat(kHouseAdsKey, 1) == 0 ? 1 : 0);
 }
 
 void PaceSettings::Show() {
@@ -35,7 +51,8 @@ void PaceSettings::Show() {
 
 void PaceSettings::Hide() { object().setActive(false); }
 
-ZY_REGISTER(PaceSettings, field("options", &PaceSettings::options), op("SetPace", &PaceSettings::SetPace),
+ZY_REGISTER(PaceSettings, field("options", &PaceSettings::options), field("houseAdsOptions", &PaceSettings::houseAdsOptions),
+            op("SetPace", &PaceSettings::SetPace), op("SetHouseAds", &PaceSettings::SetHouseAds),
             op("Refresh", &PaceSettings::Refresh), op("Show", &PaceSettings::Show), op("Hide", &PaceSettings::Hide))
 
 }  // namespace zy

@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "platform/services/PlayerSettings.h"
+
 namespace zy {
 
 class Prefs;
@@ -9,8 +11,6 @@ class Prefs;
 // start menu's settings panel. Relaxed games keep their records apart ("<scene>RelaxedHighScore"),
 // which no level menu reads, so they never open levels.
 enum class PlayPace { Normal = 0, HalfSpeed = 1, NoTimer = 2 };
-
-inline constexpr const char* kPlayPaceKey = "PlayPace";
 
 // The stored choice; anything unknown reads as Normal.
 PlayPace storedPlayPace(const Prefs& prefs);

@@ -116,7 +116,7 @@ TEST(AppReplay, ARecordedSessionReplaysToTheSameSceneAndPreferences) {
         p.click("Canvas/SoundToggle");
         p.click("Canvas/Levels/Button1");
         p.run(60);
-        ASSERT_EQ(rec.rt.world().activeSceneName(), "LX_Game1");
+        ASSERT_EQ(rec.rt.world().activeSceneName(), "LX_GameZhuyin");
 
         // The keyboard: the cursor shows, Enter presses the selected card.
         p.key(SDLK_RIGHT);

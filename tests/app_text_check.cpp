@@ -204,9 +204,15 @@ TEST(ContentTextCheck, SpokenTextsAreReadThroughTheVoicesReadingEngine) {
     // the questions of 㐁 and 㐂, which speak something else or nothing.
     const Expected expected[] = {
         {"banks/Bank.xml", 4, "the lexicon reads 叔叔 shu1 shu5, the Taiwan dictionary shu2 shu2"},
+        // A shown character without a reading would be shown without its 注音, spoken or not.
+        {"banks/Bank.xml", 9, "shown 「【㐁】」怎麼念…: no reading is known, so it is shown without 注音 or 拼音"},
         {"banks/Bank.xml", 11, "the zhuyin ㄙㄡ is not how the voice reads 艘: ㄙㄠ"},
+        {"banks/Bank.xml", 15, "shown 一【㐀】: no reading is known"},
         {"banks/Bank.xml", 15, "the tone of 一 before 㐀 is not known"},
         {"banks/Bank.xml", 15, "no reading is known for 㐀"},
+        {"scenes/Quiz.scene.yaml", 8, "shown 「【㐁】」怎麼念…: no reading is known"},
+        {"scenes/Quiz.scene.yaml", 9, "shown 「【㐂】」怎麼念…: no reading is known"},
+        {"scenes/Quiz.scene.yaml", 10, "shown 不【㐀】: no reading is known"},
         {"scenes/Quiz.scene.yaml", 10, "the tone of 不 before 㐀 is not known"},
         {"scenes/Quiz.scene.yaml", 10, "no reading is known for 㐀"},
     };

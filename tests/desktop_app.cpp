@@ -28,6 +28,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Text.h"
+#include "shell/ShareNotice.h"
 
 namespace zy {
 namespace {
@@ -137,49 +138,93 @@ TEST(DesktopOpener, AFinishedChildIsReapedWithoutAnotherCall) {
     EXPECT_FALSE(fs::exists(proc)) << "process " << pid << " is still there (a zombie)";
 }
 
-TEST(SdlShare, ScreenshotIsWrittenAfterTheFrameAndThenShared) {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
-    LogCapture quiet;
-    fs::path pictures = scratchDir("pictures");
-    Runtime rt;
-    rt.use<Resources>().setRoot(std::string(ZIYOU_TEST_DATA) + "/../../content");
-    DesktopOptions o;
-    o.headless = true;
-    o.width = 360;
-    o.height = 640;
-    DesktopFrontEnd front(rt, o);
-    ASSERT_TRUE(front.init());
-    // The full front end puts its own services in.
-    ASSERT_NE(dynamic_cast<MixerAudioOut*>(rt.service<AudioOut>()), nullptr);
-    ASSERT_NE(dynamic_cast<DesktopApp*>(rt.service<App>()), nullptr);
-    ASSERT_NE(dynamic_cast<HouseAds*>(rt.service<Ads>()), nullptr);
-    auto* share = dynamic_cast<SdlShare*>(rt.service<Share>());
-    ASSERT_NE(share, nullptr);
-    share->folder = pictures;
-    std::vector<std::string> opened;
-    share->open = [&](const std::string& f) {
-        opened.push_back(f);
-        EXPECT_TRUE(fs::exists(f)) << "offered only once written";
-        return true;
-    };
-    EXPECT_EQ(share->fileFor("../../escape"), pictures / "escape.png");
-    EXPECT_EQ(share->fileFor("score.PNG"), pictures / "score.PNG");
+// A front end with its share service and a notice like the games', over an orange screen.
+class SdlShareFlow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        pictures = scratchDir("pictures");
+        rt.use<Resources>().setRoot(std::string(ZIYOU_TEST_DATA) + "/../../content");
+        DesktopOptions o;
+        o.headless = true;
+        o.width = 360;
+        o.height = 640;
+        front = std::make_unique<DesktopFrontEnd>(rt, o);
+        ASSERT_TRUE(front->init());
+        share = dynamic_cast<SdlShare*>(rt.service<Share>());
+        ASSERT_NE(share, nullptr);
+        share->now = [] { return std::time_t(1800000000); };
+        share->open = [this](const std::string& f) {
+            opened.push_back(f);
+            EXPECT_TRUE(fs::exists(f)) << "offered only once written";
+            return true;
+        };
+        rt.world().buildScene("T", [&](World& w) {
+            SceneObject* o = w.create("Panel");
+            o->transform().setHasRect(true);
+            o->transform().setSizeDelta({720, 1280});
+            o->add<Image>()->color = {1, 0.5f, 0, 1};
+            SceneObject* n = w.create("Notice");
+            notice = n->add<ShareNotice>();
+            notice->text.reset(w.create("Text", n)->add<Text>());
+            notice->file.reset(w.create("File", n)->add<Text>());
+            notice->openButton.reset(w.create("Open", n));
+            n->setActive(false);
+        });
+        rt.frame(1 / 60.f);
+    }
+    void TearDown() override {
+        front->shutdown();
+        fs::remove_all(pictures);
+    }
+    // As the games share: a capture, the share, the notice, then the frame that writes the file.
+    void shareOnce() {
+        share->captureScreenshot("screenshot");
+        share->share("screenshot", "", "");
+        notice->Show();
+        rt.frame(1 / 60.f);
+        rt.frame(1 / 60.f);
+    }
+    std::string says() const { return notice->text->text + " | " + notice->file->text; }
 
-    rt.world().buildScene("T", [&](World& w) {
-        SceneObject* o = w.create("Panel");
-        o->transform().setHasRect(true);
-        o->transform().setSizeDelta({720, 1280});
-        o->add<Image>()->color = {1, 0.5f, 0, 1};
-    });
+    LogCapture quiet;
+    fs::path pictures;
+    Runtime rt;
+    std::unique_ptr<DesktopFrontEnd> front;
+    SdlShare* share = nullptr;
+    ShareNotice* notice = nullptr;
+    std::vector<std::string> opened;
+};
+
+// Each share is a file of its own in the pictures folder, made when missing; the notice names it,
+// and opening it opens that file.
+TEST_F(SdlShareFlow, EachShareWritesItsOwnFileThatTheNoticeNames) {
+    share->folder = pictures / "圖片" / "字遊";  // not there yet
+    EXPECT_EQ(SdlShare::stemOf("../../escape"), "escape");
+    EXPECT_EQ(SdlShare::stemOf("score.PNG"), "score");
     share->reveal("screenshot");
     EXPECT_TRUE(opened.empty()) << "nothing to open before a picture is saved";
-    share->captureScreenshot("screenshot");
-    share->share("screenshot", "我得了一百分！", "字遊");
-    rt.frame(1 / 60.f);
-    ASSERT_TRUE(fs::exists(pictures / "screenshot.png"));
+
+    std::vector<fs::path> files;
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        shareOnce();
+        ShareResult r = share->result("screenshot");
+        ASSERT_EQ(r.state, ShareResult::State::Saved);
+        const fs::path file = r.file;
+        EXPECT_EQ(file.parent_path(), share->folder);
+        EXPECT_TRUE(fs::is_regular_file(file));
+        EXPECT_GT(fs::file_size(file), 100u);
+        EXPECT_EQ(says(), "已存到圖片資料夾 | " + file.filename().string());
+        EXPECT_TRUE(notice->openButton->activeSelf());
+        files.push_back(file);
+    }
+    EXPECT_NE(files[0], files[1]) << "a second share in the same second keeps the first";
+    EXPECT_TRUE(fs::exists(files[0]));
+    EXPECT_EQ(files[0].filename().string().rfind("screenshot-", 0), 0u);
     EXPECT_TRUE(opened.empty()) << "sharing keeps the picture and opens no viewer over the game";
     share->reveal("screenshot");
-    EXPECT_EQ(opened, (std::vector<std::string>{(pictures / "screenshot.png").string()}));
+    EXPECT_EQ(opened, (std::vector<std::string>{files[1].string()}));
 
     // A platform with a share sheet of its own gets each picture once it is written.
     std::vector<std::string> handed;
@@ -191,9 +236,22 @@ TEST(SdlShare, ScreenshotIsWrittenAfterTheFrameAndThenShared) {
     share->share("second", "", "");
     EXPECT_TRUE(handed.empty()) << "not before the frame is drawn";
     rt.frame(1 / 60.f);
-    EXPECT_EQ(handed, (std::vector<std::string>{(pictures / "second.png").string()}));
-    front.shutdown();
-    fs::remove_all(pictures);
+    EXPECT_EQ(handed, (std::vector<std::string>{share->result("second").file}));
+}
+
+// A pictures folder that cannot be made: nothing is claimed, nothing is offered.
+TEST_F(SdlShareFlow, AFolderThatCannotBeMadeIsToldAsItIs) {
+    std::ofstream(pictures / "a-file") << "in the way";
+    share->folder = pictures / "a-file" / "pictures";
+    std::vector<std::string> handed;
+    share->handOff = [&](const std::string& f) { handed.push_back(f); };
+    shareOnce();
+    EXPECT_EQ(share->result("screenshot").state, ShareResult::State::Failed);
+    EXPECT_EQ(says(), "沒有存到圖片 | 圖片資料夾無法建立");
+    EXPECT_FALSE(notice->openButton->activeSelf()) << "nothing to open";
+    EXPECT_TRUE(handed.empty());
+    share->reveal("screenshot");
+    EXPECT_TRUE(opened.empty());
 }
 
 // A picture decoded as 8-bit RGB, or null.
@@ -278,6 +336,7 @@ TEST(SdlShare, TheSharedPictureIsTheFrameSharedAndTheNoticeSaysWhereItWent) {
     run("click Canvas/QuestionPanel/ButtonShare\n");
     for (int i = 0; i < 3 && !(notice = rt.world().find("Canvas/ShareNotice")); ++i) rt.frame(1 / 60.f);
     ASSERT_NE(notice, nullptr) << "the notice shows once the picture is taken";
+    rt.frame(1 / 60.f);  // the first frame drawn with it: the picture is written by then
     ASSERT_NE(rt.world().find("Canvas/ShareNotice/Text"), nullptr);
     EXPECT_EQ(rt.world().find("Canvas/ShareNotice/Text")->get<Text>()->text, "已存到圖片資料夾");
     EXPECT_TRUE(messages.empty()) << "the game's share has no message of its own";
@@ -289,11 +348,17 @@ TEST(SdlShare, TheSharedPictureIsTheFrameSharedAndTheNoticeSaysWhereItWent) {
     ASSERT_TRUE(front.renderFrameToFile(shared));
     notice->setActive(true);
 
-    run("click Canvas/ShareNotice/Open\n");
-    ASSERT_EQ(opened.size(), 1u) << "the notice's button opens the picture";
-    EXPECT_EQ(fs::path(opened[0]).parent_path(), pictures) << "in the pictures folder";
-    Picture picture(opened[0]), frame(shared), screen(withNotice);
-    ASSERT_NE(picture.s, nullptr) << opened[0] << ": " << IMG_GetError();
+    // The notice names the file, in the pictures folder, and its button shows that very file.
+    const fs::path saved = pictures / rt.world().find("Canvas/ShareNotice/File")->get<Text>()->text;
+    EXPECT_TRUE(fs::is_regular_file(saved)) << saved;
+    run("click Canvas/ShareNotice/Open\nexpect-active Canvas/SharedPicture true\n");
+    SceneObject* shownPicture = rt.world().find("Canvas/SharedPicture/Picture");
+    ASSERT_TRUE(shownPicture && shownPicture->get<Image>()->sprite);
+    EXPECT_EQ(shownPicture->get<Image>()->sprite->path, saved.string()) << "the notice's button shows the picture";
+    EXPECT_TRUE(opened.empty()) << "shown in the game, not handed to another program";
+    run("click Canvas/SharedPicture/Close\n");
+    Picture picture(saved.string()), frame(shared), screen(withNotice);
+    ASSERT_NE(picture.s, nullptr) << saved << ": " << IMG_GetError();
     ASSERT_TRUE(frame.s && screen.s);
     ASSERT_EQ(picture.s->w, frame.s->w);
     ASSERT_EQ(picture.s->h, frame.s->h);

@@ -156,6 +156,8 @@ const Level kLevels[] = {
     {"LX_GameTextText6", "TextText", 24, 2000, 3},     {"LX_GameTextText7", "TextText", 24, 2000, 3},
     {"LX_GameTextText8", "TextText", 24, 2000, 3},     {"LX_GameTextText9", "TextText", 24, 2000, 3},
     {"LX_GameTextText10", "TextText", 26, 2000, 3},    {"LX_GameTextText11", "TextText", 24, 2000, 3},
+    {"LX_GameZhuyin", "TextText", 24, 1800, 2.5f},     {"LX_GameZhuyin2", "TextText", 26, 1800, 2.5f},
+    {"LX_GameTones", "TextText", 24, 2000, 3},
 };
 
 TEST(MatchingContent, ScenesAndTemplatesLoadWithoutProblems) {

@@ -42,6 +42,7 @@ public:
 struct SceneSetup {
     int sprites = 4;
     int pairsCount = 4;
+    int pairsMaximum = 8;  // the controller's default
     std::vector<PairTextText> textPairs;
     bool bothLists = false;  // sprites go to the controller's own field, text pairs to the holder
     float time = 10;
@@ -177,6 +178,7 @@ protected:
         ctl->soundGameOver = clip("gameover");
         ctl->soundVictory = clip("victory");
         ctl->pairsCount = setup.pairsCount;
+        ctl->pairsMaximum = setup.pairsMaximum;
     }
 
     // Loads the scene and runs its first frame (start-up and one frame update).
@@ -290,22 +292,26 @@ TEST_F(Matching, TwentyPairsWithDefaultsMakeBoardsOfFourSixSixAndFour) {
     EXPECT_EQ(textOf(victory, "ScoreTexts/TextScore"), "分數 2000");
 }
 
-// Board sizes over a whole game: a remainder smaller than the first board never ends it alone.
-TEST(MatchingBoards, NoLastBoardIsALeftoverSmallerThanTheFirst) {
+// Board sizes over a whole game: no board after the first is smaller than it unless fewer pairs are
+// left in all, and a remainder smaller than the first never ends a game alone when it can join.
+TEST(MatchingBoards, NoBoardAfterTheFirstIsSmallerThanItWhileEnoughPairsAreLeft) {
     const struct {
-        int pairs, first;
+        int pairs, first, maximum;
         std::vector<int> boards;
     } cases[] = {
-        {20, 4, {4, 6, 6, 4}},  // not 4, 6, 8, 2
-        {18, 6, {6, 6, 6}},     // not 6, 8, 4
-        {20, 6, {6, 8, 6}},
-        {24, 4, {4, 6, 8, 6}},
-        {5, 4, {5}},            // one pair left over joins the only board
-        {4, 4, {4}},
-        {1, 4, {1}},
+        {20, 4, 8, {4, 6, 6, 4}},  // not 4, 6, 8, 2
+        {18, 6, 8, {6, 6, 6}},     // not 6, 8, 4
+        {20, 6, 8, {6, 8, 6}},
+        {24, 4, 8, {4, 6, 8, 6}},
+        {10, 4, 5, {4, 4, 2}},     // not 4, 2, 4: six left cannot make two boards of four, nor one of five
+        {12, 4, 5, {4, 4, 4}},
+        {13, 4, 5, {4, 5, 4}},
+        {5, 4, 8, {5}},            // one pair left over joins the only board
+        {4, 4, 8, {4}},
+        {1, 4, 8, {1}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.pairs) + " pairs from " + std::to_string(c.first));
+        SCOPED_TRACE(std::to_string(c.pairs) + " pairs from " + std::to_string(c.first) + " up to " + std::to_string(c.maximum));
         struct Game : Matching {
             using Matching::boardPairs, Matching::clearBoard, Matching::frames, Matching::setup, Matching::start,
                 Matching::victory;
@@ -313,6 +319,7 @@ TEST(MatchingBoards, NoLastBoardIsALeftoverSmallerThanTheFirst) {
         } g;
         g.setup.sprites = c.pairs;
         g.setup.pairsCount = c.first;
+        g.setup.pairsMaximum = c.maximum;
         g.setup.time = 1000;
         g.start();
         std::vector<int> seen;
@@ -525,7 +532,7 @@ TEST_F(Matching, FourPairsWithDefaultsShowVictoryOneSecondAfterTheLastPick) {
     EXPECT_FALSE(victory->activeSelf());
     frames(1);
     EXPECT_TRUE(victory->activeSelf());
-    EXPECT_EQ(textOf(victory, "TextTitle"), "恭喜過關");
+    EXPECT_EQ(textOf(victory, "TextTitle"), "完成了") << "400 of the 1800 points that open level 2";
     EXPECT_EQ(textOf(victory, "ScoreTexts/TextScore"), "分數 400");
     EXPECT_EQ(textOf(victory, "ScoreTexts/TextHighScore"), "最高得分 400");
     EXPECT_FLOAT_EQ(prefs->getFloat("LX_Game1HighScore", 0), 400);
@@ -598,7 +605,7 @@ TEST_F(Matching, VictoryPanelWithoutHighScoreLabelShowsTitleOnlyAndStoresNothing
     clearBoard();
     frames(8);
     EXPECT_TRUE(victory->activeSelf());
-    EXPECT_EQ(textOf(victory, "TextTitle"), "恭喜過關");
+    EXPECT_EQ(textOf(victory, "TextTitle"), "完成了") << "a score not stored opens nothing";
     EXPECT_EQ(textOf(victory, "ScoreTexts/TextScore"), "template");
     EXPECT_EQ(prefs->writes, 0);
 }

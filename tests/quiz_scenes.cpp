@@ -310,6 +310,10 @@ TEST_F(QuizScenes, TheWheelsTopicsHoldTheirBankFilesAndAWonTopicBringsTheWheelBa
     ASSERT_TRUE(shown("Canvas/WheelPanel"));
     BrainGameController& ctl = controller();
     EXPECT_EQ(ctl.questions, selector->categories[0]->questions);
+    // Once the wheel stands still it says which topic came up.
+    auto said = [&] { return object("Canvas/WheelPanel/About")->get<Text>()->text; };
+    frames(160);
+    EXPECT_EQ(said(), "抽到：" + selector->categories[0]->categoryName);
     click("Canvas/WheelPanel/Start");
     frames(3);
     EXPECT_FALSE(shown("Canvas/WheelPanel"));
@@ -323,6 +327,10 @@ TEST_F(QuizScenes, TheWheelsTopicsHoldTheirBankFilesAndAWonTopicBringsTheWheelBa
     EXPECT_EQ(selector->currentCategory, 1);
     EXPECT_EQ(ctl.questions, selector->categories[1]->questions);
     EXPECT_FALSE(shown("Canvas/WheelVictoryPanel"));
+    const std::string passed = selector->categories[0]->categoryName + "過關！";
+    EXPECT_EQ(said(), passed) << "the passed topic at once, the next one when the wheel stops";
+    frames(160);
+    EXPECT_EQ(said(), passed + "抽到：" + selector->categories[1]->categoryName);
     expectNoProblems();
 }
 

@@ -155,8 +155,10 @@ TEST_F(Wheel, SlicesStandAWholeNumberOfDegreesApartEachFillingItsShareWithTheIco
             EXPECT_EQ(slice->findChild("Text")->get<Text>()->text, cats[i]->categoryName);
             SceneObject* sliceIcon = slice->findChild("Icon");
             EXPECT_EQ(sliceIcon->get<Image>()->sprite, cats[i]->categoryIcon);
-            EXPECT_NEAR(unwound(sliceIcon->transform().worldRotationZ()), unwound(at + c.angle / 2), 1e-3f);
             expectNear(sliceIcon->transform().position(), turned(icon, centre, at + c.angle / 2), "icon position");
+            // However the wheel stands, its words and pictures stand upright: none is read upside down.
+            EXPECT_NEAR(unwound(sliceIcon->transform().worldRotationZ()), 0, 1e-3f);
+            EXPECT_NEAR(unwound(slice->findChild("Text")->transform().worldRotationZ()), 0, 1e-3f);
         }
         EXPECT_TRUE(log.lines().empty());
     }

@@ -779,7 +779,7 @@ TEST_F(Scramble, EarlyLevelUpThenVictoryWhenNoEntryOfTheSizeIsLeft) {
     EXPECT_EQ(ctl->currentLevel, 4);
     EXPECT_FALSE(ctl->timeRunning);
     EXPECT_TRUE(ctl->isGameOver);
-    EXPECT_EQ(textOf(victory, "TextTitle"), "恭喜過關");
+    EXPECT_EQ(textOf(victory, "TextTitle"), "完成了") << "500 of the 600 points that open level 2";
     EXPECT_EQ(textOf(victory, "ScoreTexts/TextScore"), "分數 500");
     EXPECT_EQ(textOf(victory, "ScoreTexts/TextHighScore"), "最高得分 500");
     EXPECT_FLOAT_EQ(prefs->getFloat("LX_GameWordHighScore", 0), 500);
@@ -915,7 +915,7 @@ TEST_F(Scramble, EndingsWithoutTheirPanelOrLabelStoreNothing) {
     solve({"你", "好"});
     next();
     runUntil([&] { return victory->activeSelf(); });
-    EXPECT_EQ(textOf(victory, "TextTitle"), "恭喜過關");
+    EXPECT_EQ(textOf(victory, "TextTitle"), "完成了") << "a score not stored opens nothing";
     EXPECT_EQ(textOf(victory, "ScoreTexts/TextScore"), "template");
     EXPECT_EQ(prefs->writes, 0);
     EXPECT_EQ(plays("victory"), 1);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -17,6 +19,7 @@
 #include "platform/services/Share.h"
 #include "platform/services/Speech.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Text.h"
 #include "scramble/JumbleGameController.h"
@@ -110,6 +113,53 @@ protected:
     std::unique_ptr<SceneFileSource> scenes;
 };
 
+// A keyboard player sees one ring, on what Enter would press: on the letters the board's cursor;
+// after a solve the ring around 下一題 and no cursor; on the pause menu the ring alone.
+TEST_F(ScrambleLevelScript, AKeyboardPlayerSeesOneRingOnWhatEnterWouldPress) {
+    ASSERT_TRUE(rt->world().loadSceneNow("LX_GameWord"));
+    run("frames 2\npress Submit\nframes 1\nrelease Submit\nseconds 1.5\nnavigate right\nframes 1\n", "start");
+    SceneObject* cursor = rt->world().find("Canvas/Cursor");
+    ASSERT_NE(cursor, nullptr) << "the board's cursor shows on the letters";
+    const std::string answer = controller()->currentWord;
+    // Swaps by keys: select a letter, Enter, select the other, Enter.
+    for (size_t i = 0; i + 3 <= answer.size(); i += 3) {
+        std::vector<SceneObject*> ls = letters();
+        const size_t at = i / 3;
+        if (label(ls[at]) == answer.substr(i, 3)) continue;
+        size_t j = at + 1;
+        while (j < ls.size() && label(ls[j]) != answer.substr(i, 3)) ++j;
+        ASSERT_LT(j, ls.size());
+        run("select Canvas/LettersGrid/Letter(Clone)[" + std::to_string(at) + "]\npress Submit\nframes 1\nrelease Submit\n"
+            "select Canvas/LettersGrid/Letter(Clone)[" + std::to_string(j) + "]\npress Submit\nframes 1\nrelease Submit\n"
+            "seconds 0.6\n", "swap");
+    }
+    run("seconds 1.5\nexpect-selected Canvas/QuestionPanel/ButtonNext\nexpect-active Canvas/Cursor false\n"
+        "navigate down\nframes 1\nnavigate left\nframes 1\nnavigate right\nframes 1\n", "solved");
+    auto ringAround = [&](const char* path) {
+        SceneObject* ring = rt->world().find("Canvas/FocusRing");
+        SceneObject* target = rt->world().find(path);
+        ASSERT_TRUE(ring && target);
+        ASSERT_TRUE(ring->get<Image>()->enabled()) << "the ring shows";
+        const Rect r = ring->transform().worldRect(), t = target->transform().worldRect();
+        EXPECT_NEAR(r.center().x, t.center().x, 1) << "around " << path;
+        EXPECT_NEAR(r.center().y, t.center().y, 1) << "around " << path;
+        EXPECT_GT(r.w, t.w);
+        EXPECT_GT(r.h, t.h);
+    };
+    {
+        SCOPED_TRACE("after the solve");
+        run("expect-selected Canvas/QuestionPanel/ButtonNext\nexpect-active Canvas/Cursor false\n", "solved");
+        ringAround("Canvas/QuestionPanel/ButtonNext");
+    }
+    {
+        SCOPED_TRACE("paused");
+        run("press Cancel\nkey-press 27\nframes 1\nrelease Cancel\nkey-release 27\nframes 2\n"
+            "expect-selected Canvas/PausePanel/Buttons/Resume\n"
+            "expect-active Canvas/Cursor false\n", "pause");
+        ringAround("Canvas/PausePanel/Buttons/Resume");
+    }
+}
+
 TEST_F(ScrambleLevelScript, SolvesTheFirstLevelBySwapsAndKeepsTheRecord) {
     ASSERT_TRUE(rt->world().loadSceneNow("LX_WordMenu"));
     runFile("scramble_word_start.zys");
@@ -189,18 +239,40 @@ TEST_F(ScrambleLevelScript, PanelsOverTheBoardHoldTheClockAndTheKeysNeverLeaveOn
         "pause");
     EXPECT_FLOAT_EQ(ctl->timeLeft, left) << "no clock behind the solved word";
 
-    // Sharing: the notice says where the picture went, opens it on request, and goes by itself.
+    // Sharing: the notice says where the picture went, shows it on request, and goes by itself.
     auto* share = dynamic_cast<RecordingShare*>(&rt->use<Share>());
     ASSERT_NE(share, nullptr);
+    const std::filesystem::path saved = std::filesystem::temp_directory_path() / ("ziyou-shot-" + std::to_string(::getpid()) + ".png");
+    {
+        // A picture of one orange pixel, as the share service would have written it.
+        static const unsigned char png[] = {
+            0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+            0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde, 0x00, 0x00, 0x00,
+            0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xdf, 0xc0, 0x00, 0x00, 0x04, 0x01, 0x01, 0x80, 0xc5,
+            0x2a, 0x18, 0x5d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+        std::ofstream(saved, std::ios::binary).write(reinterpret_cast<const char*>(png), sizeof png);
+    }
+    share->savedFile = saved.string();
     run("click Canvas/QuestionPanel/ButtonShare\nframes 1\nexpect-share screenshot\nexpect-active Canvas/ShareNotice true\n"
-        "expect-text Canvas/ShareNotice/Text \"已存到圖片資料夾\"\nclick Canvas/ShareNotice/Open\nframes 1\n"
+        "expect-text Canvas/ShareNotice/Text \"已存到圖片資料夾\"\n"
+        "expect-text Canvas/ShareNotice/File \"" + saved.filename().string() + "\"\n"
+        "click Canvas/ShareNotice/Open\nframes 1\nexpect-active Canvas/SharedPicture true\n",
+        "share");
+    SceneObject* picture = rt->world().find("Canvas/SharedPicture/Picture");
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(picture->get<Image>()->sprite, nullptr);
+    EXPECT_EQ(picture->get<Image>()->sprite->path, saved.string()) << "the saved picture itself";
+    run("seconds 5\nexpect-active Canvas/SharedPicture true\nclick Canvas/SharedPicture/Close\nframes 1\n"
         "expect-active Canvas/ShareNotice false\n",
         "share");
-    EXPECT_EQ(share->calls.back(), "reveal screenshot");
     run("click Canvas/QuestionPanel/ButtonShare\nframes 1\nexpect-active Canvas/ShareNotice true\nseconds 4.2\n"
         "expect-active Canvas/ShareNotice false\n",
         "share");
-    EXPECT_EQ(std::count(share->calls.begin(), share->calls.end(), "reveal screenshot"), 1);
+    std::filesystem::remove(saved);
+    share->failure = "圖片資料夾無法建立";
+    run("click Canvas/QuestionPanel/ButtonShare\nframes 1\nexpect-text Canvas/ShareNotice/Text \"沒有存到圖片\"\n"
+        "expect-text Canvas/ShareNotice/File \"圖片資料夾無法建立\"\nexpect-active Canvas/ShareNotice/Open false\n",
+        "share");
 
     run("click Canvas/QuestionPanel/ButtonNext\nseconds 1\n", "next");
     EXPECT_LT(ctl->timeLeft, left);

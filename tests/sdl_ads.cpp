@@ -29,6 +29,8 @@ interstitial_units:
   matching: unit-matching
   quiz: unit-quiz
 load_delay_seconds: 0.5
+interstitial_first_after_seconds: 0   # the cap has its own test
+interstitial_gap_seconds: 0
 creatives:
   - {id: everyone, mode: matching, title: 配對, text: 一, color: "#112233", rating: E, scene: Matching}
   - {id: teens, mode: quiz, title: 問答, text: 二, color: "#445566", rating: T, scene: Quiz}
@@ -206,6 +208,131 @@ TEST(SdlHouseAds, OverlayTakesAllInputUntilItsCloseButton) {
     EXPECT_FALSE(ads.overlayShowing());
     EXPECT_FALSE(input.buttonHeld("Cancel"));
     EXPECT_EQ(opened.size(), 1u);
+}
+
+// As an ad network caps them: no full-screen ad early in a session, none soon after the last, none
+// in a relaxed game, and none at all, banners included, once a parent turns house ads off.
+TEST(SdlHouseAds, InterstitialsKeepToTheirCapAndThePlayersSettings) {
+    LogCapture quiet;
+    auto capped = settings();
+    capped.firstInterstitialAfter = 300;
+    capped.interstitialGap = 300;
+    FakeClock clock;
+    HouseAds ads(capped, clock.source());
+    bool relaxed = false, off = false;
+    ads.relaxedPlay = [&] { return relaxed; };
+    ads.switchedOff = [&] { return off; };
+    ads.init("test-app");
+    int banner = ads.createBanner("test-banner", BannerPosition::Bottom);
+    ads.loadBanner(banner, standardAdRequest());
+    int id = ads.createInterstitial("unit-matching");
+    ads.loadInterstitial(id, standardAdRequest());
+    auto showAt = [&](double sinceStart) {
+        clock.now = 100 + sinceStart;
+        ads.update();
+        ads.showInterstitial(id);
+        bool shown = ads.overlayShowing();
+        ads.closeOverlay();
+        if (!ads.isLoaded(id)) ads.loadInterstitial(id, standardAdRequest());
+        return shown;
+    };
+    struct Step {
+        double at;
+        bool relaxed, off, shown;
+        const char* why;
+    };
+    const Step steps[] = {
+        {10, false, false, false, "too early in the session"},
+        {299, false, false, false, "still too early"},
+        {301, false, false, true, "five minutes in"},
+        {400, false, false, false, "too soon after the last"},
+        {605, true, false, false, "a relaxed game is never interrupted"},
+        {606, false, false, true, "the held-back ad was kept loaded"},
+        {1000, false, true, false, "switched off"},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.why);
+        relaxed = st.relaxed;
+        off = st.off;
+        EXPECT_EQ(showAt(st.at), st.shown);
+    }
+    EXPECT_TRUE(ads.shownBanners().empty()) << "no banner either while switched off";
+    EXPECT_FALSE(ads.click({360, 50})) << "and nothing where it was";
+    off = false;
+    ads.update();
+    EXPECT_EQ(ads.shownBanners().size(), 1u) << "switched on again";
+}
+
+// Every visit to the start menu asks for a banner, over the ones before: a click opens the one seen.
+TEST(SdlHouseAds, ABannerClickOpensWhatTheBannerOnTopShows) {
+    LogCapture quiet;
+    FakeClock clock;
+    HouseAds ads(settings(), clock.source());
+    std::vector<std::string> opened;
+    ads.openScene = [&](const std::string& s) { opened.push_back(s); };
+    ads.init("test-app");
+    AdRequest everyone{{{"max_ad_content_rating", "T"}}};
+    for (int visit = 0; visit < 3; ++visit) {
+        SCOPED_TRACE(visit);
+        ads.loadBanner(ads.createBanner("test-banner", BannerPosition::Bottom), everyone);
+        clock.now += 1;
+        auto banners = ads.shownBanners();
+        ASSERT_EQ(banners.size(), static_cast<size_t>(visit + 1));
+        const HouseCreative* seen = banners.back().creative;  // drawn last, so on top
+        opened.clear();
+        EXPECT_TRUE(ads.click(banners.back().rect.center()));
+        EXPECT_EQ(opened, (std::vector<std::string>{seen->scene})) << "shows " << seen->id;
+    }
+}
+
+// The wheel asks its next question in the scene where its topic's ad was clicked: a player who
+// plays on there is not pulled out of it when the go button's time comes.
+TEST(SdlHouseAds, APlayerWhoPlaysOnInTheSameSceneIsNotTakenAway) {
+    LogCapture quiet;
+    for (bool playsOn : {false, true}) {
+        SCOPED_TRACE(playsOn ? "plays on" : "waits");
+        Runtime rt;
+        int clicks = 0;
+        rt.world().buildScene("Wheel", [&](World& w) {
+            SceneObject* o = w.create("Answer");
+            o->transform().setHasRect(true);
+            o->transform().setSizeDelta({300, 120});
+            o->add<Image>();
+            o->add<Button>()->addListener([&] { ++clicks; });
+        });
+        rt.frame(1 / 60.f);
+        FakeClock clock;
+        HouseAds ads(settings(), clock.source());
+        connectHouseAds(ads, rt, [](const std::string&, float) {});
+        std::vector<std::string> opened;
+        ads.openScene = [&](const std::string& s) { opened.push_back(s); };
+        SdlInput in(rt);
+        in.setAds(&ads);
+        in.setMapping(Letterbox::fit({720, 1280}, 720, 1280), 1, {720, 1280});
+        ads.init("test-app");
+        int id = ads.createInterstitial("unit-matching");
+        ads.loadInterstitial(id, standardAdRequest());
+        clock.now += 1;
+        ads.showInterstitial(id);
+        ASSERT_TRUE(ads.overlayShowing());
+        in.handle(click(ads.overlayCard().center(), true));
+        in.handle(click(ads.overlayCard().center(), false));
+        rt.frame(1 / 60.f);
+        ads.update();
+        ASSERT_FALSE(ads.pendingScene().empty());
+        if (playsOn) {
+            in.handle(click({360, 640}, true));
+            in.handle(click({360, 640}, false));
+        }
+        for (int i = 0; i < 60 * 4; ++i) {
+            rt.frame(1 / 60.f);
+            clock.now += 1.0 / 60;
+            ads.update();
+        }
+        EXPECT_EQ(clicks, playsOn ? 1 : 0);
+        EXPECT_EQ(opened.size(), playsOn ? 0u : 1u);
+        EXPECT_TRUE(ads.pendingScene().empty());
+    }
 }
 
 // The game runs on without ads whatever ads.yaml holds.

@@ -11,10 +11,12 @@
 #include <string>
 
 #include "platform/backends/desktop/DesktopFrontEnd.h"
+#include "platform/backends/sdl/HouseAds.h"
 #include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Assets.h"
 #include "platform/ui/Image.h"
+#include "platform/services/Prefs.h"
 #include "platform/ui/Text.h"
 #include "tests/placed.h"
 
@@ -181,6 +183,91 @@ TEST_F(SdlRender, TextSitsWhereItsAlignmentPutsIt) {
     }
 }
 
+// The ink of a band of the screen: its box, and how many bright pixels it holds.
+struct Ink {
+    int x0 = 1 << 20, y0 = 1 << 20, x1 = -1, y1 = -1, n = 0;
+    int w() const { return x1 - x0 + 1; }
+    int h() const { return y1 - y0 + 1; }
+};
+Ink inkIn(const Picture& p, int x0, int y0, int x1, int y1) {
+    Ink k;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (p.at(x, y).r > 128) {
+                k.x0 = std::min(k.x0, x), k.x1 = std::max(k.x1, x);
+                k.y0 = std::min(k.y0, y), k.y1 = std::max(k.y1, y);
+                ++k.n;
+            }
+    return k;
+}
+
+TEST_F(SdlRender, TheSettingSetsZhuyinOrPinyinBesideTheCharactersAndKaiShapesThem) {
+    ASSERT_TRUE(front->renderer()->textReady());
+    // Labels in bands 300 px tall: 行 alone (ㄒㄧㄥˊ), 行 in 銀行 (ㄏㄤˊ), one that asks for no
+    // annotation whatever the setting, and 行 read in 銀行 (a scrambled letter).
+    const char* texts[] = {"行", "銀行", "行", "行"};
+    Text* labels[4] = {};
+    rt.world().buildScene("T", [&](World& w) {
+        for (int i = 0; i < 4; ++i) {
+            labels[i] = placed(w, "Label", {60, 1280 - 300.0f * (i + 1)}, {600, 260})->add<Text>();
+            labels[i]->text = texts[i];
+            labels[i]->fontSize = 90;
+            labels[i]->color = {1, 1, 1, 1};
+        }
+        labels[2]->annotation = Annotation::None;
+        labels[3]->readIn = "銀行";
+        labels[3]->readAt = 3;
+    });
+    Prefs& prefs = rt.use<Prefs>();
+    auto band = [](const Picture& p, int i) { return inkIn(p, 60, 300 * i + 20, 660, 300 * i + 280); };
+    rt.frame(1 / 60.f);
+    Picture plain = draw();
+    const Ink bare = band(plain, 0);
+    ASSERT_GT(bare.n, 200);
+    EXPECT_NEAR(bare.w(), 90, 14) << "without the setting a character stands alone";
+
+    prefs.setFloat(kAnnotationKey, static_cast<float>(Annotation::Zhuyin));
+    rt.frame(1 / 60.f);
+    Picture z = draw();
+    const Ink alone = band(z, 0), inWord = band(z, 1), asked = band(z, 2);
+    // The character keeps its place in the cell's left; its column and tone mark stand right of it,
+    // no taller than the character.
+    EXPECT_GT(alone.w(), bare.w() + 30) << "the column of symbols and the tone mark";
+    EXPECT_LT(alone.w(), bare.w() * 19 / 10);
+    const Ink column = inkIn(z, alone.x0 + bare.w() + 2, 20, alone.x1 + 1, 280);
+    ASSERT_GT(column.n, 40);
+    EXPECT_GE(column.y0, bare.y0 - 12);
+    EXPECT_LE(column.y1, bare.y1 + 12);
+    // 行 alone reads ㄒㄧㄥ, three symbols; in 銀行 it reads ㄏㄤ, two: a shorter column.
+    const Ink second = inkIn(z, inWord.x1 - (alone.x1 - alone.x0 - bare.w()) + 2, 320, inWord.x1 + 1, 580);
+    EXPECT_GT(column.h(), second.h() * 5 / 4) << "the polyphone as its word reads it";
+    EXPECT_NEAR(asked.w(), bare.w(), 4) << "a label that asks for none is left bare";
+    const Ink letter = band(z, 3);
+    const Ink letterColumn = inkIn(z, letter.x0 + bare.w() + 2, 920, letter.x1 + 1, 1180);
+    EXPECT_NEAR(letterColumn.h(), second.h(), 3) << "行 read in 銀行";
+    EXPECT_GT(column.h(), letterColumn.h() * 5 / 4);
+
+    prefs.setFloat(kAnnotationKey, static_cast<float>(Annotation::Pinyin));
+    rt.frame(1 / 60.f);
+    Picture py = draw();
+    const Ink above = inkIn(py, 60, 20, 660, band(py, 0).y1 - bare.h());
+    EXPECT_GT(above.n, 30) << "pinyin above the character";
+    EXPECT_LT(above.y1, band(py, 0).y1 - bare.h() + 4);
+
+    prefs.setFloat(kAnnotationKey, static_cast<float>(Annotation::None));
+    prefs.setFloat(kTextFaceKey, static_cast<float>(TextStyle::Kai));
+    rt.frame(1 / 60.f);
+    Picture kai = draw();
+    if (front->renderer()->kaiFace().path.empty()) GTEST_SKIP() << "TW-Kai (fonts-cns11643-kai) is not installed";
+    const Ink k = band(kai, 0);
+    ASSERT_GT(k.n, 200);
+    int differ = 0;
+    for (int y = 20; y < 280; ++y)
+        for (int x = 60; x < 660; ++x) differ += (plain.at(x, y).r > 128) != (kai.at(x, y).r > 128);
+    EXPECT_GT(differ, bare.n / 3) << "the Kai face draws its own shapes";
+    EXPECT_NEAR(k.w(), bare.w(), 20) << "as a character alone";
+}
+
 TEST_F(SdlRender, TextIsRenderedOnceUntilItChanges) {
     Text* label = nullptr;
     rt.world().buildScene("T", [&](World& w) {
@@ -216,6 +303,45 @@ TEST_F(SdlRender, TextFaceIsTheTraditionalChineseOneOfTheCollection) {
     }
     TTF_CloseFont(f);
     TTF_Quit();
+}
+
+// A child sees what the ad says, not the rating letters of the ad business.
+TEST_F(SdlRender, AdsShowNoRatingLetters) {
+    auto pictureOf = [&](const char* rating) {
+        HouseAdsSettings s;
+        s.appId = "a";
+        s.bannerUnit = "b";
+        s.interstitialUnits["quiz"] = "i";
+        s.loadDelay = 0;
+        s.firstInterstitialAfter = s.interstitialGap = 0;
+        HouseCreative c;
+        c.id = "one";
+        c.mode = "matching";
+        c.title = "配對";
+        c.text = "看圖找字";
+        c.color = {0.2f, 0.5f, 0.9f, 1};
+        c.rating = rating;
+        c.scene = "S";
+        s.creatives.push_back(c);
+        HouseAds ads(s, [] { return 0.0; });
+        ads.init("a");
+        ads.loadBanner(ads.createBanner("b", BannerPosition::Bottom), {});
+        int id = ads.createInterstitial("i");
+        ads.loadInterstitial(id, {});
+        ads.showInterstitial(id);
+        EXPECT_TRUE(ads.overlayShowing());
+        front->renderer()->setAds(&ads);
+        Picture p = draw();
+        front->renderer()->setAds(nullptr);
+        return p;
+    };
+    Picture e = pictureOf("E"), t = pictureOf("T");
+    ASSERT_EQ(e.px.size(), 720u * 1280u);
+    EXPECT_TRUE(near(e.at(80, 640), {0.2f, 0.5f, 0.9f, 1})) << "the ad is drawn";
+    size_t differ = 0;
+    for (size_t i = 0; i < e.px.size(); ++i)
+        differ += e.px[i].r != t.px[i].r || e.px[i].g != t.px[i].g || e.px[i].b != t.px[i].b;
+    EXPECT_EQ(differ, 0u) << "an ad rated T looks like one rated E";
 }
 
 TEST(SdlLetterbox, MapsWindowPointsToReferencePixelsThroughTheBars) {

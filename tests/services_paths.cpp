@@ -52,6 +52,7 @@ protected:
         env.set("HOME", home.string());
         env.set("XDG_DATA_HOME", std::nullopt);
         env.set("XDG_CONFIG_HOME", std::nullopt);
+        env.set("XDG_PICTURES_DIR", std::nullopt);
     }
     void TearDown() override {
         std::error_code ec;
@@ -98,34 +99,30 @@ TEST_F(ServicesPaths, WithoutAUsableHomeVariableTheAccountsHomeFolderIsUsed) {
     }
 }
 
-TEST_F(ServicesPaths, PicturesFolderComesFromUserDirsWhenItExists) {
-    fs::create_directories(home / "Pictures");
-    fs::create_directories(home / "圖片");
-    fs::create_directories(home / "My \"Best\" Shots");
-    fs::create_directories(base / "elsewhere");
+TEST_F(ServicesPaths, PicturesFolderFollowsTheXdgUserDirs) {
     const fs::path dataDir = home / ".local/share/ziyou";
+    const fs::path fallback = home / "Pictures";  // what the desktop's defaults name
     struct Case {
         std::string name;
         std::string content;
         fs::path expected;
     };
     const std::vector<Case> cases = {
-        {"home relative", "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n", home / "Pictures"},
+        {"home relative", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", home / "Bilder"},
         {"absolute", "XDG_PICTURES_DIR=\"" + (base / "elsewhere").string() + "\"\n", base / "elsewhere"},
         {"chinese name among others",
          "# written by the desktop\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n  XDG_PICTURES_DIR=\"$HOME/圖片\"\n",
          home / "圖片"},
         {"escaped quotes", "XDG_PICTURES_DIR=\"$HOME/My \\\"Best\\\" Shots\"\n", home / "My \"Best\" Shots"},
-        {"last assignment wins", "XDG_PICTURES_DIR=\"$HOME/missing\"\nXDG_PICTURES_DIR=\"$HOME/Pictures\"\n",
-         home / "Pictures"},
-        {"missing folder", "XDG_PICTURES_DIR=\"$HOME/missing\"\n", dataDir},
+        {"last assignment wins", "XDG_PICTURES_DIR=\"$HOME/first\"\nXDG_PICTURES_DIR=\"$HOME/圖片\"\n", home / "圖片"},
+        {"a folder not made yet is still the one", "XDG_PICTURES_DIR=\"$HOME/missing\"\n", home / "missing"},
         {"disabled by pointing home", "XDG_PICTURES_DIR=\"$HOME/\"\n", dataDir},
-        {"commented out", "# XDG_PICTURES_DIR=\"$HOME/Pictures\"\n", dataDir},
-        {"relative value", "XDG_PICTURES_DIR=\"Pictures\"\n", dataDir},
-        {"unquoted value", "XDG_PICTURES_DIR=$HOME/Pictures\n", dataDir},
-        {"unterminated quote", "XDG_PICTURES_DIR=\"$HOME/Pictures\n", dataDir},
-        {"other variable only", "XDG_MUSIC_DIR=\"$HOME/Pictures\"\n", dataDir},
-        {"empty file", "", dataDir},
+        {"commented out", "# XDG_PICTURES_DIR=\"$HOME/Other\"\n", fallback},
+        {"relative value", "XDG_PICTURES_DIR=\"Other\"\n", fallback},
+        {"unquoted value", "XDG_PICTURES_DIR=$HOME/Other\n", fallback},
+        {"unterminated quote", "XDG_PICTURES_DIR=\"$HOME/Other\n", fallback},
+        {"other variable only", "XDG_MUSIC_DIR=\"$HOME/Other\"\n", fallback},
+        {"empty file", "", fallback},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,15 +131,15 @@ TEST_F(ServicesPaths, PicturesFolderComesFromUserDirsWhenItExists) {
     }
 }
 
-TEST_F(ServicesPaths, PicturesSettingIsReadFromXdgConfigHome) {
-    fs::create_directories(home / "Pictures");
-    fs::create_directories(home / "Other");
+TEST_F(ServicesPaths, PicturesSettingIsReadFromXdgConfigHomeAndTheEnvironmentOverridesIt) {
     writeUserDirs(home / ".config", "XDG_PICTURES_DIR=\"$HOME/Pictures\"\n");
     writeUserDirs(base / "config", "XDG_PICTURES_DIR=\"$HOME/Other\"\n");
     env.set("XDG_CONFIG_HOME", (base / "config").string());
     EXPECT_EQ(userPicturesDir(), home / "Other");
-    env.set("XDG_CONFIG_HOME", (base / "no-config-here").string());
-    EXPECT_EQ(userPicturesDir(), userDataDir());
+    env.set("XDG_PICTURES_DIR", (base / "shots").string());
+    EXPECT_EQ(userPicturesDir(), base / "shots");
+    env.set("XDG_PICTURES_DIR", "relative/shots");
+    EXPECT_EQ(userPicturesDir(), home / "Other") << "a relative value is ignored";
 }
 
 TEST_F(ServicesPaths, NothingIsCreated) {

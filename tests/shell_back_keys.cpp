@@ -165,6 +165,7 @@ TEST_F(BackKeys, TheFeaturedEndPanelLeadsToTheStartMenuRightAfterItsAd) {
     double now = 0;
     auto settings = HouseAdsSettings::load(std::filesystem::path(ZIYOU_CONTENT_DIR) / "ads" / "ads.yaml");
     ASSERT_TRUE(settings);
+    settings->firstInterstitialAfter = settings->interstitialGap = 0;  // the cap has its own test (sdl_ads.cpp)
     auto house = std::make_shared<HouseAds>(*settings, [&] { return now; });
     house->openScene = [&](const std::string& scene) { rt.world().loadScene(scene); };
     house->init(settings->appId);

@@ -21,8 +21,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Input.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiSelection.h"
 #include "shell/AboutPanel.h"
 #include "shell/GameControllerCore.h"
+#include "shell/LevelUnlock.h"
 #include "quiz/BrainGameController.h"
 
 namespace zy {
@@ -108,6 +110,7 @@ TEST_F(PlayFlow, TheEndingAdCoversAResultThatIsAlreadyThereAndItsGoButtonKeepsIt
     double now = 0;
     auto settings = HouseAdsSettings::load(fs::path(ZIYOU_CONTENT_DIR) / "ads" / "ads.yaml");
     ASSERT_TRUE(settings);
+    settings->firstInterstitialAfter = settings->interstitialGap = 0;  // the cap has its own test (sdl_ads.cpp)
     auto house = std::make_shared<HouseAds>(*settings, [&] { return now; });
     house->openScene = [&](const std::string& scene) { rt.world().loadScene(scene); };
     house->activeScene = [&] { return rt.world().sceneLoadPending() ? std::string() : rt.world().activeSceneName(); };
@@ -208,7 +211,93 @@ TEST_F(PlayFlow, ARelaxedPaceSlowsOrStopsTheClockAndKeepsItsRecordsApart) {
         EXPECT_FLOAT_EQ(prefs->getFloat(c.recordKey, 0), 2500);
         EXPECT_EQ(prefs->hasKey("LX_Game1HighScore"), c.pace == 0) << "a relaxed record is not the level's record";
         ASSERT_TRUE(rt.world().loadSceneNow("LX_MenuMatching"));
-        run(std::string("frames 1\nexpect-interactable Canvas/Levels/Button2 ") + (c.pace == 0 ? "true" : "false") + "\n");
+        run(std::string("frames 1\nexpect-interactable Canvas/Levels/Button4 ") + (c.pace == 0 ? "true" : "false") + "\n");
+    }
+}
+
+// An ending panel tells the truth about the level's menu: a score that opens the next level says so
+// and offers it, even when the clock ran out; one that falls short says by how much; the next
+// button follows the menu's lock, whatever the pace.
+TEST_F(PlayFlow, EndingPanelsSayWhatTheScoreDidToTheNextLevel) {
+    struct Case {
+        const char* name;
+        const char* scene;
+        bool victory;
+        float pace, score;
+        float earlierRecord;  // of the same level, from a normal game; 0 for none
+        const char* title;
+        const char* needed;
+        bool next;
+    };
+    const Case cases[] = {
+        {"time up above the bar", "LX_GameWord", false, 0, 700, 0, "過關", "", true},
+        {"time up below it", "LX_GameWord", false, 0, 500, 0, "遊戲結束", "還差 100 分", false},
+        {"relaxed time up", "LX_GameWord", false, 2, 700, 0, "遊戲結束", "放鬆模式不開啟新關卡", false},
+        {"relaxed, the next level open before", "LX_GameWord", false, 1, 100, 650, "遊戲結束", "放鬆模式不開啟新關卡", true},
+        {"a win above the bar", "LX_Game1", true, 0, 2000, 0, "恭喜過關", "", true},
+        {"a win below it", "LX_Game1", true, 0, 1500, 0, "完成了", "還差 300 分", false},
+        {"a relaxed win", "LX_Game1", true, 1, 2500, 0, "完成了", "放鬆模式不開啟新關卡", false},
+        {"the last level opens nothing", "LX_Game10", false, 0, 1000, 0, "遊戲結束", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* key : {"LX_GameWordHighScore", "LX_Game1HighScore", "LX_Game10HighScore", "LX_Game11HighScore",
+                                "LX_GameWord2HighScore"})
+            prefs->deleteKey(key);
+        if (c.earlierRecord > 0) prefs->setFloat(std::string(c.scene) + "HighScore", c.earlierRecord);
+        prefs->setFloat("PlayPace", c.pace);
+        ASSERT_TRUE(rt.world().loadSceneNow(c.scene));
+        const bool words = std::string(c.scene) == "LX_GameWord";
+        run(words ? "frames 2\nclick Canvas/StartPanel/Box/Start\nframes 1\n" : "frames 1\n");  // starts the word game
+        GameControllerCore* gc = controller();
+        ASSERT_NE(gc, nullptr);
+        gc->score = c.score;
+        if (c.victory)
+            gc->startRoutine("Victory", 0.0f);
+        else
+            gc->timeLeft = 0;
+        const std::string panel = c.victory ? "Canvas/VictoryPanel" : "Canvas/GameOverPanel";
+        run("wait-active " + panel + " 5\nexpect-text " + panel + "/TextTitle \"" + c.title + "\"\nexpect-text " + panel +
+            "/Needed \"" + c.needed + "\"\nexpect-active " + panel + "/Buttons/Next " + (c.next ? "true" : "false") + "\n");
+        if (!c.next) {
+            if (c.victory) run("expect-selected " + panel + "/Buttons/Again\n");  // not the hidden next button
+            continue;
+        }
+        // The button leads where the menu would let the player go.
+        run("click " + panel + "/Buttons/Next\nseconds 2\nexpect-scene " + (words ? "LX_GameWord2" : "LX_Game11") + "\n");
+        ASSERT_TRUE(rt.world().loadSceneNow(words ? "LX_WordMenu" : "LX_MenuMatching"));
+        // The next level's button: the second of the word menu, the fourth of the pictures (after 注音).
+        run(std::string("frames 1\nexpect-interactable Canvas/Levels/") + (words ? "Button2" : "Button4") + " true\n");
+    }
+}
+
+// A relaxed pace says so on every menu and where the clock is; without a timer there is no clock.
+TEST_F(PlayFlow, ARelaxedPaceShowsItsBadgeOnMenusAndInPlaceOfTheClock) {
+    struct Case {
+        float pace;
+        const char* badge;  // nullptr: none
+        bool stopwatch, clock;
+    };
+    const Case cases[] = {{0, nullptr, true, true}, {1, "放慢", false, true}, {2, "不計時", false, false}};
+    auto shown = [](bool on) { return std::string(on ? "true" : "false"); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("pace " + std::to_string(c.pace));
+        prefs->setFloat("PlayPace", c.pace);
+        for (const char* menu : {"LX_StartMenu", "LX_MenuMatching", "LX_MenuTextText", "LX_WordMenu", "LX_MenuQuiz"}) {
+            SCOPED_TRACE(menu);
+            ASSERT_TRUE(rt.world().loadSceneNow(menu));
+            run("frames 1\nexpect-active Canvas/PaceBadge " + shown(c.badge) + "\n" +
+                (c.badge ? std::string("expect-text Canvas/PaceBadge/Label \"") + c.badge + "\"\n" : ""));
+        }
+        for (const char* game : {"LX_Game1", "LX_GameTextText", "LX_GameWord", "LX_GameQuiz"}) {
+            SCOPED_TRACE(game);
+            ASSERT_TRUE(rt.world().loadSceneNow(game));
+            const std::string timer = "Canvas/Hud/TimerIcon/";
+            run("frames 2\nexpect-active " + timer + "PaceBadge " + shown(c.badge) + "\nexpect-active " + timer + "Clock " +
+                shown(c.stopwatch) + "\nexpect-active " + timer + "Bar " + shown(c.clock) + "\nexpect-active " + timer +
+                "Text " + shown(c.clock) + "\n" +
+                (c.badge ? "expect-text " + timer + "PaceBadge/Label \"" + c.badge + "\"\n" : std::string()));
+        }
     }
 }
 
@@ -263,6 +352,75 @@ TEST_F(PlayFlow, EveryModeKeepsRelaxedRecordsApart) {
     }
 }
 
+// The same words for the same acts in every mode: playing the level again, going to the mode's
+// menu (or, from the featured level, to the start menu, its only menu).
+TEST_F(PlayFlow, EveryModeNamesTheSameActsAlike) {
+    LogCapture quiet;
+    std::vector<std::string> games = {"LX_GameVertical", "LX_GameQuiz", "LX_GameQuizWheel"};
+    for (const LevelLadder* ladder : {&matchingLadder(), &textTextLadder(), &wordLadder()})
+        games.insert(games.end(), ladder->scenes.begin(), ladder->scenes.end());
+    for (const std::string& game : games) {
+        SCOPED_TRACE(game);
+        ASSERT_TRUE(rt.world().loadSceneNow(game));
+        const std::string menu = game == "LX_GameVertical" ? "主選單" : "選關";
+        std::string script = "frames 1\n";
+        for (const char* panel : {"PausePanel", "GameOverPanel", "VictoryPanel"}) {
+            script += std::string("expect-text Canvas/") + panel + "/Buttons/Again/Label \"再玩一次\"\n";
+            script += std::string("expect-text Canvas/") + panel + "/Buttons/MainMenu/Label \"" + menu + "\"\n";
+        }
+        run(script);
+    }
+    // The featured level has no next level: its victory leads to the start menu by one button.
+    ASSERT_TRUE(rt.world().loadSceneNow("LX_GameVertical"));
+    GameControllerCore* gc = controller();
+    ASSERT_NE(gc, nullptr);
+    gc->score = 3000;
+    gc->startRoutine("Victory", 0.0f);
+    run("wait-active Canvas/VictoryPanel 5\nexpect-active Canvas/VictoryPanel/Buttons/Next false\n"
+        "expect-selected Canvas/VictoryPanel/Buttons/Again\n");
+}
+
+// A level menu marks the levels that are passed: their record reached what opens the next one.
+TEST_F(PlayFlow, LevelMenusMarkThePassedLevels) {
+    prefs->setFloat("LX_Game1HighScore", 1800);      // passed, just
+    prefs->setFloat("LX_Game11HighScore", 1799);     // played, not passed
+    prefs->setFloat("LX_Game2RelaxedHighScore", 5000);  // relaxed records pass nothing
+    prefs->setFloat("LX_GameWordHighScore", 600);
+    ASSERT_TRUE(rt.world().loadSceneNow("LX_MenuMatching"));
+    // 動物 and 數字和時間 come after the two 注音 levels.
+    run("frames 1\nexpect-active Canvas/Levels/Button3/Passed true\nexpect-active Canvas/Levels/Button4/Passed false\n"
+        "expect-active Canvas/Levels/Button5/Passed false\nexpect-active Canvas/Levels/Button1/Passed false\n");
+    ASSERT_TRUE(rt.world().loadSceneNow("LX_WordMenu"));
+    run("frames 1\nexpect-active Canvas/Levels/Button1/Passed true\nexpect-active Canvas/Levels/Button2/Passed false\n");
+}
+
+// The board's arrows stay on the board: Right from the last word card is no way to the sound
+// button, which Enter would then press.
+TEST_F(PlayFlow, ArrowsFromTheBoardStayOnTheBoard) {
+    for (const char* level : {"LX_Game1", "LX_GameTextText"}) {
+        SCOPED_TRACE(level);
+        ASSERT_TRUE(rt.world().loadSceneNow(level));
+        run("frames 2\n");
+        SceneObject* words = rt.world().find("Canvas/SecondGroup");
+        ASSERT_NE(words, nullptr);
+        SceneObject* last = nullptr;
+        for (SceneObject* c : words->children())
+            if (c->activeSelf() && (!last || c->transform().worldRect().center().x > last->transform().worldRect().center().x))
+                last = c;
+        ASSERT_NE(last, nullptr);
+        UiSelection& sel = rt.use<UiSelection>();
+        for (const char* dir : {"right", "down", "up", "up", "up", "right"}) {
+            SCOPED_TRACE(dir);
+            sel.select(last);
+            run(std::string("navigate ") + dir + "\nframes 1\n");
+            SceneObject* now = sel.selected();
+            ASSERT_NE(now, nullptr);
+            EXPECT_TRUE(now->parent() == words || now->parent() == rt.world().find("Canvas/FirstGroup")) << now->path();
+            last = now;
+        }
+    }
+}
+
 TEST_F(PlayFlow, AQuizQuestionTimerKeepsTheRelaxedPace) {
     for (float pace : {1.0f, 2.0f}) {
         SCOPED_TRACE("pace " + std::to_string(pace));
@@ -283,15 +441,39 @@ TEST_F(PlayFlow, AQuizQuestionTimerKeepsTheRelaxedPace) {
 
 // The settings panel stores the pace at once and marks the stored one; the about panel pages
 // through the notices.
-TEST_F(PlayFlow, TheStartMenuPanelsStoreThePaceAndPageThroughTheNotices) {
+TEST_F(PlayFlow, TheStartMenuPanelsStoreThePaceAndTheAdsSwitchAndPageThroughTheNotices) {
+    LogCapture quiet;
+    auto settings = HouseAdsSettings::load(fs::path(ZIYOU_CONTENT_DIR) / "ads" / "ads.yaml");
+    ASSERT_TRUE(settings);
+    double now = 0;
+    auto house = std::make_shared<HouseAds>(*settings, [&] { return now; });
+    connectHouseAds(*house, rt, [](const std::string&, float) {});
+    rt.setService<Ads>(house);
     ASSERT_TRUE(rt.world().loadSceneNow("LX_StartMenu"));
+    run("frames 1\n");
+    now += 1;  // the banner has loaded
+    house->update();
+    EXPECT_EQ(house->shownBanners().size(), 1u) << "the start menu's banner";
     run("frames 1\nclick Canvas/Extras/Settings\nframes 1\n"
         "expect-active Canvas/SettingsPanel/Box/Options/Normal/Mark true\n"
         "click Canvas/SettingsPanel/Box/Options/Off\nframes 1\nexpect-pref PlayPace 2\n"
         "expect-active Canvas/SettingsPanel/Box/Options/Normal/Mark false\n"
         "expect-active Canvas/SettingsPanel/Box/Options/Off/Mark true\n"
-        "click Canvas/SettingsPanel/Box/Close\nframes 1\nexpect-active Canvas/SettingsPanel false\n"
-        "click Canvas/Extras/About\nframes 1\n");
+        // No annotation and the text face until the player picks another.
+        "expect-active Canvas/SettingsPanel/Box/Annotation/Off/Mark true\nexpect-active Canvas/SettingsPanel/Box/Face/Hei/Mark true\n"
+        "click Canvas/SettingsPanel/Box/Annotation/Zhuyin\nclick Canvas/SettingsPanel/Box/Face/Kai\nframes 1\n"
+        "expect-pref Annotation 2\nexpect-pref TextFace 1\nexpect-active Canvas/SettingsPanel/Box/Annotation/Off/Mark false\n"
+        "expect-active Canvas/SettingsPanel/Box/Annotation/Zhuyin/Mark true\nexpect-active Canvas/SettingsPanel/Box/Face/Kai/Mark true\n"
+        "click Canvas/SettingsPanel/Box/Annotation/Pinyin\nframes 1\nexpect-pref Annotation 3\n"
+        "expect-active Canvas/SettingsPanel/Box/Annotation/Zhuyin/Mark false\n"
+        "expect-active Canvas/SettingsPanel/Box/HouseAds/On/Mark true\n"
+        "click Canvas/SettingsPanel/Box/HouseAds/Off\nframes 1\nexpect-pref HouseAds 0\n"
+        "expect-active Canvas/SettingsPanel/Box/HouseAds/On/Mark false\n"
+        "expect-active Canvas/SettingsPanel/Box/HouseAds/Off/Mark true\n"
+        "click Canvas/SettingsPanel/Box/Close\nframes 1\nexpect-active Canvas/SettingsPanel false\n");
+    house->update();
+    EXPECT_TRUE(house->shownBanners().empty()) << "a parent turned the game's ads off";
+    run("click Canvas/Extras/About\nframes 1\n");
     SceneObject* panel = rt.world().find("Canvas/AboutPanel");
     ASSERT_NE(panel, nullptr);
     AboutPanel* about = panel->get<AboutPanel>();

@@ -37,23 +37,29 @@ TEST_F(ShellProgress, ALevelOpensWhenTheOneBeforeItPassedOrItHasARecord) {
     // 6 LX_Game6, 7 LX_Game4, ... 12 LX_Game10.
     const std::vector<Case> cases{
         {"LevelScript", {}, {}},
-        {"LevelScript", {{"LX_Game1HighScore", 1799.9f}}, {}},
-        {"LevelScript", {{"LX_Game1HighScore", 1800}}, {2}},
-        {"LevelScript", {{"LX_Game11HighScore", 1800}}, {2, 3}},
+        // The two 注音 levels come first.
+        {"LevelScript", {{"LX_GameZhuyinHighScore", 1799.9f}}, {}},
+        {"LevelScript", {{"LX_GameZhuyinHighScore", 1800}}, {2}},
+        {"LevelScript", {{"LX_GameZhuyin2HighScore", 1800}}, {2, 3}},
+        {"LevelScript", {{"LX_Game1HighScore", 1800}}, {3, 4}},
+        {"LevelScript", {{"LX_Game11HighScore", 1800}}, {4, 5}},
         // A record below the threshold keeps its own level open and opens nothing after it.
-        {"LevelScript", {{"LX_Game3HighScore", 10}}, {4}},
-        {"LevelScript", {{"LX_Game3HighScore", 2500}, {"LX_Game7HighScore", 1799}}, {4, 5, 9}},
-        {"LevelScript", {{"LX_Game9HighScore", 1800}}, {11, 12}},
-        {"LevelScript", {{"LX_Game9HighScore", 1800}}, {11}, {12}},
-        {"LevelScript", {{"LX_Game10HighScore", 1800}}, {12}},
+        {"LevelScript", {{"LX_Game3HighScore", 10}}, {6}},
+        {"LevelScript", {{"LX_Game3HighScore", 2500}, {"LX_Game7HighScore", 1799}}, {6, 7, 11}},
+        {"LevelScript", {{"LX_Game9HighScore", 1800}}, {13, 14}},
+        {"LevelScript", {{"LX_Game9HighScore", 1800}}, {13}, {14}},
+        {"LevelScript", {{"LX_Game10HighScore", 1800}}, {14}},
         {"LevelScript", {{"LX_GameHighScore", 5000}, {"LX_Game13HighScore", 5000}}, {}},
-        {"LevelScriptS", {{"LX_GameTextTextHighScore", 2000}}, {2}},
+        // The tones, then 注音 before pinyin.
+        {"LevelScriptS", {{"LX_GameTonesHighScore", 2000}}, {2}},
+        {"LevelScriptS", {{"LX_GameTextText4HighScore", 2000}}, {2, 3}},
+        {"LevelScriptS", {{"LX_GameTextTextHighScore", 2000}}, {3, 4}},
         {"LevelScriptS", {{"LX_GameTextText1HighScore", 2000}}, {}},
-        {"LevelScriptS", {{"LX_GameTextText2HighScore", 1999.99f}}, {2}},
-        {"LevelScriptS", {{"LX_GameTextText2HighScore", 2000}}, {2, 3}},
-        {"LevelScriptS", {{"LX_GameTextText9HighScore", 2000}}, {10, 11}},
-        {"LevelScriptS", {{"LX_GameTextText5HighScore", 9000}}, {11}},
-        {"LevelScriptS", {{"LX_GameTextText10HighScore", 2000}}, {6, 7}},
+        {"LevelScriptS", {{"LX_GameTextText2HighScore", 1999.99f}}, {4}},
+        {"LevelScriptS", {{"LX_GameTextText2HighScore", 2000}}, {4, 5}},
+        {"LevelScriptS", {{"LX_GameTextText9HighScore", 2000}}, {11, 12}},
+        {"LevelScriptS", {{"LX_GameTextText5HighScore", 9000}}, {12}},
+        {"LevelScriptS", {{"LX_GameTextText10HighScore", 2000}}, {7, 8}},
         {"LevelScriptS", {{"LX_GameTextText12HighScore", 9000}}, {}},
         {"LevelScriptT", {{"LX_GameWordHighScore", 600}}, {2}},
         {"LevelScriptT", {{"LX_GameWord1HighScore", 600}}, {}},
@@ -73,7 +79,7 @@ TEST_F(ShellProgress, ALevelOpensWhenTheOneBeforeItPassedOrItHasARecord) {
 
         std::map<int, Button*> buttons;
         rt.world().buildScene("LX_Levels", [&](World& w) {
-            for (int i = 1; i <= 13; ++i) {
+            for (int i = 1; i <= 14; ++i) {
                 if (c.missing.count(i)) continue;
                 auto* b = w.create("Button" + std::to_string(i))->add<Button>();
                 b->interactable = i == 1;
@@ -106,29 +112,30 @@ TEST(LevelMenus, RecordsFromTheOldOrderOpenOnlyWhatTheNewOrderEarns) {
     const float pass = 2000, low = 500;
     const std::map<std::string, float> thresholds{{"LX_MenuMatching", 1800}, {"LX_MenuTextText", 2000}, {"LX_WordMenu", 600}};
     const std::vector<Case> cases{
-        {"LX_MenuMatching", {}, {"LX_Game1"}, {"LX_Game1"}},
-        {"LX_MenuMatching", {{"LX_Game1", pass}}, {"LX_Game1", "LX_Game2"}, {"LX_Game1", "LX_Game11"}},
+        {"LX_MenuMatching", {}, {"LX_Game1"}, {"LX_GameZhuyin"}},
+        // The first 注音 level is open to everyone; the second waits for it.
+        {"LX_MenuMatching", {{"LX_Game1", pass}}, {"LX_Game1", "LX_Game2"}, {"LX_GameZhuyin", "LX_Game1", "LX_Game11"}},
         {"LX_MenuMatching", {{"LX_Game1", pass}, {"LX_Game2", low}}, {"LX_Game1", "LX_Game2"},
-         {"LX_Game1", "LX_Game11", "LX_Game2"}},
+         {"LX_GameZhuyin", "LX_Game1", "LX_Game11", "LX_Game2"}},
         {"LX_MenuMatching", {{"LX_Game1", pass}, {"LX_Game2", pass}, {"LX_Game3", pass}, {"LX_Game4", pass}},
          {"LX_Game1", "LX_Game2", "LX_Game3", "LX_Game4", "LX_Game5"},
-         {"LX_Game1", "LX_Game11", "LX_Game2", "LX_Game3", "LX_Game12", "LX_Game4", "LX_Game5"}},
+         {"LX_GameZhuyin", "LX_Game1", "LX_Game11", "LX_Game2", "LX_Game3", "LX_Game12", "LX_Game4", "LX_Game5"}},
         {"LX_MenuMatching",
          {{"LX_Game1", pass}, {"LX_Game2", pass}, {"LX_Game3", pass}, {"LX_Game4", pass}, {"LX_Game5", pass},
           {"LX_Game6", pass}, {"LX_Game7", pass}, {"LX_Game8", pass}, {"LX_Game9", pass}, {"LX_Game10", low}},
          {"LX_Game1", "LX_Game2", "LX_Game3", "LX_Game4", "LX_Game5", "LX_Game6", "LX_Game7", "LX_Game8", "LX_Game9",
           "LX_Game10"},
-         {"LX_Game1", "LX_Game2", "LX_Game3", "LX_Game4", "LX_Game5", "LX_Game6", "LX_Game7", "LX_Game8", "LX_Game9",
-          "LX_Game10", "LX_Game11", "LX_Game12"}},
-        {"LX_MenuMatching", {{"LX_Game1Relaxed", 9000}}, {"LX_Game1"}, {"LX_Game1"}},
+         {"LX_GameZhuyin", "LX_Game1", "LX_Game2", "LX_Game3", "LX_Game4", "LX_Game5", "LX_Game6", "LX_Game7", "LX_Game8",
+          "LX_Game9", "LX_Game10", "LX_Game11", "LX_Game12"}},
+        {"LX_MenuMatching", {{"LX_Game1Relaxed", 9000}}, {"LX_Game1"}, {"LX_GameZhuyin"}},
         {"LX_MenuTextText", {{"LX_GameTextText", pass}, {"LX_GameTextText2", pass}, {"LX_GameTextText3", pass}},
          {"LX_GameTextText", "LX_GameTextText2", "LX_GameTextText3", "LX_GameTextText4"},
-         {"LX_GameTextText", "LX_GameTextText2", "LX_GameTextText4", "LX_GameTextText3", "LX_GameTextText11"}},
+         {"LX_GameTones", "LX_GameTextText", "LX_GameTextText2", "LX_GameTextText6", "LX_GameTextText3", "LX_GameTextText11"}},
         {"LX_MenuTextText",
          {{"LX_GameTextText", pass}, {"LX_GameTextText2", pass}, {"LX_GameTextText3", pass}, {"LX_GameTextText4", pass},
           {"LX_GameTextText5", low}},
          {"LX_GameTextText", "LX_GameTextText2", "LX_GameTextText3", "LX_GameTextText4", "LX_GameTextText5"},
-         {"LX_GameTextText", "LX_GameTextText2", "LX_GameTextText4", "LX_GameTextText6", "LX_GameTextText3",
+         {"LX_GameTones", "LX_GameTextText4", "LX_GameTextText", "LX_GameTextText2", "LX_GameTextText6", "LX_GameTextText3",
           "LX_GameTextText11", "LX_GameTextText5"}},
         {"LX_WordMenu", {{"LX_GameWord", 700}, {"LX_GameWord2", 700}, {"LX_GameWord3", 700}},
          {"LX_GameWord", "LX_GameWord2", "LX_GameWord3", "LX_GameWord5"},

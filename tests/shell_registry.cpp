@@ -37,7 +37,7 @@ TEST(ShellRegistry, EveryShellComponentOffersItsFieldsAndOperationsByName) {
          {"colorList", "colorIndex", "changeTime", "changeTimeCount", "changeSpeed", "isPaused", "isLooping", "randomColor"},
          {"SetColor", "Pause"}},
         {{"ServiceBootstrap"}, {"appId", "bannerAdUnitId"}, {}},
-        {{"LevelBadge"}, {"previousLevel", "button", "loader", "lock", "best", "notice"}, {"ShowLocked"}},
+        {{"LevelBadge"}, {"previousLevel", "button", "loader", "lock", "passed", "best", "notice"}, {"ShowLocked"}},
         {{"Flash"}, {"duration", "rise", "popFrom", "popTime", "fadeOut", "destroyAtEnd", "unscaled"}, {"Play"}},
         {{"Confetti"}, {"count", "duration", "pieceSize", "colors"}, {}},
         {{"FocusRing"}, {"margin", "boardCursor"}, {}},

@@ -72,6 +72,64 @@ TEST(UiSelection, MovesToTheNeighbourInTheDirection) {
     }
 }
 
+// The selection goes only where Enter would press something the player can see.
+TEST(UiSelection, InvisibleControlsAreNoStops) {
+    const struct {
+        const char* name;
+        std::function<void(SceneObject&)> hide;
+        const char* to;
+    } cases[] = {
+        {"shown", [](SceneObject& o) { o.add<Image>(); }, "TR"},
+        {"transparent", [](SceneObject& o) { o.add<Image>()->color = {1, 1, 1, 0}; }, "BR"},
+        {"graphic switched off", [](SceneObject& o) { o.add<Image>()->setEnabled(false); }, "BR"},
+        {"shrunk to nothing", [](SceneObject& o) { o.transform().setLocalScale({0, 0, 1}); }, "BR"},
+        {"transparent, with a label",
+         [](SceneObject& o) {
+             o.add<Image>()->color = {1, 1, 1, 0};
+             SceneObject* label = o.world().create("Label", &o);
+             label->add<Text>()->text = "下一題";
+         },
+         "TR"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid2x2 g;
+        c.hide(*g.at["TR"]);
+        g.selection().select(g.at["TL"]);
+        g.selection().move({1, 0});
+        EXPECT_EQ(g.selectedName(), c.to);
+        EXPECT_EQ(g.selection().canSelect(g.at["TR"]), std::string(c.to) == "TR");
+    }
+}
+
+// A board's arrows stay on the board: from inside a group only its own kind is reached; from
+// outside, the board is reached as anything else.
+TEST(UiSelection, ArrowsStayInsideTheirSelectionGroup) {
+    Runtime rt;
+    std::map<std::string, SceneObject*> at;
+    rt.world().buildScene("T", [&](World& w) {
+        SceneObject* menu = box(w, "Menu", {0, 0, 720, 1280});
+        SceneObject* top = box(w, "Top", {0, 500, 720, 200}, menu);
+        SceneObject* bottom = box(w, "Bottom", {0, 300, 720, 200}, menu);
+        top->add<SelectionGroup>();
+        bottom->add<SelectionGroup>();
+        at["A"] = box(w, "A", {100, 40, 150, 80}, top);
+        at["B"] = box(w, "B", {100, 40, 150, 80}, bottom);
+        at["Sound"] = box(w, "Sound", {400, 740, 150, 80}, menu);
+        for (auto& [name, o] : at) o->add<Button>();
+    });
+    UiSelection& sel = rt.use<UiSelection>();
+    auto name = [&] { return sel.selected() ? sel.selected()->name() : std::string("none"); };
+    sel.select(at["A"]);
+    sel.move({1, 1});
+    EXPECT_EQ(name(), "A") << "not out to the sound button";
+    sel.move({0, -1});
+    EXPECT_EQ(name(), "B") << "the two halves of one board share it";
+    sel.select(at["Sound"]);
+    sel.move({-1, -1});
+    EXPECT_EQ(name(), "A") << "into the board from outside";
+}
+
 // Keys reach what a tap would: a control under a panel is passed over.
 TEST(UiSelection, ControlsUnderAPanelAreOutOfReach) {
     Grid2x2 g;

@@ -11,6 +11,11 @@ function autoResumeAudioContext(ctx) {
   });
 }
 
+// SDL's WebAudio callbacks call dynCall from inline JavaScript, which this emscripten leaves out of
+// the module unless asked (and asking needs a '$' that the build's shell eats): without it every
+// audio callback throws and the page is mute. No signature SDL uses has a 64-bit integer.
+function dynCall(sig, ptr, args) { return wasmTable.get(ptr).apply(null, args || []); }
+
 // /data holds the preference database; its IndexedDB copy is read before main starts.
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
@@ -49,8 +54,9 @@ function ziyouShare(path) {
   var name = path.split('/').pop();
   var file = new File([bytes], name, { type: 'image/png' });
   if (navigator.canShare && navigator.canShare({ files: [file] })) {
-    ziyouState.shared = 'share ' + name;
-    navigator.share({ files: [file] }).catch(function (e) { console.info('not shared: ' + e); });
+    // Said only once the share sheet took it, so that a test cannot mistake the asking for the sharing.
+    navigator.share({ files: [file] }).then(function () { ziyouState.shared = 'share ' + name; })
+      .catch(function (e) { ziyouState.shared = 'not shared'; console.info('not shared: ' + e); });
     return;
   }
   ziyouState.shared = 'download ' + name;
@@ -62,68 +68,78 @@ function ziyouShare(path) {
   setTimeout(function () { URL.revokeObjectURL(a.href); a.remove(); }, 1000);
 }
 
-// Speech: espeak-ng (speech/espeak-ng.js, GPL-3.0) once its Mandarin data is here; the browser's
-// own voice before that and when it cannot load.
+// Speech: espeak-ng in a worker (speech-worker.js) once its Mandarin data is there, so that no frame
+// waits for a word; the browser's own voice before that and when it cannot load. A word the worker
+// is still making when the game stops speech (a newer generation) is dropped when it comes.
 var ziyouSpeech = {
   worker: null,
+  ready: false,
   rate: 22050,
   locale: 'zh-TW',
+  waiting: {},  // generation -> the text, for the browser's voice if the worker fails it
   init: function (locale) { ziyouSpeech.locale = locale; },
   stop: function () { if (window.speechSynthesis) speechSynthesis.cancel(); },
-  speak: function (generation, text, pinyinText, locale) {
-    var w = ziyouSpeech.worker;
-    if (w) {
-      try {
-        var parts = [];
-        w.synthesize(pinyinText, function (samples) { if (samples && samples.length) parts.push(samples); return 0; });
-        var n = 0; parts.forEach(function (p) { n += p.length; });
-        if (n > 0) {
-          var ptr = _malloc(n * 2), at = ptr >> 1;
-          parts.forEach(function (p) { HEAP16.set(p, at); at += p.length; });
-          _ziyou_speech_samples(generation, ptr, n, ziyouSpeech.rate);
-          _free(ptr);
-          return;
-        }
-      } catch (e) { console.warn('espeak-ng failed: ' + e); }
-    }
+  browserSays: function (text, locale) {
     if (!window.speechSynthesis) return;
     var u = new SpeechSynthesisUtterance(text);
     u.lang = locale;
     var voice = speechSynthesis.getVoices().find(function (v) { return v.lang.replace('_', '-') === locale; });
     if (voice) u.voice = voice;
     speechSynthesis.speak(u);
+  },
+  speak: function (generation, text, pinyinText, locale) {
+    if (ziyouSpeech.ready) {
+      ziyouSpeech.waiting[generation] = text;
+      ziyouSpeech.worker.postMessage({ speak: generation, text: pinyinText });
+      return;
+    }
+    ziyouSpeech.browserSays(text, locale);
+  },
+  arrived: function (m) {
+    var text = ziyouSpeech.waiting[m.generation];
+    delete ziyouSpeech.waiting[m.generation];
+    if (m.failed) { console.warn('espeak-ng failed: ' + m.failed); if (text) ziyouSpeech.browserSays(text, ziyouSpeech.locale); return; }
+    var n = m.samples.length;
+    if (!n) return;
+    var ptr = _malloc(n * 2);
+    HEAP16.set(m.samples, ptr >> 1);
+    _ziyou_speech_samples(m.generation, ptr, n, ziyouSpeech.rate);
+    _free(ptr);
   }
 };
 
-// The engine's data file holds every language; the build keeps only the Mandarin parts (cmn.bin,
-// with cmn.json listing where each part sits in the whole) and the rest stays zero.
 function ziyouLoadSpeech() {
   ziyouState.speech = 'loading';
-  Promise.all([fetch('speech/cmn.json').then(function (r) { if (!r.ok) throw r.status; return r.json(); }),
-               fetch('speech/cmn.bin').then(function (r) { if (!r.ok) throw r.status; return r.arrayBuffer(); })])
-    .then(function (got) {
-      var index = got[0], parts = new Uint8Array(got[1]);
-      var whole = new Uint8Array(index.size), at = 0;
-      index.ranges.forEach(function (r) { whole.set(parts.subarray(at, at + r[1] - r[0]), r[0]); at += r[1] - r[0]; });
-      return import('./speech/espeak-ng.js').then(function (m) {
-        return m.default({ getPreloadedPackage: function () { return whole.buffer; },
-                           locateFile: function (p) { return 'speech/' + p; } });
-      });
-    })
-    .then(function (engine) {
-      var w = new engine.eSpeakNGWorker();
-      w.set_voice('cmn-latn-pinyin');
-      w.set_rate(150);
-      ziyouSpeech.rate = w.get_samplerate ? w.get_samplerate() : 22050;
+  var w;
+  try { w = new Worker('speech-worker.js', { type: 'module' }); } catch (e) {
+    ziyouState.speech = 'browser';
+    console.warn('espeak-ng is not available (' + e + '); the browser speaks');
+    return;
+  }
+  w.onmessage = function (e) {
+    var m = e.data;
+    if (m.ready) {
+      ziyouSpeech.rate = m.ready;
       ziyouSpeech.worker = w;
+      ziyouSpeech.ready = true;
       ziyouState.speech = 'espeak';
-    })
-    .catch(function (e) { ziyouState.speech = 'browser'; console.warn('espeak-ng is not available (' + e + '); the browser speaks'); });
+      ziyouState.voiceAt = performance.now();
+    } else if (m.failed && m.generation === undefined) {
+      ziyouState.speech = 'browser';
+      console.warn('espeak-ng is not available (' + m.failed + '); the browser speaks');
+    } else {
+      ziyouSpeech.arrived(m);
+    }
+  };
+  w.onerror = function (e) { ziyouState.speech = 'browser'; console.warn('espeak-ng is not available (' + (e.message || e) + '); the browser speaks'); };
+  w.postMessage({ load: true });
 }
 
 // Characters beyond the content's (a downloaded quiz bank's): larger cuts of the face and its bold,
-// taken into use together.
+// taken into use together, once the first download has come (nothing else brings other text).
 function ziyouLoadFont() {
+  if (ziyouState.font !== 'first') return;
+  ziyouState.font = 'loading';
   var get = function (name) {
     return fetch('fonts/' + name).then(function (r) { if (!r.ok) throw r.status; return r.arrayBuffer(); });
   };
@@ -134,11 +150,27 @@ function ziyouLoadFont() {
       _ziyou_font_arrived();
       ziyouState.font = 'more';
     })
-    .catch(function (e) { console.warn('the larger font is not available (' + e + ')'); });
+    .catch(function (e) { ziyouState.font = 'first'; console.warn('the larger font is not available (' + e + ')'); });
+}
+
+// The learner's face (楷書), cut to the content's characters: fetched when the player first chooses
+// it, since it is larger than the whole first screen.
+function ziyouLoadKai() {
+  fetch('fonts/kai.otf')
+    .then(function (r) { if (!r.ok) throw r.status; return r.arrayBuffer(); })
+    .then(function (b) {
+      FS.writeFile('/fonts/kai.otf', new Uint8Array(b));
+      _ziyou_font_arrived();
+      ziyouState.kai = 'ready';
+    })
+    .catch(function (e) { ziyouState.kai = 'failed'; console.warn('the Kai face is not available (' + e + ')'); });
 }
 
 // After the first scene is up: what it does not need comes now.
 function ziyouStarted() {
   ziyouState.started = true;
-  setTimeout(function () { ziyouLoadSpeech(); ziyouLoadFont(); }, 500);
+  ziyouState.startedAt = performance.now();
+  // The voice first: on a slow link it must not wait behind the large font cuts, which only a
+  // downloaded bank needs.
+  setTimeout(ziyouLoadSpeech, 500);
 }

@@ -95,7 +95,7 @@ EMSCRIPTEN_KEEPALIVE const char* ziyou_frame_stats(int reset) {
     if (!zy::g_game || !zy::g_game->front) return "{}";
     auto s = zy::g_game->front->frameStats();
     std::ostringstream out;
-    out << "{\"frames\":" << s.frames << ",\"meanMs\":" << s.meanMs << ",\"p95Ms\":" << s.p95Ms
+    out << "{\"frames\":" << s.frames << ",\"meanMs\":" << s.meanMs << ",\"p95Ms\":" << s.p95Ms << ",\"p99Ms\":" << s.p99Ms
         << ",\"maxMs\":" << s.maxMs << ",\"intervalMs\":" << s.intervalMs;
     zy::WebSpeech* speech = zy::g_game->front->speech();
     out << ",\"utterances\":" << (speech ? speech->utterancesStarted() : 0)

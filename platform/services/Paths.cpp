@@ -58,28 +58,35 @@ std::string parseUserDirValue(std::string_view raw, const std::string& home) {
     return value;
 }
 
+// The pictures folder the user's settings name, whether or not it exists yet (it is made when a
+// picture is first saved): $XDG_PICTURES_DIR, else its line in user-dirs.dirs, else ~/Pictures,
+// the folder the desktop's defaults create. Empty when the setting switches it off (the home
+// folder itself) or no home is known.
 fs::path picturesFromUserDirs() {
     std::string home = homeDir();
-    std::string config = absoluteEnv("XDG_CONFIG_HOME");
-    if (config.empty()) {
-        if (home.empty()) return {};
-        config = home + "/.config";
+    std::string found = absoluteEnv("XDG_PICTURES_DIR");
+    if (found.empty()) {
+        std::string config = absoluteEnv("XDG_CONFIG_HOME");
+        if (config.empty() && !home.empty()) config = home + "/.config";
+        if (!config.empty()) {
+            std::ifstream in(fs::path(config) / "user-dirs.dirs");
+            std::string line;
+            constexpr std::string_view key = "XDG_PICTURES_DIR=";
+            while (in && std::getline(in, line)) {
+                size_t start = line.find_first_not_of(" \t");
+                if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+                // Later assignments win, as they would when the shell sources the file.
+                found = parseUserDirValue(std::string_view(line).substr(start + key.size()), home);
+            }
+        }
     }
-    std::ifstream in(fs::path(config) / "user-dirs.dirs");
-    if (!in) return {};
-    std::string line, found;
-    constexpr std::string_view key = "XDG_PICTURES_DIR=";
-    while (std::getline(in, line)) {
-        size_t start = line.find_first_not_of(" \t");
-        if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
-        // Later assignments win, as they would when the shell sources the file.
-        found = parseUserDirValue(std::string_view(line).substr(start + key.size()), home);
-    }
-    if (found.empty()) return {};
-    std::error_code ec;
+    if (found.empty()) return home.empty() ? fs::path() : fs::path(home) / "Pictures";
     // Pointing a user folder at the home folder is how the convention switches it off.
-    if (!home.empty() && fs::equivalent(found, home, ec)) return {};
-    if (!fs::is_directory(found, ec)) return {};
+    auto plain = [](std::string path) {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        return fs::path(path).lexically_normal();
+    };
+    if (!home.empty() && plain(found) == plain(home)) return {};
     return found;
 }
 

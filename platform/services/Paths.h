@@ -8,8 +8,10 @@ namespace zy {
 
 // $XDG_DATA_HOME/ziyou, or ~/.local/share/ziyou when that is unset or not absolute.
 std::filesystem::path userDataDir();
-// XDG_PICTURES_DIR from $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config) when it names an existing
-// folder other than the home folder itself; otherwise userDataDir().
+// The user's pictures folder as the XDG user directories define it: $XDG_PICTURES_DIR, else its line
+// in $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config), else ~/Pictures; userDataDir() when the
+// setting names the home folder itself (switched off). It may not exist yet: whoever saves a
+// picture makes it. Nothing is created here.
 std::filesystem::path userPicturesDir();
 std::filesystem::path defaultPrefsFile();  // userDataDir()/prefs.sqlite3
 std::filesystem::path defaultLogFile();    // userDataDir()/ziyou.log

@@ -20,4 +20,12 @@ void RecordingShare::share(const std::string& fileName, const std::string& messa
     shares.push_back({fileName, message, subject, captured});
 }
 
+ShareResult RecordingShare::result(const std::string& fileName) const {
+    for (auto& c : captures)
+        if (c.fileName == fileName)
+            return failure.empty() ? ShareResult{ShareResult::State::Saved, savedFile.empty() ? fileName : savedFile, {}}
+                                   : ShareResult{ShareResult::State::Failed, {}, failure};
+    return {};
+}
+
 }  // namespace zy

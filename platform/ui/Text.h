@@ -6,6 +6,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
 #include "platform/ui/Align.h"
+#include "platform/ui/Annotation.h"
 
 namespace zy {
 
@@ -25,6 +26,11 @@ public:
     bool wrap = true;
     bool bold = false;
     bool raycastTarget = false;
+    Annotation annotation = Annotation::Setting;
+    // The text this label's characters are read in, and where in it they stand (bytes): a letter
+    // of a scrambled word is annotated as its word reads it (行 of 銀行: ㄏㄤˊ). Empty: the label's own text.
+    std::string readIn;
+    int32_t readAt = 0;
 
     // Where the text sits in its rect: 0 = left / bottom edge, 1 = right / top edge (y grows upwards).
     float alignX() const { return alignFraction(align); }

@@ -6,9 +6,11 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Pointer.h"
 #include "platform/ui/Selectable.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/Text.h"
 
 namespace zy {
 namespace {
@@ -16,6 +18,32 @@ namespace {
 Vec2 centerOf(const SceneObject& o) {
     const Transform& t = o.transform();
     return t.hasRect() ? t.worldRect().center() : t.position().xy();
+}
+
+// A control no one can see is no place for the selection: shrunk to nothing, or drawn with a
+// graphic that is switched off or fully transparent and no label.
+bool visible(const SceneObject& o) {
+    const Transform& t = o.transform();
+    const Vec3 scale = t.lossyScale();
+    if (std::fabs(scale.x) < 1e-3f || std::fabs(scale.y) < 1e-3f) return false;
+    if (t.hasRect()) {
+        const Rect r = t.worldRect();
+        if (!(std::fabs(r.w) > 0.5f && std::fabs(r.h) > 0.5f)) return false;
+    }
+    const Image* img = o.get<Image>();
+    if (!img || (img->enabled() && img->drawColor().a > 0.01f)) return true;
+    for (const SceneObject* c : o.children())
+        if (c->activeInHierarchy())
+            if (const Text* label = c->get<Text>(); label && label->enabled() && !label->text.empty() && label->color.a > 0.01f)
+                return true;
+    return false;
+}
+
+// The name of the SelectionGroup the object is in, or null.
+const std::string* groupOf(const SceneObject& o) {
+    for (const SceneObject* p = o.parent(); p; p = p->parent())
+        if (const SelectionGroup* g = p->get<SelectionGroup>()) return &g->name;
+    return nullptr;
 }
 
 }  // namespace
@@ -46,7 +74,7 @@ bool UiSelection::selectable(const SceneObject* o) const {
     if (!o || !o->activeInHierarchy() || o->destroyPending()) return false;
     if (world_ && &o->world() != world_) return false;
     for (Selectable* s : o->getAll<Selectable>())
-        if (s->interactable && s->activeAndEnabled() && !s->destroying()) return true;
+        if (s->interactable && s->activeAndEnabled() && !s->destroying()) return visible(*o);
     return false;
 }
 
@@ -63,12 +91,17 @@ SceneObject* UiSelection::findInDirection(Vec2 dir) const {
     if (!(len > 0) || !std::isfinite(len)) return nullptr;
     Vec2 unit = dir * (1 / len);
     Vec2 origin = centerOf(*from);
+    const std::string* group = groupOf(*from);
     SceneObject* best = nullptr;
     float bestScore = 0;
     for (Selectable* s : live_) {
         if (!s) continue;
         SceneObject* o = &s->object();
         if (o == from || !selectable(o)) continue;
+        if (group) {
+            const std::string* theirs = groupOf(*o);
+            if (!theirs || *theirs != *group) continue;
+        }
         Vec2 d = centerOf(*o) - origin;
         float dist2 = d.x * d.x + d.y * d.y;
         float along = d.x * unit.x + d.y * unit.y;
@@ -109,5 +142,6 @@ void SelectionDefaults::wake() {
 }
 
 ZY_REGISTER(SelectionDefaults, field("firstSelected", &SelectionDefaults::firstSelected))
+ZY_REGISTER(SelectionGroup, field("name", &SelectionGroup::name))
 
 }  // namespace zy

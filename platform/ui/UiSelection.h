@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -39,14 +40,19 @@ public:
     Ref<SceneObject> firstSelected;
 
     // The control that moving in `dir` from the selection reaches: among active, enabled,
-    // interactable selectables within 90° of `dir`, the best by alignment over distance (controls in
-    // line and near win). With nothing selected: firstSelected if it can be selected, else the first
-    // selectable in scene order. Null when there is none.
+    // interactable, visible selectables within 90° of `dir`, the best by alignment over distance
+    // (controls in line and near win). From inside a SelectionGroup only controls of a group of the
+    // same name are reached (a board's arrows stay on the board). With nothing selected:
+    // firstSelected if it can be selected, else the first selectable in scene order. Null when
+    // there is none.
     SceneObject* findInDirection(Vec2 dir) const;
     // Selects what findInDirection finds; keeps the selection when nothing is found.
     void move(Vec2 dir);
     // Clicks the selected object's Button, if any.
     void submit();
+    // Whether keys could select `o` now, and Enter would press it: active, enabled, interactable
+    // and to be seen (a size, a scale, and a graphic that is not hidden or fully transparent).
+    bool canSelect(const SceneObject* o) const { return selectable(o); }
 
     // Every selectable of this runtime that is enabled and active, in the order they became so.
     const std::vector<Selectable*>& live() const {
@@ -68,6 +74,13 @@ private:
     mutable std::vector<Selectable*> live_;
     mutable size_t holes_ = 0;
     bool focusShown_ = false;
+};
+
+// Marks a container whose controls the arrows do not leave: moving from one of them reaches only
+// controls inside a group of the same `name` (the two halves of a matching board share one).
+class SelectionGroup : public Component {
+public:
+    std::string name = "board";
 };
 
 // Designates the first-selected control of its scene when it wakes.

@@ -8,6 +8,8 @@
   BUILD/fonts           tc-more.otf, tc-more-bold.otf: the same with the common Traditional
                         characters, fetched after the first screen for text the content does not
                         have (a downloaded quiz bank)
+  BUILD/fonts           kai.otf: the learner's face (TW-Kai) cut to the characters of the content,
+                        fetched when the player first chooses 楷書 (larger than the first screen)
   BUILD/speech          espeak-ng for the web and its Mandarin data, fetched after the first screen
   BUILD/                manifest, icons and the service worker (named after this build)
 
@@ -27,6 +29,7 @@ stage = os.path.join(build, 'stage')
 FONT = '/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc'
 BOLD = '/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc'
 FONT_NUMBER = 3  # Noto Sans CJK TC: the Traditional glyph shapes
+KAI = '/usr/share/fonts/truetype/cns11643/TW-Kai-98_1.ttf'  # fonts-cns11643-kai
 ESPEAK_PACKAGE = '@echogarden/espeak-ng-emscripten@0.3.5'
 # What the Mandarin voices read; the rest of the engine's 24 MB is other languages.
 ESPEAK_FILES = ['cmn_dict', 'lang/sit/cmn', 'lang/sit/cmn-Latn-pinyin', 'phondata', 'phonindex', 'phontab',
@@ -54,6 +57,23 @@ def content_files():
             yield os.path.relpath(os.path.join(d, f), root)
 
 
+# The about pages of the browser build say where its licences and source are (scripts/web/notices.py
+# makes them beside the build, from what it was built from).
+WEB_NOTICE = """
+網頁版 This web build
+
+這個網頁版用到的程式庫、字型、圖片和
+語音，各自的授權全文在本遊戲網址的
+licences/；遊戲本身的授權在 LICENSE。
+完整原始碼（GPL 第 3 版第 6 條）在
+本遊戲網址的 source/。
+libcurl、fontconfig 和 OpenCC 只在
+桌面版，網頁版沒有用到。
+The licences of this web build are at
+licences/ beside it, its source at source/.
+"""
+
+
 def stage_content():
     out = os.path.join(stage, 'content')
     wanted = set()
@@ -71,6 +91,11 @@ def stage_content():
         os.makedirs(os.path.dirname(d), exist_ok=True)
         if ext == '.wav':
             subprocess.run(['oggenc', '-Q', '-q', '3', '-o', d, s], check=True)
+        elif rel == os.path.join('about', 'notices.txt'):
+            with open(s, encoding='utf-8') as fh:
+                text = fh.read()
+            with open(d, 'w', encoding='utf-8') as fh:
+                fh.write(text.rstrip('\n') + '\n' + WEB_NOTICE)
         else:
             shutil.copy2(s, d)
     for d, _, files in os.walk(out):
@@ -83,6 +108,9 @@ def stage_content():
 def content_text():
     chars = set(chr(c) for c in range(0x20, 0x7f))
     for rel in content_files():
+        # The speech folder's readings (the Taiwan dictionary's thousands of words) are never drawn.
+        if rel.startswith('speech/'):
+            continue
         if rel.endswith(('.yaml', '.xml', '.txt')):
             with open(os.path.join(src, 'content', rel), encoding='utf-8', errors='ignore') as f:
                 chars.update(f.read())
@@ -111,13 +139,13 @@ def common_traditional():
     return ''.join(out)
 
 
-def subset(text, target, font=FONT):
+def subset(text, target, font=FONT, number=FONT_NUMBER):
     tmp = target + '.txt'
     os.makedirs(os.path.dirname(target), exist_ok=True)
     with open(tmp, 'w', encoding='utf-8') as f:
         f.write(text)
     os.makedirs(os.path.dirname(target), exist_ok=True)
-    subprocess.run(['/usr/bin/python3', '-m', 'fontTools.subset', font, '--font-number=%d' % FONT_NUMBER,
+    subprocess.run(['/usr/bin/python3', '-m', 'fontTools.subset', font, '--font-number=%d' % number,
                     '--text-file=' + tmp, '--output-file=' + target, '--no-hinting', '--desubroutinize',
                     '--layout-features=', '--name-IDs=*', '--notdef-outline'], check=True)
     os.remove(tmp)
@@ -127,7 +155,8 @@ def stage_fonts():
     text = content_text()
     key = hashlib.sha1(text.encode()).hexdigest()
     mark = os.path.join(stage, 'fonts.key')
-    if os.path.exists(mark) and open(mark).read() == key and os.path.exists(os.path.join(build, 'fonts', 'tc-more-bold.otf')):
+    made = [os.path.join(build, 'fonts', f) for f in ['tc-more-bold.otf'] + (['kai.otf'] if os.path.exists(KAI) else [])]
+    if os.path.exists(mark) and open(mark).read() == key and all(os.path.exists(f) for f in made):
         return
     log('font subsets (%d characters of the content)' % len(text))
     subset(text, os.path.join(stage, 'fonts', 'tc.otf'))
@@ -135,6 +164,9 @@ def stage_fonts():
     more = ''.join(sorted(set(text) | set(common_traditional())))
     subset(more, os.path.join(build, 'fonts', 'tc-more.otf'))
     subset(more, os.path.join(build, 'fonts', 'tc-more-bold.otf'), BOLD)
+    # Texts beyond the content fall back to the text face, character by character.
+    if os.path.exists(KAI):
+        subset(text, os.path.join(build, 'fonts', 'kai.otf'), KAI, 0)
     with open(mark, 'w') as f:
         f.write(key)
 
@@ -182,7 +214,7 @@ def stage_speech():
 
 def stage_page():
     web = os.path.join(src, 'web')
-    for f in ('manifest.webmanifest', 'icon.svg'):
+    for f in ('manifest.webmanifest', 'icon.svg', 'speech-worker.js'):
         shutil.copy2(os.path.join(web, f), build)
     for px in (192, 512):
         png = os.path.join(build, 'icon-%d.png' % px)

@@ -155,6 +155,7 @@ bool DesktopFrontEnd::init() {
     // Before the fonts are needed: while they are still being found, the ads look up their scenes.
     if (!options_.rendererOnly) installServices();
     renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, faces.get());
+    renderer_->setReadingFiles(rt_->use<Resources>().root() / "speech" / "lexicon.txt", rt_->use<Resources>().root() / "speech" / "dictionary.txt");
     input_ = std::make_unique<SdlInput>(*rt_);
     input_->toggleFullScreen = [this] { toggleFullScreen(); };
     if (!options_.rendererOnly) {

@@ -30,5 +30,8 @@ public:
 // Japanese and Simplified faces that share its file.
 constexpr const char* kTextFamily = "Noto Sans CJK TC";
 constexpr const char* kTextLanguage = "zh-tw";
+// The learner's face, a choice of the settings panel: the Ministry of Education's standard Kai
+// shapes, the style children learn to write.
+constexpr const char* kKaiFamily = "TW-Kai";
 
 }  // namespace zy

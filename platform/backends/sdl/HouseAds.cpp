@@ -7,6 +7,9 @@
 #include "platform/backends/scene/YamlValue.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/PlayerSettings.h"
+#include "platform/services/Prefs.h"
+#include "platform/ui/Input.h"
 
 namespace zy {
 namespace {
@@ -85,6 +88,8 @@ std::optional<HouseAdsSettings> HouseAdsSettings::parse(std::string_view yaml, c
     in.text(root, "banner_unit", s.bannerUnit);
     in.number(root, "load_delay_seconds", s.loadDelay);
     in.number(root, "banner_height", s.bannerHeight);
+    in.number(root, "interstitial_first_after_seconds", s.firstInterstitialAfter);
+    in.number(root, "interstitial_gap_seconds", s.interstitialGap);
     if (const Value* units = root.get("interstitial_units"); units && units->kind == Value::Kind::Map) {
         for (auto& [mode, unit] : units->entries) {
             if (unit.kind != Value::Kind::String || unit.text.empty()) in.problem(unit.line, "the ad unit of '" + mode + "' must be text");
@@ -155,7 +160,9 @@ double HouseAds::realSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-HouseAds::HouseAds(HouseAdsSettings settings, TimeSource now) : settings_(std::move(settings)), now_(std::move(now)) {}
+HouseAds::HouseAds(HouseAdsSettings settings, TimeSource now) : settings_(std::move(settings)), now_(std::move(now)) {
+    sessionStart_ = now_();
+}
 
 HouseAds::~HouseAds() = default;
 
@@ -247,12 +254,25 @@ bool HouseAds::isLoaded(int id) const {
     return it != slots_.end() && ready(it->second);
 }
 
+bool HouseAds::mayInterrupt() const {
+    if (off_ || (switchedOff && switchedOff())) return false;
+    if (relaxedPlay && relaxedPlay()) return false;
+    const double now = now_();
+    if (now < sessionStart_ + settings_.firstInterstitialAfter) return false;
+    return lastShown_ < 0 || now >= lastShown_ + settings_.interstitialGap;
+}
+
 void HouseAds::showInterstitial(int id) {
     auto it = slots_.find(id);
     if (it == slots_.end() || it->second.banner || !ready(it->second)) {
         Log::warning("house ads: interstitial " + std::to_string(id) + " is not loaded; nothing shows");
         return;
     }
+    if (!mayInterrupt()) {
+        Log::info("house ads: interstitial " + std::to_string(id) + " held back (off, relaxed play or too soon)");
+        return;
+    }
+    lastShown_ = now_();
     overlay_ = *it->second.creative;
     // Shown once, as a network's would be: the game loads the next one.
     it->second.creative = nullptr;
@@ -268,9 +288,16 @@ void HouseAds::closeOverlay() {
 }
 
 void HouseAds::update() {
+    off_ = switchedOff && switchedOff();
+    if (off_) closeOverlay();
     if (pendingScene_.empty()) return;
-    // A player who left the result panel on their own (another level, or the same one again) has
-    // chosen where to go.
+    // A player who plays on (the wheel's next topic, in the same scene) or left the result panel
+    // on their own (another level, or the same one again) has chosen where to go.
+    if (playedOn && playedOn()) {
+        Log::info("house ads: the player plays on; '" + pendingScene_ + "' is not opened");
+        pendingScene_.clear();
+        return;
+    }
     if (activeScene && activeScene() != pendingFrom_) {
         Log::info("house ads: the player left " + pendingFrom_ + "; '" + pendingScene_ + "' is not opened");
         pendingScene_.clear();
@@ -299,6 +326,7 @@ std::vector<HouseAds::ShownBanner> HouseAds::shownBanners() const {
 
 void HouseAds::shownBanners(std::vector<ShownBanner>& out) const {
     out.clear();
+    if (off_) return;
     for (auto& [id, s] : slots_) {
         if (!s.banner || !ready(s)) continue;
         float h = settings_.bannerHeight;
@@ -331,7 +359,11 @@ bool HouseAds::click(Vec2 p) {
         }
         return true;
     }
-    for (auto& b : shownBanners()) {
+    // Each start menu asks for a banner of its own, and the older ones stay under it: the click
+    // belongs to the one on top, the last drawn.
+    std::vector<ShownBanner> banners = shownBanners();
+    for (auto it = banners.rbegin(); it != banners.rend(); ++it) {
+        const ShownBanner& b = *it;
         if (!b.rect.contains(p)) continue;
         if (openScene) openScene(b.creative->scene);
         return true;
@@ -352,6 +384,12 @@ void connectHouseAds(HouseAds& ads, Runtime& runtime, std::function<void(const s
         return w.sceneLoadPending() ? std::string() : w.activeSceneName();
     };
     ads.notify = std::move(toast);
+    ads.playedOn = [rt] {
+        const Input& in = rt->use<Input>();
+        return in.mouseButtonDown(0) || in.buttonDown("Submit") || in.buttonDown("Cancel");
+    };
+    ads.switchedOff = [rt] { return rt->use<Prefs>().getFloat(kHouseAdsKey, 1) == 0; };
+    ads.relaxedPlay = [rt] { return rt->use<Prefs>().getFloat(kPlayPaceKey, 0) != 0; };
     if (const SceneSource* scenes = rt->world().sceneSource())
         ads.dropCreativesWithoutScene([scenes](const std::string& s) { return scenes->has(s); });
 }

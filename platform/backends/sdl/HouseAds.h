@@ -32,6 +32,10 @@ struct HouseAdsSettings {
     std::map<std::string, std::string> interstitialUnits;  // mode -> ad-unit id
     float loadDelay = 0.5f;  // real seconds from a load request to a loaded ad
     float bannerHeight = 100;  // reference pixels
+    // How often a full-screen ad may come, as ad networks cap it: none in a session's first
+    // minutes, none soon after the last.
+    float firstInterstitialAfter = 300;  // seconds from the start of the session
+    float interstitialGap = 300;  // seconds from the last one shown
     std::vector<HouseCreative> creatives;
 
     // Every problem is logged as "FILE:LINE: message"; a bad creative is left out, the rest kept.
@@ -62,9 +66,19 @@ public:
     int createInterstitial(const std::string& adUnitId) override;
     void loadInterstitial(int id, const AdRequest& request) override;
     bool isLoaded(int id) const override;
+    // Shows a loaded interstitial unless the service holds it back (see mayInterrupt); a held-back
+    // ad stays loaded.
     void showInterstitial(int id) override;
     void destroyInterstitial(int id) override;
     bool overlayShowing() const override { return overlay_.has_value(); }
+
+    // The player's choices, read when they matter: a parent can turn house ads off altogether, and a
+    // relaxed game is never interrupted. Both are false when unset.
+    std::function<bool()> switchedOff;
+    std::function<bool()> relaxedPlay;
+    // Whether a full-screen ad may come now: the ads are on, the game is not relaxed, the session
+    // is old enough and the last one long enough ago.
+    bool mayInterrupt() const;
 
     // Called with a creative's scene when the player clicks it (an interstitial's after a pause,
     // see click()).
@@ -74,6 +88,9 @@ public:
     std::function<std::string()> activeScene;
     // Shows the player a short line (where the go button leads).
     std::function<void(const std::string& text, float seconds)> notify;
+    // True in a frame where the player pressed something of the game (a click, Enter, the back
+    // key): someone who plays on, in the same scene or another, is not taken away by a go button.
+    std::function<bool()> playedOn;
     // Real seconds that the result under an interstitial stays on screen after its go button.
     static constexpr float kResultSeconds = 3;
     // Leaves out, with one logged line each, the creatives whose scene does not exist: an ad must
@@ -130,6 +147,8 @@ private:
     std::optional<HouseCreative> overlay_;
     Vec2 screen_{720, 1280};
     bool initialised_ = false;
+    bool off_ = false;  // the parents' switch, as update() last read it
+    double sessionStart_ = 0, lastShown_ = -1;
     std::string pendingScene_, pendingFrom_;
     double pendingAt_ = 0;
 };
@@ -152,7 +171,8 @@ private:
 };
 
 // Ties house ads to a running game: their go buttons open scenes of its world, they wait for the
-// scene a result is shown in, they speak through `toast`, and ads for scenes it lacks are left out.
+// scene a result is shown in, they speak through `toast`, ads for scenes it lacks are left out, and
+// the player's settings (platform/services/PlayerSettings.h) are read from its preferences.
 void connectHouseAds(HouseAds& ads, Runtime& runtime, std::function<void(const std::string& text, float seconds)> toast);
 
 }  // namespace zy

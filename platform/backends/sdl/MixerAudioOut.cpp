@@ -140,6 +140,11 @@ std::vector<Uint8> wavBytes(const std::vector<int16_t>& samples, int rate) {
 // Without a sound server or card SDL falls through to ALSA, whose library prints a page of
 // complaints to stderr before failing; the dummy output is the answer anyway.
 bool soundMayExist(std::string& why) {
+#ifdef __EMSCRIPTEN__
+    // A page always has WebAudio; the desktop's signs of a sound device mean nothing there.
+    (void)why;
+    return true;
+#endif
     if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true;
     std::error_code ec;
     if (const char* run = std::getenv("XDG_RUNTIME_DIR"))
@@ -392,6 +397,38 @@ int MixerAudioOut::play(const AudioClip& clip, float volume, float pitch, bool l
     return newVoice(std::move(v));
 }
 
+Mix_Chunk* MixerAudioOut::deviceChunk(const std::vector<int16_t>& samples, int rate) const {
+    // Linear interpolation to the device's rate, each frame repeated over its channels.
+    const double step = static_cast<double>(rate) / frequency_;
+    const size_t frames = static_cast<size_t>(static_cast<double>(samples.size() - 1) / step) + 1;
+    const size_t channels = static_cast<size_t>(channels_);
+    const bool f32 = format_ == AUDIO_F32SYS;
+    const size_t bytes = frames * channels * (f32 ? 4 : 2);
+    auto* buf = static_cast<Uint8*>(SDL_malloc(bytes));
+    auto* c = static_cast<Mix_Chunk*>(SDL_malloc(sizeof(Mix_Chunk)));
+    if (!buf || !c) {
+        SDL_free(buf);
+        SDL_free(c);
+        return nullptr;
+    }
+    const size_t last = samples.size() - 1;
+    for (size_t i = 0; i < frames; ++i) {
+        double pos = static_cast<double>(i) * step;
+        size_t i0 = std::min(static_cast<size_t>(pos), last), i1 = std::min(i0 + 1, last);
+        double f = pos - static_cast<double>(i0);
+        double s = samples[i0] + (samples[i1] - samples[i0]) * f;
+        for (size_t ch = 0; ch < channels; ++ch) {
+            if (f32) reinterpret_cast<float*>(buf)[i * channels + ch] = static_cast<float>(s / 32768.0);
+            else reinterpret_cast<int16_t*>(buf)[i * channels + ch] = static_cast<int16_t>(std::lround(s));
+        }
+    }
+    c->allocated = 1;
+    c->abuf = buf;
+    c->alen = static_cast<Uint32>(bytes);
+    c->volume = MIX_MAX_VOLUME;
+    return c;
+}
+
 int MixerAudioOut::playSamples(const std::vector<int16_t>& samples, int rate, float volume) {
     reap();
     Voice v;
@@ -402,8 +439,13 @@ int MixerAudioOut::playSamples(const std::vector<int16_t>& samples, int rate, fl
         v.silentLength = static_cast<float>(samples.size()) / static_cast<float>(rate);
         return newVoice(std::move(v));
     }
-    std::vector<Uint8> wav = wavBytes(samples, rate);
-    v.owned = MIX(LoadWAV_RW)(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+    // Mono speech made straight into the device's format: SDL's general conversion of a word takes
+    // several milliseconds in a browser, inside a frame.
+    if (format_ == AUDIO_S16SYS || format_ == AUDIO_F32SYS) v.owned = deviceChunk(samples, rate);
+    if (!v.owned) {
+        std::vector<Uint8> wav = wavBytes(samples, rate);
+        v.owned = MIX(LoadWAV_RW)(SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size())), 1);
+    }
     if (!v.owned) {
         Log::error(std::string("cannot play synthesised sound: ") + SDL_GetError());
         return 0;

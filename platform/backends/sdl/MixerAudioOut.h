@@ -91,6 +91,7 @@ private:
     static constexpr size_t kSpareVoices = 32;
     std::vector<std::map<int, Voice>::node_type> spareVoices_;
     void dropVoice(std::map<int, Voice>::iterator it);
+    Mix_Chunk* deviceChunk(const std::vector<int16_t>& samples, int rate) const;
     std::vector<int> channelVoice_;
     int nextId_ = 1;
     int musicVoice_ = 0;  // the voice the mixer streams, if any

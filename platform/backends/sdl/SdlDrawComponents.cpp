@@ -142,7 +142,8 @@ void SdlRenderer::drawText(const Text& txt, const Transform& t) {
     if (px < 1) return;
     int wrap = txt.wrap ? std::max(1, static_cast<int>(std::floor(area.dst.w))) : 0;
     float ax = txt.alignX(), ay = txt.alignY();
-    const Texture* tex = text(txt.text, px, wrap, txt.bold, ax);
+    const int fitH = static_cast<int>(std::floor(area.dst.h));
+    const Texture* tex = text(txt.text, px, wrap, txt.bold, ax, lookOf(txt.annotation), fitH, txt.readIn, txt.readAt);
     if (!tex) return;
     SDL_FPoint pivot{area.dst.x + area.center.x, area.dst.y + area.center.y};
     Placed p;
@@ -160,7 +161,7 @@ void SdlRenderer::drawTextMesh(const TextMesh& mesh, const Transform& t) {
     int px = static_cast<int>(std::lround(mesh.fontSize * box_.scale * std::fabs(t.lossyScale().y)));
     if (px < 1) return;
     float ax = mesh.anchorX();
-    const Texture* tex = text(mesh.text, px, 0, false, ax);
+    const Texture* tex = text(mesh.text, px, 0, false, ax, {Annotation::None, style_});
     if (!tex) return;
     Vec2 at = box_.toOutput(t.position().xy());
     Placed p;
@@ -192,10 +193,6 @@ void SdlRenderer::textIn(std::string_view s, Rect r, float refSize, float ax, fl
 
 void SdlRenderer::drawAds() {
     const Color white{1, 1, 1, 1}, ink{0.1f, 0.1f, 0.12f, 1};
-    auto badge = [&](const std::string& rating, Rect r) {
-        fillReference(r, white);
-        textIn(rating, r, r.h * 0.6f, 0.5f, 0.5f, true, ink);
-    };
     ads_->shownBanners(banners_);
     for (auto& b : banners_) {
         Rect r = b.rect;
@@ -203,7 +200,6 @@ void SdlRenderer::drawAds() {
         textIn("字遊推薦", {r.x + 20, r.y + r.h - 30, 200, 26}, 18, 0, 0.5f, false, white.withAlpha(0.8f));
         textIn(b.creative->title, {r.x + 20, r.y + r.h * 0.32f, r.w - 140, r.h * 0.4f}, 32, 0, 0.5f, true, white);
         textIn(b.creative->text, {r.x + 20, r.y + 4, r.w - 140, r.h * 0.32f}, 22, 0, 0.5f, false, white);
-        badge(b.creative->rating, {r.x + r.w - 90, r.y + (r.h - 60) / 2, 60, 60});
     }
     const HouseCreative* ad = ads_->overlayCreative();
     if (!ad) return;
@@ -217,7 +213,6 @@ void SdlRenderer::drawAds() {
     Rect cta{card.x + card.w / 2 - 170, card.y + 60, 340, 100};
     fillReference(cta, white);
     textIn("立即前往", cta, 40, 0.5f, 0.5f, true, ad->color);
-    badge(ad->rating, {card.x + card.w - 100, card.y + card.h - 100, 70, 70});
     Rect close = ads_->closeButton();
     fillReference(close, white);
     textIn("關閉", close, 36, 0.5f, 0.5f, true, ink);

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/core/Runtime.h"
 #include "platform/core/World.h"
+#include "platform/services/Prefs.h"
 
 // The renderer's front: the way of drawing (a window's GL renderer through a canvas, or software),
 // the output and what it keeps, the frame, notices and toasts over it, the PNG of it. The other
@@ -64,6 +66,8 @@ SdlRenderer::~SdlRenderer() {
     for (ShadeTile& t : shadeTiles_) SDL_DestroyTexture(t.texture);
     if (boldFont_ && boldFont_ != regularFont_) TTF_CloseFont(boldFont_);
     if (regularFont_) TTF_CloseFont(regularFont_);
+    for (TTF_Font* f : {kaiFont_, kaiRubyFont_, rubyFont_})
+        if (f) TTF_CloseFont(f);
     if (white_.texture) SDL_DestroyTexture(white_.texture);
     if (canvas_) SDL_DestroyTexture(canvas_);
     if (ttfStarted_) TTF_Quit();
@@ -95,6 +99,13 @@ Letterbox SdlRenderer::letterboxFor(Vec2 reference) const {
 
 void SdlRenderer::drawScene(World& world) {
     ++frame_;
+    {
+        const Prefs& prefs = world.runtime().use<Prefs>();
+        const int a = static_cast<int>(prefs.getFloat(kAnnotationKey, static_cast<float>(Annotation::None)));
+        annotation_ = a == static_cast<int>(Annotation::Zhuyin) || a == static_cast<int>(Annotation::Pinyin) ? static_cast<Annotation>(a)
+                                                                                                              : Annotation::None;
+        style_ = prefs.getFloat(kTextFaceKey, 0) == static_cast<float>(TextStyle::Kai) ? TextStyle::Kai : TextStyle::Hei;
+    }
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(renderer_, &w, &h);
     box_ = Letterbox::fit(world.referenceSize(), w, h);

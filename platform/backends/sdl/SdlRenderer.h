@@ -13,6 +13,8 @@
 #include "platform/backends/sdl/Fonts.h"
 #include "platform/backends/sdl/HouseAds.h"
 #include "platform/core/Math.h"
+#include "platform/reading/Reading.h"
+#include "platform/ui/Annotation.h"
 
 namespace zy {
 
@@ -36,6 +38,13 @@ struct Letterbox {
     Vec2 windowToReference(Vec2 window, float pixelRatio) const { return toReference(window * pixelRatio); }
 };
 
+// A text's annotation and face, as drawn: part of its cached texture's key.
+struct TextLook {
+    Annotation annotation = Annotation::None;
+    TextStyle style = TextStyle::Hei;
+    int key() const { return static_cast<int>(annotation) * 2 + static_cast<int>(style); }
+};
+
 // Draws a world's active objects with an SDL renderer it borrows (hardware for a window, software
 // offscreen), then the house ads over them.
 class SdlRenderer {
@@ -43,7 +52,7 @@ public:
     // The text faces found and opened, each file once: slow enough (fontconfig, a CJK collection)
     // that a front end looks them up on another thread while its window opens.
     struct TextFaces {
-        FontFace regular, bold;
+        FontFace regular, bold, kai;
         TTF_Font* regularFont = nullptr;
         TTF_Font* boldFont = nullptr;
         bool engine = false;  // TTF_Init succeeded, and is undone with these
@@ -62,6 +71,12 @@ public:
 
     // False when no font covering Traditional Chinese could be opened; images still draw.
     bool textReady() const { return regular_.path.size() > 0; }
+    // Where the readings of annotated texts come from (content/speech): loaded at the first
+    // annotated text. Without them no text is annotated.
+    void setReadingFiles(std::filesystem::path lexicon, std::filesystem::path dictionary);
+    // The learner's face (TW-Kai), empty when it is not installed: Kai texts are then drawn in the
+    // text face.
+    const FontFace& kaiFace() const { return kai_; }
     const FontFace& textFace() const { return regular_; }
 
     void setAds(const HouseAds* ads) { ads_ = ads; }
@@ -174,31 +189,46 @@ private:
         int px = 0, wrap = 0, align = 0;
         bool bold = false;
         std::string text;
+        int look = 0, fitH = 0;  // the annotation and face (TextLook), the height an annotated text shrinks to
+        std::string context;     // the text it is read in (Text::readIn), and where
+        int contextAt = 0;
     };
     struct TextKeyView {
         int px = 0, wrap = 0, align = 0;
         bool bold = false;
         std::string_view text;
+        int look = 0, fitH = 0;
+        std::string_view context;
+        int contextAt = 0;
     };
     struct TextKeyHash {
         using is_transparent = void;
         size_t operator()(const TextKeyView& k) const;
-        size_t operator()(const TextKey& k) const { return (*this)(TextKeyView{k.px, k.wrap, k.align, k.bold, k.text}); }
+        size_t operator()(const TextKey& k) const { return (*this)(TextKeyView{k.px, k.wrap, k.align, k.bold, k.text, k.look, k.fitH, k.context, k.contextAt}); }
     };
     struct TextKeyEq {
         using is_transparent = void;
-        static TextKeyView view(const TextKey& k) { return {k.px, k.wrap, k.align, k.bold, k.text}; }
+        static TextKeyView view(const TextKey& k) { return {k.px, k.wrap, k.align, k.bold, k.text, k.look, k.fitH, k.context, k.contextAt}; }
         static const TextKeyView& view(const TextKeyView& k) { return k; }
         template <class A, class B>
         bool operator()(const A& a, const B& b) const {
             const TextKeyView& x = view(a);
             const TextKeyView& y = view(b);
-            return x.px == y.px && x.wrap == y.wrap && x.align == y.align && x.bold == y.bold && x.text == y.text;
+            return x.px == y.px && x.wrap == y.wrap && x.align == y.align && x.bold == y.bold && x.look == y.look && x.fitH == y.fitH &&
+                   x.contextAt == y.contextAt && x.text == y.text && x.context == y.context;
         }
     };
     using TextCache = std::unordered_map<TextKey, Texture, TextKeyHash, TextKeyEq>;
     void prepareTexts();
-    const Texture* text(std::string_view s, int pixelSize, int wrapWidth, bool bold, float alignX);
+    const Texture* text(std::string_view s, int pixelSize, int wrapWidth, bool bold, float alignX, TextLook look = {}, int fitH = 0,
+                         std::string_view context = {}, int contextAt = 0);
+    // Annotated or Kai texts, laid out by layoutRuby and drawn glyph by glyph (SdlRubyText.cpp);
+    // null when the text is better left to the font engine's own wrapping (nothing to annotate, Hei).
+    SDL_Surface* rubySurface(std::string_view s, int px, int wrap, bool bold, float alignX, TextLook look, int fitH,
+                             std::string_view context, int contextAt);
+    TextLook lookOf(Annotation asked) const;
+    const ReadingEngine* readings();
+    TTF_Font* sizedFont(TTF_Font*& slot, int& slotPx, const FontFace& face, int px);
     TTF_Font* font(int pixelSize, bool bold);
     void adoptFaces(TextFaces faces);
     void fitTextCache(size_t incoming);
@@ -333,6 +363,18 @@ private:
     std::string toast_;
     uint64_t toastUntil_ = 0;
     bool ttfStarted_ = false;
+    // Annotation and the learner's face: the player's choices, read from the world's preferences
+    // each frame; the Kai face and the annotation's own sizes; the readings, loaded when first needed.
+    Annotation annotation_ = Annotation::None;
+    TextStyle style_ = TextStyle::Hei;
+    FontFace kai_;
+    TTF_Font* kaiFont_ = nullptr;
+    TTF_Font* kaiRubyFont_ = nullptr;
+    TTF_Font* rubyFont_ = nullptr;
+    int kaiPx_ = 0, kaiRubyPx_ = 0, rubyPx_ = 0;
+    std::filesystem::path lexiconFile_, dictionaryFile_;
+    std::unique_ptr<ReadingEngine> readings_;
+    bool readingsTried_ = false;
 };
 
 }  // namespace zy

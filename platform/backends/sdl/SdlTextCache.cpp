@@ -77,7 +77,7 @@ TTF_Font* confirmFace(FontFace& face) {
 
 size_t SdlRenderer::TextKeyHash::operator()(const TextKeyView& k) const {
     size_t h = std::hash<std::string_view>{}(k.text);
-    for (int v : {k.px, k.wrap, k.align * 2 + (k.bold ? 1 : 0)}) h = (h ^ static_cast<size_t>(v)) * 1099511628211ull;
+    for (int v : {k.px, k.wrap, k.align * 2 + (k.bold ? 1 : 0), k.look, k.fitH, k.contextAt}) h = (h ^ static_cast<size_t>(v)) * 1099511628211ull;
     return h;
 }
 
@@ -88,7 +88,7 @@ SdlRenderer::TextFaces::~TextFaces() {
 }
 
 SdlRenderer::TextFaces::TextFaces(TextFaces&& o) noexcept
-    : regular(std::move(o.regular)), bold(std::move(o.bold)), regularFont(o.regularFont), boldFont(o.boldFont), engine(o.engine) {
+    : regular(std::move(o.regular)), bold(std::move(o.bold)), kai(std::move(o.kai)), regularFont(o.regularFont), boldFont(o.boldFont), engine(o.engine) {
     o.regularFont = o.boldFont = nullptr;
     o.engine = false;
 }
@@ -120,6 +120,8 @@ SdlRenderer::TextFaces SdlRenderer::findTextFaces() {
             TTF_CloseFont(f);
         }
     }
+    if (auto face = findFontFace(kKaiFamily, kTextLanguage, false); face && face->family == kKaiFamily) out.kai = *face;
+    else Log::info(std::string("no ") + kKaiFamily + " face (fonts-cns11643-kai): 楷書 texts are drawn in the text face");
     Log::info("text face: " + out.regular.family + " (" + out.regular.path + " #" + std::to_string(out.regular.index) + "), bold " +
               (out.bold.bold ? out.bold.path + " #" + std::to_string(out.bold.index) : std::string("synthesised")));
     return out;
@@ -128,6 +130,7 @@ SdlRenderer::TextFaces SdlRenderer::findTextFaces() {
 void SdlRenderer::adoptFaces(TextFaces faces) {
     regular_ = faces.regular;
     bold_ = faces.bold;
+    kai_ = faces.kai;
     regularFont_ = faces.regularFont;
     boldFont_ = faces.boldFont;
     regularPx_ = boldPx_ = 16;
@@ -176,22 +179,30 @@ void SdlRenderer::prepareTexts() {
     while (!texts_.empty()) spareTexts_.push_back(texts_.extract(texts_.begin()));
 }
 
-const SdlRenderer::Texture* SdlRenderer::text(std::string_view s, int px, int wrap, bool bold, float alignX) {
+const SdlRenderer::Texture* SdlRenderer::text(std::string_view s, int px, int wrap, bool bold, float alignX, TextLook look, int fitH,
+                                              std::string_view context, int contextAt) {
     s = drawnText(s);
     if (s.empty() || !textReady()) return nullptr;
     px = std::clamp(px, 1, kMaxPixelSize);
     int align = wrappedAlign(alignX);
     // Rendered in white and tinted when drawn: a fading or recoloured label keeps its texture.
-    TextKeyView key{px, wrap, align, bold, s};
+    const bool plain = look.key() == TextLook{}.key();
+    if (plain || look.annotation == Annotation::None) context = {}, contextAt = 0;
+    if (plain) fitH = 0;
+    TextKeyView key{px, wrap, align, bold, s, look.key(), fitH, context, contextAt};
     if (auto it = texts_.find(key); it != texts_.end()) {
         it->second.lastUsed = frame_;
         return &it->second;
     }
-    TTF_Font* f = font(px, bold);
-    if (!f) return nullptr;
-    TTF_SetFontWrappedAlign(f, align);
+    // Annotated and Kai texts are laid out glyph by glyph (SdlRubyText.cpp); the rest, and those
+    // with nothing to annotate, by the font engine.
+    SDL_Surface* surface = plain ? nullptr : rubySurface(s, px, wrap, bold, alignX, look, fitH, context, contextAt);
+    TTF_Font* f = surface ? nullptr : font(px, bold);
+    if (!surface && !f) return nullptr;
+    if (f) TTF_SetFontWrappedAlign(f, align);
     // The font engine wants a terminated string; labels hand over std::strings, which are.
-    SDL_Surface* surface = s.data()[s.size()] == '\0'
+    if (!surface)
+        surface = s.data()[s.size()] == '\0'
                                ? TTF_RenderUTF8_Blended_Wrapped(f, s.data(), SDL_Color{255, 255, 255, 255}, static_cast<Uint32>(wrap))
                                : TTF_RenderUTF8_Blended_Wrapped(f, std::string(s).c_str(), SDL_Color{255, 255, 255, 255},
                                                                 static_cast<Uint32>(wrap));
@@ -217,11 +228,15 @@ const SdlRenderer::Texture* SdlRenderer::text(std::string_view s, int px, int wr
         node.key().wrap = wrap;
         node.key().align = align;
         node.key().bold = bold;
+        node.key().look = look.key();
+        node.key().fitH = fitH;
+        node.key().context.assign(context);
+        node.key().contextAt = contextAt;
         node.key().text.assign(s);
         node.mapped() = value;
         it = texts_.insert(std::move(node)).position;
     } else {
-        it = texts_.emplace(TextKey{px, wrap, align, bold, std::string(s)}, value).first;
+        it = texts_.emplace(TextKey{px, wrap, align, bold, std::string(s), look.key(), fitH, std::string(context), contextAt}, value).first;
     }
     textBytes_ += bytes;
     return &it->second;

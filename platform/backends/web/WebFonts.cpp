@@ -12,6 +12,11 @@ FontLookups::~FontLookups() = default;
 
 std::optional<FontFace> findFontFace(const std::string& family, const std::string&, bool bold) {
     std::error_code ec;
+    // The learner's face is packed to the content's characters too (fonts/kai.otf), when the build has it.
+    if (family == kKaiFamily) {
+        if (std::filesystem::exists("/fonts/kai.otf", ec)) return FontFace{"/fonts/kai.otf", 0, family, false};
+        return std::nullopt;
+    }
     const char* more = bold ? "/fonts/tc-more-bold.otf" : "/fonts/tc-more.otf";
     const char* first = bold ? "/fonts/tc-bold.otf" : "/fonts/tc.otf";
     for (const char* file : {more, first})

@@ -15,7 +15,9 @@
 #include "platform/backends/web/WebSpeech.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Prefs.h"
 #include "platform/services/Resources.h"
+#include "platform/ui/Annotation.h"
 
 namespace zy {
 namespace {
@@ -88,6 +90,8 @@ bool WebFrontEnd::init() {
 
 void WebFrontEnd::makeRenderer() {
     renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_);
+    const std::filesystem::path root = rt_->use<Resources>().root();
+    renderer_->setReadingFiles(root / "speech" / "lexicon.txt", root / "speech" / "dictionary.txt");
     // The page shows each frame drawn; a kept copy of the canvas would cost a full copy a frame.
     renderer_->setKeepsOutput(false);
     renderer_->setAds(houseAds_);
@@ -156,8 +160,14 @@ void WebFrontEnd::step() {
     if (!renderer_) return;
     if (fontArrived_) {
         fontArrived_ = false;
-        Log::info("the larger font has arrived");
+        Log::info("a larger font has arrived");
         makeRenderer();
+    }
+    // 楷書 is too large for the first screen: fetched when the player first chooses it.
+    if (!kaiAsked_ && renderer_->kaiFace().path.empty() &&
+        rt_->use<Prefs>().getFloat(kTextFaceKey, 0) == static_cast<float>(TextStyle::Kai)) {
+        kaiAsked_ = true;
+        EM_ASM({ ziyouLoadKai(); });
     }
     double start = emscripten_get_now();
     updateInputMapping();
@@ -186,6 +196,7 @@ WebFrontEnd::FrameStats WebFrontEnd::frameStats() const {
     for (double w : sorted) sum += w;
     s.meanMs = sum / static_cast<double>(sorted.size());
     s.p95Ms = sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)];
+    s.p99Ms = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
     s.maxMs = sorted.back();
     double isum = 0;
     for (double i : intervals_) isum += i;

@@ -40,7 +40,7 @@ public:
 
     struct FrameStats {
         size_t frames = 0;
-        double meanMs = 0, p95Ms = 0, maxMs = 0;  // work per frame: the runtime's frame and presenting
+        double meanMs = 0, p95Ms = 0, p99Ms = 0, maxMs = 0;  // work per frame: the runtime's frame and presenting
         double intervalMs = 0;  // between frames, as the page schedules them
     };
     FrameStats frameStats() const;
@@ -65,6 +65,7 @@ private:
     HouseAds* houseAds_ = nullptr;
     bool withAds_ = true;
     bool fontArrived_ = false;
+    bool kaiAsked_ = false;  // the learner's face is fetched once the player first chooses it
     double last_ = 0;
     std::vector<double> work_, intervals_;
 };

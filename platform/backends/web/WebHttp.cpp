@@ -93,7 +93,11 @@ std::shared_ptr<HttpRequest> WebHttp::get(const std::string& url, double stallSe
         t->ended = true;
         if (f->status >= 400) answer(*t, {}, "HTTP " + std::to_string(f->status), f->statusText);
         else if (static_cast<size_t>(f->numBytes) > t->maxBodyBytes) answer(*t, {}, sizeError(t->maxBodyBytes));
-        else answer(*t, std::string(f->data, static_cast<size_t>(f->numBytes)), {});
+        else {
+            // A downloaded bank may use characters beyond the content's: the larger font cuts come now.
+            EM_ASM({ ziyouLoadFont(); });
+            answer(*t, std::string(f->data, static_cast<size_t>(f->numBytes)), {});
+        }
     };
     attr.onerror = [](emscripten_fetch_t* f) {
         Transfer* t = transferOf(f);
