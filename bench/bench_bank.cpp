@@ -1,9 +1,11 @@
 // Cost of reading a large quiz bank: the loader's parse and build of every question, against a bare
-// pugixml parse that only walks the same records. The goal is a loader within twice the bare parse;
-// the ratio is printed after the run. The checker reads the same bank, each problem's line counted
-// once: it stays within a few times the loader, however large the bank (once it was quadratic).
+// pugixml parse: warm (the parse alone, its document and text kept, in a process that keeps the
+// memory it freed) and cold (a new document each time, in a process that gives freed memory back,
+// walking the same records as the loader). The goal is a loader within twice the warm parse; the
+// ratios are printed after the run.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <pugixml.hpp>
 
 #include <cstdio>
@@ -55,8 +57,19 @@ const std::string& bankText() {
     return text;
 }
 
+// Warm: freed memory stays with the process, so nothing measured touches a page for the first
+// time, whatever the heap's layout happens to be. Cold: big blocks are mapped afresh and the heap's
+// top is given back, as glibc does by default before its thresholds have grown.
+void warmProcess(bool warm) {
+    const int threshold = warm ? 1 << 30 : 128 << 10;
+    mallopt(M_TRIM_THRESHOLD, threshold);
+    mallopt(M_MMAP_THRESHOLD, warm ? 1 << 30 : 128 << 10);
+    if (!warm) malloc_trim(0);
+}
+
 void BM_LoaderParseAndBuild(benchmark::State& state) {
     Log::setStderr(false);
+    warmProcess(true);
     const std::string& text = bankText();
     Resources resources(ZIYOU_CONTENT_DIR);
     size_t questions = 0;
@@ -72,6 +85,8 @@ void BM_LoaderParseAndBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_LoaderParseAndBuild)->Unit(benchmark::kMillisecond);
 
+// `ziyou check` on the same bank, each problem's line found once: within a few times the loader,
+// however large the bank (it was quadratic).
 void BM_CheckerOnTheSameBank(benchmark::State& state) {
     Log::setStderr(false);
     const std::string& text = bankText();
@@ -87,15 +102,11 @@ void BM_CheckerOnTheSameBank(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckerOnTheSameBank)->Unit(benchmark::kMillisecond);
 
-void BM_BarePugixmlWalk(benchmark::State& state) {
-    const std::string& text = bankText();
-    size_t records = 0;
-    for (auto _ : state) {
-        pugi::xml_document doc;
-        if (!doc.load_buffer(text.data(), text.size())) state.SkipWithError("the bank did not parse");
-        size_t touched = 0;
-        records = 0;
-        // Every element in document order, as the loader finds its records.
+// Every element in document order, as the loader finds its records; what the loader reads of each.
+size_t walk(const pugi::xml_document& doc, size_t& records) {
+    size_t touched = 0;
+    records = 0;
+    {
         pugi::xml_node top = doc, cur = doc.first_child();
         while (cur) {
             if (cur.type() == pugi::node_element && std::strcmp(cur.name(), "record") == 0) {
@@ -116,12 +127,47 @@ void BM_BarePugixmlWalk(benchmark::State& state) {
             if (cur == top) break;
             cur = cur.next_sibling();
         }
-        benchmark::DoNotOptimize(touched);
+    }
+    return touched;
+}
+
+// The loader's parse options: a fragment, comments and instructions kept.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_fragment | pugi::parse_comments | pugi::parse_pi;
+
+// A cold parse: a new document and a new copy of the text every time, as a process reading its
+// first bank meets them.
+void BM_BarePugixmlWalk(benchmark::State& state) {
+    warmProcess(false);
+    const std::string& text = bankText();
+    size_t records = 0;
+    for (auto _ : state) {
+        pugi::xml_document doc;
+        if (!doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8))
+            state.SkipWithError("the bank did not parse");
+        benchmark::DoNotOptimize(walk(doc, records));
     }
     state.counters["records"] = static_cast<double>(records);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_BarePugixmlWalk)->Unit(benchmark::kMillisecond);
+
+// The warm parse the loader is held to: pugixml's parse alone, in a warm process, with one
+// document and one copy of the text kept across iterations; the text is copied in again because
+// parsing in place writes to it.
+void BM_WarmPugixmlParse(benchmark::State& state) {
+    const std::string& text = bankText();
+    warmProcess(true);
+    std::vector<char> buffer(text.size());
+    pugi::xml_document doc;
+    for (auto _ : state) {
+        std::memcpy(buffer.data(), text.data(), text.size());
+        if (!doc.load_buffer_inplace(buffer.data(), buffer.size(), kParseOptions, pugi::encoding_utf8))
+            state.SkipWithError("the bank did not parse");
+        benchmark::DoNotOptimize(doc.first_child());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_WarmPugixmlParse)->Unit(benchmark::kMillisecond);
 
 // Prints the loader's time over the bare parse's once both have run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -139,13 +185,16 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        auto loader = times_.find("BM_LoaderParseAndBuild"), bare = times_.find("BM_BarePugixmlWalk");
-        if (loader == times_.end() || bare == times_.end() || bare->second <= 0) return;
-        std::printf("loader %.2f ms, bare parse %.2f ms: %.2fx (goal: at most 2x)\n", loader->second, bare->second,
-                    loader->second / bare->second);
+        auto loader = times_.find("BM_LoaderParseAndBuild");
+        if (loader == times_.end()) return;
+        auto cold = times_.find("BM_BarePugixmlWalk"), warm = times_.find("BM_WarmPugixmlParse");
+        if (cold != times_.end() && cold->second > 0)
+            std::printf("loader %.2f ms, cold parse and walk %.2f ms: %.2fx\n", loader->second, cold->second, loader->second / cold->second);
+        if (warm != times_.end() && warm->second > 0)
+            std::printf("loader %.2f ms, warm parse %.2f ms: %.2fx (goal: at most 2x)\n", loader->second, warm->second,
+                        loader->second / warm->second);
         if (auto checker = times_.find("BM_CheckerOnTheSameBank"); checker != times_.end() && loader->second > 0)
-            std::printf("checker %.2f ms: %.2fx the loader (goal: at most 4x)\n", checker->second,
-                        checker->second / loader->second);
+            std::printf("checker %.2f ms: %.2fx the loader (goal: at most 4x)\n", checker->second, checker->second / loader->second);
     }
 
 private:

@@ -1,7 +1,7 @@
 // How loading, the logic frame and memory grow with the size of a scene: generated scenes of
 // 100, 1,000 and 10,000 objects, rows of template cards with an image, a button, a looping
 // animation and a label, laid out by grid layouts. Heap is what the load leaves allocated
-// (the parsed files and the built scene), from the C library's own count.
+// (the parsed files, the plan kept for a reload and the built scene), from the C library's own count.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backends/scene/SceneCheck.h"
@@ -440,6 +443,58 @@ TEST_F(SceneTempContent, FileIsParsedOnceUntilItChanges) {
     ASSERT_TRUE(world.loadSceneNow("One")) << logged();
     EXPECT_GT(source->fileParses(), parses);
     EXPECT_EQ(kinds("A")->count, 222);
+}
+
+// A scene built again uses the plan it expanded before, while each file that plan came from (its
+// own, its base's, its templates') is unchanged, the base is found in the same file and a missing
+// template is still missing. Every edit below must show on the next load.
+TEST_F(SceneTempContent, AReloadSeesEveryEditToTheFilesItsPlanCameFrom) {
+    auto kindsOf = [](int count) { return "    components:\n      SceneKinds: {count: " + std::to_string(count) + "}\n"; };
+    auto putTemplate = [&](const std::string& name, int count) {
+        fs::create_directories(dir / "content" / "templates");
+        std::ofstream(dir / "content" / "templates" / (name + ".template.yaml"), std::ios::binary)
+            << "name: T\ncomponents:\n  SceneKinds: {count: " << count << "}\n";
+    };
+    write("Base", "objects:\n  - name: A\n" + kindsOf(1));
+    write("Top", "scene: {extends: Base}\nobjects:\n  - {use: Card, name: C}\n");
+    putTemplate("Card", 10);
+    use(dir / "content");
+    auto counts = [&]() -> std::string {
+        log.clear();
+        if (!world.loadSceneNow("Top")) return "refused";
+        auto* a = kinds("A");
+        auto* c = kinds("C");
+        return std::to_string(a ? a->count : -1) + " " + std::to_string(c ? c->count : -1);
+    };
+    ASSERT_EQ(counts(), "1 10") << logged();
+    ASSERT_EQ(counts(), "1 10") << "built again from the kept plan: " << logged();
+
+    struct Edit {
+        const char* what;
+        std::function<void()> edit;
+        std::string expected;
+    };
+    const Edit edits[] = {
+        {"the base edited", [&] { write("Base", "objects:\n  - name: A\n" + kindsOf(2)); }, "2 10"},
+        {"the template edited", [&] { putTemplate("Card", 20); }, "2 20"},
+        {"the scene itself edited", [&] { write("Top", "scene: {extends: Base}\nobjects:\n  - {use: Card, name: C}\n  - name: D\n"); }, "2 20"},
+        {"the template removed", [&] { fs::remove(dir / "content" / "templates" / "Card.template.yaml"); }, "refused"},
+        {"the template back", [&] { putTemplate("Card", 30); }, "2 30"},
+        {"the base's name moved to another file",
+         [&] {
+             write("Base", "scene: {name: Old}\nobjects:\n  - name: A\n" + kindsOf(2));
+             write("NewBase", "scene: {name: Base}\nobjects:\n  - name: A\n" + kindsOf(3));
+         },
+         "3 30"},
+    };
+    for (const Edit& e : edits) {
+        SCOPED_TRACE(e.what);
+        // Apart in time: an edit that keeps the size is told by the file time alone.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        e.edit();
+        EXPECT_EQ(counts(), e.expected) << logged();
+        EXPECT_EQ(counts(), e.expected) << "and again, from the plan kept now: " << logged();
+    }
 }
 
 // The start scene is read while the window opens: the build then parses nothing, and what goes

@@ -151,6 +151,32 @@ TEST(XmlNode, TextGathersAllDescendantsInOrder) {
     EXPECT_EQ(doc.elementsByName("br")[0].text(), "");
 }
 
+// The bank reader looks at names, texts and attributes without copying them; what it sees must be
+// what the copies say, for text in one piece and in several, and for every kind of node.
+TEST(XmlNode, ViewsReadWhatTheCopiesRead) {
+    for (const char* text : {kBank, "<p>一<b>二<i>三</i></b>四<br/><![CDATA[五]]><!--x-->六<?pi y?></p>"}) {
+        XmlDocument doc = parseOrFail(text);
+        std::vector<XmlNode> nodes{doc.root(), XmlNode()};
+        std::string scratch = "left over";
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const XmlNode n = nodes[i];
+            SCOPED_TRACE(n.name() + " " + n.text());
+            EXPECT_EQ(n.nameView(), n.name());
+            EXPECT_EQ(n.textView(scratch), n.text());
+            for (size_t max : {0u, 1u, 3u}) {
+                std::string_view values[3];
+                ASSERT_EQ(n.attributeValues(values, max), n.attributeCount());
+                for (size_t a = 0; a < std::min(max, n.attributeCount()); ++a) {
+                    EXPECT_EQ(values[a], n.attributeValue(a));
+                    EXPECT_EQ(n.attributeValueView(a), n.attributeValue(a));
+                }
+            }
+            for (const XmlNode& c : n.childNodes()) nodes.push_back(c);
+        }
+        EXPECT_GT(nodes.size(), 8u);
+    }
+}
+
 TEST(XmlNode, OutOfRangeAndInvalidNodesAnswerEmpty) {
     XmlDocument doc = parseOrFail(kBank);
     XmlNode root = doc.root();

@@ -23,10 +23,12 @@ class XmlNode {
 public:
     XmlNode() = default;
     bool valid() const { return node_ != nullptr; }
-    XmlKind kind() const;
-    bool isElement() const;
+    XmlKind kind() const { return kind_; }
+    bool isElement() const { return kind_ == XmlKind::Element; }
     // Element name; empty for everything else.
     std::string name() const;
+    // The same, without a copy: valid while the document lives.
+    std::string_view nameView() const;
     // Elements and text (including CDATA) in document order; comments and instructions are left out.
     std::vector<XmlNode> children() const;
     // Every child node in document order, comments and instructions included. White space standing
@@ -42,12 +44,20 @@ public:
     // All text of this node and its descendants, concatenated in document order; a comment's or an
     // instruction's own text for those.
     std::string text() const;
+    // The same text without a copy where it is one piece (most elements hold one piece or none);
+    // otherwise it is put together in scratch. Valid while the document, and scratch, live.
+    std::string_view textView(std::string& scratch) const;
     // Where the node starts in the parsed text, in bytes (for messages); npos when unknown.
     size_t offset() const;
     size_t attributeCount() const;
     // Empty when i is out of range.
     std::string attributeName(size_t i) const;
     std::string attributeValue(size_t i) const;
+    // The value without a copy: valid while the document lives.
+    std::string_view attributeValueView(size_t i) const;
+    // The values of the first attributes, up to max, without copies, in one pass; answers how many
+    // attributes there are in all.
+    size_t attributeValues(std::string_view* values, size_t max) const;
 
 private:
     friend struct xml_detail::Access;
@@ -55,6 +65,7 @@ private:
 
     std::shared_ptr<const xml_detail::Tree> tree_;
     const void* node_ = nullptr;  // the backend's handle, valid while tree_ lives
+    XmlKind kind_ = XmlKind::None;  // known when the node is made: asking the backend costs a call
 };
 
 class XmlDocument {
@@ -68,7 +79,6 @@ public:
     XmlNode root() const;
     // Every element of that name, in document order.
     std::vector<XmlNode> elementsByName(std::string_view name) const;
-
 private:
     friend struct xml_detail::Access;
     std::shared_ptr<const xml_detail::Tree> tree_;

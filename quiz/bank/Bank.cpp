@@ -32,7 +32,7 @@ class Lookup {
 public:
     Lookup(Resources& resources, std::string folder) : resources_(resources), folder_(std::move(folder)) {}
 
-    std::shared_ptr<T> operator()(const std::string& name) {
+    std::shared_ptr<T> operator()(std::string_view name) {
         // No file is named by its folder alone.
         if (name.empty()) return nullptr;
         auto it = found_.find(name);
@@ -40,10 +40,10 @@ public:
         std::string quiet;
         std::shared_ptr<T> got;
         if constexpr (std::is_same_v<T, Sprite>)
-            got = resources_.sprite(folder_ + name, &quiet);
+            got = resources_.sprite(folder_ + std::string(name), &quiet);
         else
-            got = resources_.sound(folder_ + name, &quiet);
-        found_.emplace(name, got);
+            got = resources_.sound(folder_ + std::string(name), &quiet);
+        found_.emplace(std::string(name), got);
         return got;
     }
 
@@ -71,15 +71,17 @@ public:
         std::vector<XmlNode> records = doc->elementsByName("record");
         out.questions = std::make_shared<std::vector<Question>>(records.size());
         out.status = BankStatus::Loaded;
-        for (size_t i = 0; i < records.size(); ++i) {
+        bool stopped = false;
+        for (size_t i = 0; i < records.size() && !stopped; ++i) {
             out.recordsRead = i + 1;
-            if (!readRecord(records[i], (*out.questions)[i])) {
-                out.status = BankStatus::Stopped;
-                out.errorLine = failedLine_;
-                out.error = "Question bank, record " + std::to_string(i + 1) + ": " + failure_;
-                Log::error(out.error);
-                return out;
-            }
+            stopped = !readRecord(records[i], (*out.questions)[i]);
+        }
+        if (stopped) {
+            out.status = BankStatus::Stopped;
+            out.errorLine = failedLine_;
+            out.error = "Question bank, record " + std::to_string(out.recordsRead) + ": " + failure_;
+            Log::error(out.error);
+            return out;
         }
         if (options_.answerObjects && largestAnswerPosition_ >= *options_.answerObjects && largestAnswerPosition_ > 0) {
             out.answerObjectsNeeded = largestAnswerPosition_ + 1;
@@ -95,7 +97,9 @@ public:
 private:
     // The text of a Question, Followup or Answer, cut to what the game takes.
     std::string boundedText(const XmlNode& element, const char* what, size_t maxChars) {
-        std::string text = element.text();
+        std::string_view view = element.textView(scratch_);
+        if (view.size() <= maxChars) return std::string(view);  // fewer bytes than characters allowed
+        std::string text(view);
         size_t chars = bankTextChars(text);
         if (cutBankText(text, maxChars)) {
             size_t line = lines_.lineAt(element.offset());
@@ -114,9 +118,9 @@ private:
     }
 
     bool wholeNumber(const XmlNode& element, const char* what, float& out) {
-        std::string value = element.text();
+        std::string_view value = element.textView(scratch_);
         std::optional<int> n = parseBankWholeNumber(value);
-        if (!n) return fail(element, std::string(what) + " '" + value + "' is not a whole number");
+        if (!n) return fail(element, std::string(what) + " '" + std::string(value) + "' is not a whole number");
         out = static_cast<float>(*n);
         return true;
     }
@@ -130,7 +134,7 @@ private:
     }
 
     bool readRecordChild(const XmlNode& child, Question& q) {
-        std::string name = child.name();
+        std::string_view name = child.nameView();
         if (name == "Question") {
             q.question = boundedText(child, "Question", kMaxBankQuestionChars);
         } else if (name == "Followup") {
@@ -138,11 +142,11 @@ private:
         } else if (name == "Speak") {
             q.speak = {true, boundedText(child, "Speak", kMaxBankQuestionChars)};
         } else if (name == "Audio") {
-            q.audio = sounds_(child.text());
+            q.audio = sounds_(child.textView(scratch_));
         } else if (name == "Image") {
-            q.image = sprites_(child.text());
+            q.image = sprites_(child.textView(scratch_));
         } else if (name == "Video") {
-            if (!child.text().empty())
+            if (!child.textView(scratch_).empty())
                 Log::warning(
                     "You have imported a question that contains a video while using a mobile platform. The game "
                     "engine does not support videos on mobile platforms. The question is '" +
@@ -158,15 +162,13 @@ private:
     }
 
     bool readAnswers(const XmlNode& answers, std::vector<Answer>& out) {
-        size_t count = 0;
-        answers.forEachChildNode([&](const XmlNode&) { ++count; });
         // Every child node holds a place, so a comment leaves a blank answer where it stands.
-        out.assign(count, Answer{});
-        size_t k = 0;
+        out.clear();
+        out.reserve(4);
         bool ok = true;
         answers.forEachChildNode([&](const XmlNode& node) {
-            if (ok && node.isElement() && node.name() == "Answer") ok = readAnswer(node, k, out[k]);
-            ++k;
+            Answer& a = out.emplace_back();
+            if (ok && node.nameView() == "Answer") ok = readAnswer(node, out.size() - 1, a);
         });
         return ok;
     }
@@ -174,19 +176,19 @@ private:
     bool readAnswer(const XmlNode& node, size_t k, Answer& a) {
         largestAnswerPosition_ = std::max(largestAnswerPosition_, k);
         a.answer = boundedText(node, "Answer", kMaxBankAnswerChars);
-        size_t attributes = node.attributeCount();
+        std::string_view values[2];
+        size_t attributes = node.attributeValues(values, 2);
         if (attributes >= 1) {
-            std::string value = node.attributeValue(0);
-            std::optional<bool> correct = parseBankCorrectness(value);
+            std::optional<bool> correct = parseBankCorrectness(values[0]);
             if (!correct)
                 return fail(node, "the first attribute of an Answer says whether it is correct (True or False), not '" +
-                                      value + "'");
+                                      std::string(values[0]) + "'");
             a.isCorrect = *correct;
         }
         if (attributes < 2)
             return fail(node, "an Answer needs two attributes, whether it is correct and its sound, and has " +
                                   std::to_string(attributes));
-        a.audio = sounds_(node.attributeValue(1));
+        a.audio = sounds_(values[1]);
         return true;
     }
 
@@ -198,6 +200,7 @@ private:
     size_t largestAnswerPosition_ = 0;
     std::string failure_;
     size_t failedLine_ = 0;
+    std::string scratch_;  // text in more than one piece, put together
 };
 
 }  // namespace

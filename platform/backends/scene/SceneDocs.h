@@ -172,12 +172,37 @@ struct Entry {
     int base = 0;
 };
 
+// An optional value kept out of line: most objects set few of their optional values, and a plan of
+// thousands of objects is read through on every load, so what is not set should take no room.
+template <class T>
+class Boxed {
+public:
+    Boxed() = default;
+    Boxed(const Boxed& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+    Boxed(Boxed&&) noexcept = default;
+    Boxed& operator=(const Boxed& o) {
+        if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+        return *this;
+    }
+    Boxed& operator=(Boxed&&) noexcept = default;
+    Boxed& operator=(T value) {
+        p_ = std::make_unique<T>(std::move(value));
+        return *this;
+    }
+    explicit operator bool() const { return p_ != nullptr; }
+    const T& operator*() const { return *p_; }
+    const T* operator->() const { return p_.get(); }
+
+private:
+    std::unique_ptr<T> p_;
+};
+
 struct ComponentPlan {
     std::string key;  // "AudioPlayer" or "AudioPlayer#music"
     const TypeInfo* type = nullptr;
     const SourceFile* file = nullptr;
     int line = 0;
-    std::optional<Entry> enabled;
+    Boxed<Entry> enabled;
     std::vector<std::pair<std::string, Entry>> fields;
 };
 
@@ -186,7 +211,7 @@ struct ObjectPlan {
     std::string name;
     const SourceFile* file = nullptr;
     int line = 0;
-    std::optional<Entry> tag, active, position, scale, rotation;
+    Boxed<Entry> tag, active, position, scale, rotation;
     bool rect = false;
     std::vector<std::pair<std::string, Entry>> rectValues;
     std::vector<ComponentPlan> components;
@@ -209,6 +234,19 @@ public:
     // False when there is nothing to build at all; otherwise problems may still have been added.
     bool scene(const SceneEntry& entry, ScenePlan& out);
     bool templateAlone(const std::filesystem::path& file, ScenePlan& out);
+
+    // What an expansion looked at: the files it read, the base scenes it found by name and the
+    // template files it looked for. The same inputs expand to the same plan, so a plan kept with
+    // them can be built again while current() holds.
+    struct Inputs {
+        std::vector<std::pair<std::filesystem::path, std::shared_ptr<const SourceFile>>> files;
+        std::vector<std::pair<std::string, std::filesystem::path>> bases;
+        std::vector<std::pair<std::filesystem::path, bool>> templates;
+    };
+    Inputs inputs() const;
+    // Whether every input is as it was: each file unchanged (the cache hands out the very same
+    // parse), each base name still found in the same file, each template file still there or not.
+    static bool current(FileCache& cache, SceneIndex& index, const Inputs& inputs);
 
 private:
     enum class Mode { Declare, Override };
@@ -250,6 +288,7 @@ private:
     std::map<std::string, long> counted_;  // objectCount of template files by key
     std::map<std::string, std::shared_ptr<const SourceFile>> files_;
     std::unordered_map<std::string, TemplateSlot> templates_;
+    Inputs inputs_;  // files and bases as first met; templates come from templates_
 };
 
 }  // namespace zy::scenefile

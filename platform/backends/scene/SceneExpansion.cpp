@@ -74,8 +74,30 @@ void Expander::report(const SourceFile& f, int line, const std::string& path, st
 
 std::shared_ptr<const SourceFile> Expander::file(const fs::path& path) {
     auto [it, added] = files_.try_emplace(path.lexically_normal().string());
-    if (added) it->second = cache_.load(path);
+    if (added) {
+        it->second = cache_.load(path);
+        inputs_.files.emplace_back(path, it->second);
+    }
     return it->second;
+}
+
+Expander::Inputs Expander::inputs() const {
+    Inputs out = inputs_;
+    for (auto& [name, slot] : templates_) out.templates.emplace_back(slot.file, slot.exists);
+    return out;
+}
+
+bool Expander::current(FileCache& cache, SceneIndex& index, const Inputs& inputs) {
+    for (auto& [path, parsed] : inputs.files)
+        if (cache.load(path) != parsed) return false;
+    for (auto& [file, existed] : inputs.templates)
+        if (cache.exists(file) != existed) return false;
+    for (auto& [name, path] : inputs.bases) {
+        bool twice = false;
+        const SceneEntry* base = index.find(cache, name, &twice, false);
+        if (!base || base->path != path) return false;
+    }
+    return true;
 }
 
 std::shared_ptr<const SourceFile> Expander::open(const fs::path& path, ScenePlan& out) {
@@ -153,6 +175,7 @@ bool Expander::sceneFile(const SourceFile& f, ScenePlan& out) {
             for (auto& s : sceneChain_) chain += s + " -> ";
             report(f, extends->line, "", "scene cycle: " + chain + extends->text);
         } else if (bool twice = false; const SceneEntry* base = index_.find(cache_, extends->text, &twice, false)) {
+            inputs_.bases.emplace_back(extends->text, base->path);
             if (auto bf = open(base->path, out)) {
                 sceneChain_.push_back(base->name);
                 sceneFile(*bf, out);
@@ -410,7 +433,7 @@ void Expander::mergeComponents(ObjectPlan& plan, const Value& m, const SourceFil
         }
         auto it = std::find_if(plan.components.begin(), plan.components.end(), [&key = key](auto& c) { return c.key == key; });
         if (it == plan.components.end()) {
-            plan.components.push_back({key, type, &f, fields.line, std::nullopt, {}});
+            plan.components.push_back({key, type, &f, fields.line, {}, {}});
             it = plan.components.end() - 1;
         }
         for (auto& [name, v] : fields.entries) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <future>
-#include <unordered_map>
+#include <utility>
 
 #include "platform/backends/scene/SceneBuild.h"
 #include "platform/core/Log.h"
@@ -83,9 +83,11 @@ public:
     }
 
     void error(int line, const std::string& message) override {
-        std::string msg = cur_.label.empty() ? message : cur_.label + ": " + message;
+        std::string label(cur_.label);
+        if (!cur_.field.empty()) label += "." + std::string(cur_.field);
+        std::string msg = label.empty() ? message : label + ": " + message;
         if (line > 0 && line == cur_.hintLine) msg += kHashHint;
-        problems_.add({cur_.file ? cur_.file->display : "", line, cur_.path, std::move(msg)});
+        problems_.add({cur_.file ? cur_.file->display : "", line, cur_.object ? cur_.object->path() : "", std::move(msg)});
     }
 
     void defer(std::function<void()> fn) override { deferred_.emplace_back(cur_, std::move(fn)); }
@@ -99,8 +101,7 @@ public:
         bool fromRoot = !text.empty() && text.front() == '/';
         SceneObject* at = nullptr;  // null: the scene root, above the root objects
         if (!fromRoot && cur_.base != 0) {
-            auto it = byId_.find(cur_.base);
-            at = it == byId_.end() ? nullptr : it->second;
+            at = static_cast<size_t>(cur_.base) < byId_.size() ? byId_[static_cast<size_t>(cur_.base)] : nullptr;
         }
         // Alone, a template cannot know the scene around it.
         if (fromRoot && templateAlone_) return nullptr;
@@ -166,15 +167,19 @@ public:
     }
 
 private:
+    // Where a value being read was written, for its problems. Nothing here is copied per value: the
+    // object names its path when a problem needs it (it is not renamed while the scene is built),
+    // and the label's parts live in the plan or are literals.
     struct State {
         const SourceFile* file = nullptr;
-        std::string path, label;
+        const SceneObject* object = nullptr;
+        std::string_view label, field;  // the label is "label.field", or label alone
         int base = 0;
         int hintLine = 0;
     };
 
-    void enter(const Entry& e, const std::string& path, std::string label) {
-        cur_ = State{e.file, path, std::move(label), e.base, 0};
+    void enter(const Entry& e, const SceneObject* at, std::string_view label, std::string_view field = {}) {
+        cur_ = State{e.file, at, label, field, e.base, 0};
         if (e.value.isNull() && e.file) {
             std::string line = e.file->lineText(e.value.line);
             size_t colon = line.find(':');
@@ -186,38 +191,41 @@ private:
     }
 
     template <class T>
-    bool read(const Entry& e, const std::string& path, const std::string& label, T& out) {
-        enter(e, path, label);
+    bool read(const Entry& e, const SceneObject* at, std::string_view label, T& out, std::string_view field = {}) {
+        enter(e, at, label, field);
         return FieldCodec<T>::decode(e.value, *this, out);
     }
 
     void create(const ObjectPlan& plan, SceneObject* parent) {
         SceneObject* o = world_.create(plan.name, parent);
-        byId_[plan.id] = o;
-        planOf_[o] = &plan;
+        if (plan.id > 0) {
+            if (static_cast<size_t>(plan.id) >= byId_.size()) byId_.resize(static_cast<size_t>(plan.id) + 1, nullptr);
+            byId_[static_cast<size_t>(plan.id)] = o;
+        }
+        planOf_.emplace_back(o, &plan);
         if (!parent) roots_.push_back(o);
-        std::string path = o->path();
+        const SceneObject* at = o;
         std::string tag;
-        if (plan.tag && read(*plan.tag, path, "tag", tag)) o->setTag(tag);
+        if (plan.tag && read(*plan.tag, at, "tag", tag)) o->setTag(tag);
         bool active = true;
-        if (plan.active && read(*plan.active, path, "active", active)) o->setActive(active);
-        transform(plan, *o, path);
+        if (plan.active && read(*plan.active, at, "active", active)) o->setActive(active);
+        transform(plan, *o, at);
         for (const ComponentPlan& c : plan.components) {
             Component* comp = o->add(*c.type);
             made_.push_back({comp, &c, o});
             for (auto& [name, e] : c.fields)
                 if (const FieldInfo* f = c.type->field(name)) {
-                    enter(e, path, c.key + "." + name);
+                    enter(e, at, c.key, name);
                     f->decode(*comp, e.value, *this);
                 }
             bool enabled = true;
-            if (c.enabled && read(*c.enabled, path, c.key + ".enabled", enabled)) comp->setEnabled(enabled);
+            if (c.enabled && read(*c.enabled, at, c.key, enabled, "enabled")) comp->setEnabled(enabled);
         }
         for (const ObjectPlan& child : plan.children) create(child, o);
     }
 
-    bool anglesOrNumber(const Entry& e, const std::string& path, const char* label, Vec3& out, bool uniform) {
-        enter(e, path, label);
+    bool anglesOrNumber(const Entry& e, const SceneObject* at, const char* label, Vec3& out, bool uniform) {
+        enter(e, at, label);
         const Value& v = e.value;
         if (v.kind == Value::Kind::Number) {
             float n = static_cast<float>(v.number);
@@ -244,28 +252,28 @@ private:
         return nullptr;
     }
 
-    void transform(const ObjectPlan& plan, SceneObject& o, const std::string& path) {
+    void transform(const ObjectPlan& plan, SceneObject& o, const SceneObject* at) {
         Transform& t = o.transform();
         if (plan.position) {
             if (plan.rect) {
-                enter(*plan.position, path, "position");
+                enter(*plan.position, at, "position");
                 error(plan.position->value.line, "an object with a rect is placed by rect.position");
             } else {
                 Vec3 p{};
-                if (read(*plan.position, path, "position", p)) t.setLocalPosition(p);
+                if (read(*plan.position, at, "position", p)) t.setLocalPosition(p);
             }
         }
         Vec3 s{1, 1, 1};
-        if (plan.scale && anglesOrNumber(*plan.scale, path, "scale", s, true)) t.setLocalScale(s);
+        if (plan.scale && anglesOrNumber(*plan.scale, at, "scale", s, true)) t.setLocalScale(s);
         Vec3 r{};
-        if (plan.rotation && anglesOrNumber(*plan.rotation, path, "rotation", r, false)) t.setLocalRotation(r);
+        if (plan.rotation && anglesOrNumber(*plan.rotation, at, "rotation", r, false)) t.setLocalRotation(r);
         if (!plan.rect) return;
         t.setHasRect(true);
 
         bool sized = rectValue(plan, "size") || rectValue(plan, "sizeDelta") || rectValue(plan, "inset") ||
                      rectValue(plan, "offsetMin") || rectValue(plan, "offsetMax");
         if (const Entry* e = rectValue(plan, "anchor")) {
-            enter(*e, path, "rect.anchor");
+            enter(*e, at, "rect.anchor");
             Vec2 point{};
             if (e->value.kind == Value::Kind::String) {
                 if (const Preset* p = preset(e->value.text, false)) {
@@ -285,12 +293,12 @@ private:
             }
         }
         Vec2 v{};
-        if (const Entry* e = rectValue(plan, "anchorMin"); e && (v = t.anchorMin(), read(*e, path, "rect.anchorMin", v)))
+        if (const Entry* e = rectValue(plan, "anchorMin"); e && (v = t.anchorMin(), read(*e, at, "rect.anchorMin", v)))
             t.setAnchors(v, t.anchorMax());
-        if (const Entry* e = rectValue(plan, "anchorMax"); e && (v = t.anchorMax(), read(*e, path, "rect.anchorMax", v)))
+        if (const Entry* e = rectValue(plan, "anchorMax"); e && (v = t.anchorMax(), read(*e, at, "rect.anchorMax", v)))
             t.setAnchors(t.anchorMin(), v);
         if (const Entry* e = rectValue(plan, "pivot")) {
-            enter(*e, path, "rect.pivot");
+            enter(*e, at, "rect.pivot");
             if (e->value.kind == Value::Kind::String) {
                 if (const Preset* p = preset(e->value.text, true))
                     t.setPivot(p->min);
@@ -300,21 +308,21 @@ private:
                 t.setPivot(v);
             }
         }
-        if (const Entry* e = rectValue(plan, "sizeDelta"); e && (v = t.sizeDelta(), read(*e, path, "rect.sizeDelta", v)))
+        if (const Entry* e = rectValue(plan, "sizeDelta"); e && (v = t.sizeDelta(), read(*e, at, "rect.sizeDelta", v)))
             t.setSizeDelta(v);
-        if (const Entry* e = rectValue(plan, "size"); e && (v = t.size(), read(*e, path, "rect.size", v))) t.setSize(v);
-        if (const Entry* e = rectValue(plan, "position"); e && (v = t.anchoredPosition(), read(*e, path, "rect.position", v)))
+        if (const Entry* e = rectValue(plan, "size"); e && (v = t.size(), read(*e, at, "rect.size", v))) t.setSize(v);
+        if (const Entry* e = rectValue(plan, "position"); e && (v = t.anchoredPosition(), read(*e, at, "rect.position", v)))
             t.setAnchoredPosition(v);
-        if (const Entry* e = rectValue(plan, "inset")) inset(*e, t, path);
-        if (const Entry* e = rectValue(plan, "offsetMin"); e && (v = t.offsetMin(), read(*e, path, "rect.offsetMin", v)))
+        if (const Entry* e = rectValue(plan, "inset")) inset(*e, t, at);
+        if (const Entry* e = rectValue(plan, "offsetMin"); e && (v = t.offsetMin(), read(*e, at, "rect.offsetMin", v)))
             t.setOffsetMin(v);
-        if (const Entry* e = rectValue(plan, "offsetMax"); e && (v = t.offsetMax(), read(*e, path, "rect.offsetMax", v)))
+        if (const Entry* e = rectValue(plan, "offsetMax"); e && (v = t.offsetMax(), read(*e, at, "rect.offsetMax", v)))
             t.setOffsetMax(v);
     }
 
     // Distances of the edges inward from their anchors; a side not given stays where it is.
-    void inset(const Entry& e, Transform& t, const std::string& path) {
-        enter(e, path, "rect.inset");
+    void inset(const Entry& e, Transform& t, const SceneObject* at) {
+        enter(e, at, "rect.inset");
         Vec2 min = t.offsetMin(), max = t.offsetMax();
         const Value& v = e.value;
         if (v.kind == Value::Kind::Number) {
@@ -346,9 +354,10 @@ private:
     bool templateAlone_;
     State cur_;
     std::vector<std::pair<State, std::function<void()>>> deferred_;
-    std::unordered_map<int, SceneObject*> byId_;
+    std::vector<SceneObject*> byId_;  // by plan id: ids count up from 1 through an expansion
     std::vector<SceneObject*> roots_;
-    std::unordered_map<const SceneObject*, const ObjectPlan*> planOf_;
+    // Only a problem asks which plan made an object: sorted by object when the lookups are checked.
+    std::vector<std::pair<const SceneObject*, const ObjectPlan*>> planOf_;
     struct Made {
         Component* component;
         const ComponentPlan* plan;
@@ -413,6 +422,12 @@ std::vector<std::string> segmentsOf(const std::string& path) {
 }
 
 void Builder::checkLookups(Problems& out) {
+    bool sorted = false;
+    auto planOf = [&](const SceneObject* o) -> const ObjectPlan* {
+        if (!std::exchange(sorted, true)) std::sort(planOf_.begin(), planOf_.end());
+        auto it = std::lower_bound(planOf_.begin(), planOf_.end(), std::pair<const SceneObject*, const ObjectPlan*>(o, nullptr));
+        return it != planOf_.end() && it->first == o ? it->second : nullptr;
+    };
     for (const Made& m : made_) {
         const TypeInfo* t = m.component->typeInfo();
         if (!t || t->lookups.empty() || m.component->destroying()) continue;
@@ -424,9 +439,9 @@ void Builder::checkLookups(Problems& out) {
 
         auto add = [&](const SceneObject* where, const std::string& message, bool warning, size_t index) {
             Problem p;
-            auto it = where ? planOf_.find(where) : planOf_.end();
-            if (it != planOf_.end() && where != m.object) {
-                p = {it->second->file ? it->second->file->display : "", it->second->line, where->path(),
+            const ObjectPlan* made = where ? planOf(where) : nullptr;
+            if (made && where != m.object) {
+                p = {made->file ? made->file->display : "", made->line, where->path(),
                      other + " " + message, warning};
             } else {
                 p = {m.plan->file ? m.plan->file->display : "", m.plan->line, owner, t->name + " " + message, warning};
@@ -526,7 +541,48 @@ struct SceneFileSource::State {
     explicit State(const std::filesystem::path& root) : cache(root) {}
     scenefile::FileCache cache;
     scenefile::SceneIndex index;
-    std::future<void> prefetching;  // while valid, the cache and the index belong to it
+    std::future<void> prefetching;  // while valid, the cache, the index and the plans belong to it
+
+    // Expanded plans of the last scenes built without a problem, most recent last: a restart of a
+    // level, or a level entered again from its menu, builds from its plan instead of expanding and
+    // freeing it, which grew faster than the scene did. Two: a plan takes about as much memory as
+    // the scene built from it.
+    struct Kept {
+        std::string name;
+        std::filesystem::path file;
+        scenefile::Expander::Inputs inputs;
+        std::shared_ptr<const scenefile::ScenePlan> plan;
+    };
+    static constexpr size_t kKeptPlans = 2;
+    std::vector<Kept> kept;
+
+    std::shared_ptr<const scenefile::ScenePlan> keptPlan(const scenefile::SceneEntry& entry) {
+        for (size_t i = 0; i < kept.size(); ++i) {
+            if (kept[i].name != entry.name || kept[i].file != entry.path) continue;
+            if (!scenefile::Expander::current(cache, index, kept[i].inputs)) {
+                kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+                return nullptr;
+            }
+            std::rotate(kept.begin() + static_cast<std::ptrdiff_t>(i), kept.begin() + static_cast<std::ptrdiff_t>(i) + 1, kept.end());
+            return kept.back().plan;
+        }
+        return nullptr;
+    }
+
+    // The plan of the scene, kept when it expanded without a problem; null when there is nothing to build.
+    std::shared_ptr<const scenefile::ScenePlan> expand(const scenefile::SceneEntry& found, scenefile::Problems& problems) {
+        // A copy: looking at the inputs may list the scenes again, which moves the index's entries.
+        const scenefile::SceneEntry entry = found;
+        if (auto plan = keptPlan(entry)) return plan;
+        auto plan = std::make_shared<scenefile::ScenePlan>();
+        scenefile::Expander expander(cache, index, problems);
+        if (!expander.scene(entry, *plan)) return nullptr;
+        if (problems.size() == 0) {
+            if (kept.size() == kKeptPlans) kept.erase(kept.begin());
+            kept.push_back({entry.name, entry.path, expander.inputs(), plan});
+        }
+        return plan;
+    }
 };
 
 SceneFileSource::SceneFileSource(std::filesystem::path contentRoot) : state_(std::make_unique<State>(contentRoot)) {}
@@ -544,8 +600,7 @@ void SceneFileSource::prefetch(const std::string& name) {
             try {
                 if (const scenefile::SceneEntry* entry = st->index.find(st->cache, name)) {
                     scenefile::Problems problems;
-                    scenefile::ScenePlan plan;
-                    scenefile::Expander(st->cache, st->index, problems).scene(*entry, plan);
+                    st->expand(*entry, problems);
                 }
             } catch (const std::exception&) {
                 // The build meets the same fault and reports it.
@@ -618,9 +673,8 @@ bool SceneFileSource::buildScene(const std::string& name, World& world) {
         return false;
     }
     scenefile::Problems problems, lookups;
-    scenefile::ScenePlan plan;
-    scenefile::Expander expander(st.cache, st.index, problems);
-    bool built = expander.scene(*entry, plan);
+    std::shared_ptr<const scenefile::ScenePlan> plan = st.expand(*entry, problems);
+    bool built = plan != nullptr;
     if (built) {
         Runtime& rt = world.runtime();
         Resources* resources = rt.service<Resources>();
@@ -629,7 +683,7 @@ bool SceneFileSource::buildScene(const std::string& name, World& world) {
             resources = made.get();
             rt.setService<Resources>(std::move(made));
         }
-        scenefile::buildPlan(plan, world, *resources, problems, &lookups);
+        scenefile::buildPlan(*plan, world, *resources, problems, &lookups);
     }
     for (const Problem& p : problems.list()) Log::error(formatProblem(p));
     // What a component finds is reported but never refuses the scene: the game skips the step.

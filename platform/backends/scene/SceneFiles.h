@@ -14,7 +14,8 @@ namespace zy {
 // build() logs every problem as "file:line: object/path: message" and returns false when there is
 // any, leaving the partial scene for the world to drop. Assets come from the world's Resources
 // service; when there is none, one rooted at the content root is installed. Files are parsed once
-// and again only after they change.
+// and again only after they change; the expanded plans of the last two scenes built without a
+// problem are kept and built from again while every file they came from is unchanged.
 class SceneFileSource : public SceneSource {
 public:
     explicit SceneFileSource(std::filesystem::path contentRoot);

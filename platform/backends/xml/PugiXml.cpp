@@ -16,26 +16,32 @@ pugi::xml_node Access::node(const XmlNode& n) {
 
 namespace {
 
-bool isShown(pugi::xml_node n) {
-    switch (n.type()) {
+XmlKind kindOf(pugi::xml_node_type type) {
+    switch (type) {
         case pugi::node_element:
+            return XmlKind::Element;
         case pugi::node_pcdata:
         case pugi::node_cdata:
+            return XmlKind::Text;
         case pugi::node_comment:
+            return XmlKind::Comment;
         case pugi::node_pi:
-            return true;
+            return XmlKind::Instruction;
         default:
-            return false;
+            return XmlKind::None;
     }
 }
+
 
 }  // namespace
 
 XmlNode Access::wrap(const std::shared_ptr<const Tree>& tree, pugi::xml_node n) {
     XmlNode out;
-    if (!isShown(n)) return out;
+    XmlKind kind = kindOf(n.type());
+    if (kind == XmlKind::None) return out;
     out.tree_ = tree;
     out.node_ = n.internal_object();
+    out.kind_ = kind;
     return out;
 }
 
@@ -159,26 +165,9 @@ std::string where(std::string_view text, size_t offset) {
 
 }  // namespace
 
-XmlKind XmlNode::kind() const {
-    if (!valid()) return XmlKind::None;
-    switch (Access::node(*this).type()) {
-        case pugi::node_element:
-            return XmlKind::Element;
-        case pugi::node_pcdata:
-        case pugi::node_cdata:
-            return XmlKind::Text;
-        case pugi::node_comment:
-            return XmlKind::Comment;
-        case pugi::node_pi:
-            return XmlKind::Instruction;
-        default:
-            return XmlKind::None;
-    }
-}
-
-bool XmlNode::isElement() const { return valid() && Access::node(*this).type() == pugi::node_element; }
-
 std::string XmlNode::name() const { return isElement() ? Access::node(*this).name() : std::string(); }
+
+std::string_view XmlNode::nameView() const { return isElement() ? Access::node(*this).name() : std::string_view(); }
 
 std::vector<XmlNode> XmlNode::children() const {
     std::vector<XmlNode> out;
@@ -206,8 +195,10 @@ void XmlNode::visitChildNodes(void (*visit)(void* context, const XmlNode& child)
     // One node reused for every child: no reference count changes per child.
     XmlNode child;
     child.tree_ = tree_;
-    for (pugi::xml_node c : Access::node(*this).children()) {
-        if (!xml_detail::isShown(c) || isBlankText(c)) continue;
+    // Sibling to sibling: the range's iterator costs a library call per step of its own.
+    for (pugi::xml_node c = Access::node(*this).first_child(); c; c = c.next_sibling()) {
+        child.kind_ = xml_detail::kindOf(c.type());
+        if (child.kind_ == XmlKind::None || isBlankText(c)) continue;
         child.node_ = c.internal_object();
         visit(context, child);
     }
@@ -247,6 +238,20 @@ std::string XmlNode::text() const {
     return out;
 }
 
+std::string_view XmlNode::textView(std::string& scratch) const {
+    if (!valid()) return {};
+    pugi::xml_node n = Access::node(*this);
+    if (kind_ != XmlKind::Element) return n.value();
+    pugi::xml_node only = n.first_child();
+    if (!only) return {};
+    if (isText(only) && !only.next_sibling()) return only.value();
+    scratch.clear();
+    forEachBelow(n, [&](pugi::xml_node d) {
+        if (isText(d)) scratch += d.value();
+    });
+    return scratch;
+}
+
 size_t XmlNode::attributeCount() const {
     if (!valid()) return 0;
     size_t count = 0;
@@ -260,6 +265,18 @@ std::string XmlNode::attributeName(size_t i) const {
 
 std::string XmlNode::attributeValue(size_t i) const {
     return valid() ? std::string(attributeAt(Access::node(*this), i).value()) : std::string();
+}
+
+std::string_view XmlNode::attributeValueView(size_t i) const {
+    return valid() ? std::string_view(attributeAt(Access::node(*this), i).value()) : std::string_view();
+}
+
+size_t XmlNode::attributeValues(std::string_view* values, size_t max) const {
+    if (!valid()) return 0;
+    size_t count = 0;
+    for (pugi::xml_attribute a = Access::node(*this).first_attribute(); a; a = a.next_attribute(), ++count)
+        if (count < max) values[count] = a.value();
+    return count;
 }
 
 std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string* error, size_t* errorOffset) {
@@ -328,7 +345,9 @@ std::vector<XmlNode> XmlDocument::elementsByName(std::string_view name) const {
         std::string wanted;
         std::vector<XmlNode> found;
         bool for_each(pugi::xml_node& n) override {
-            if (n.type() == pugi::node_element && std::strcmp(n.name(), wanted.c_str()) == 0)
+            // Most names differ in their first letter: no call for those.
+            const char* at = n.name();
+            if (at[0] == wanted[0] && std::strcmp(at, wanted.c_str()) == 0 && n.type() == pugi::node_element)
                 found.push_back(Access::wrap(*tree, n));
             return true;
         }
