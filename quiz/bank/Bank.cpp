@@ -248,12 +248,12 @@ bool cutBankText(std::string& text, size_t maxChars) {
     return false;
 }
 
-BankLines::BankLines(std::string_view text) : size_(text.size()) {
-    for (size_t i = text.find('\n'); i != std::string_view::npos; i = text.find('\n', i + 1)) newlines_.push_back(i);
-}
-
 size_t BankLines::lineAt(size_t offset) const {
-    if (offset > size_) return 0;
+    if (offset > text_.size()) return 0;
+    if (!indexed_) {
+        for (size_t i = text_.find('\n'); i != std::string_view::npos; i = text_.find('\n', i + 1)) newlines_.push_back(i);
+        indexed_ = true;
+    }
     return 1 + static_cast<size_t>(std::lower_bound(newlines_.begin(), newlines_.end(), offset) - newlines_.begin());
 }
 

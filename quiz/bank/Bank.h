@@ -63,16 +63,18 @@ size_t bankTextChars(std::string_view text);
 // Cuts text to its first maxChars characters; false when it was not longer.
 bool cutBankText(std::string& text, size_t maxChars);
 
-// Line numbers of byte offsets in one text, each in logarithmic time after one pass over it.
+// Line numbers of byte offsets in one text, each in logarithmic time after one pass over it, made
+// when the first line is asked for (a bank that loads without a word never needs one).
 class BankLines {
 public:
-    explicit BankLines(std::string_view text);
+    explicit BankLines(std::string_view text) : text_(text) {}
     // 1-based; 0 for an offset outside the text (npos, say).
     size_t lineAt(size_t offset) const;
 
 private:
-    size_t size_;
-    std::vector<size_t> newlines_;
+    std::string_view text_;
+    mutable bool indexed_ = false;
+    mutable std::vector<size_t> newlines_;
 };
 
 // Whole numbers as banks write them: optional white space, an optional sign, decimal digits,
