@@ -16,7 +16,7 @@ namespace zy {
 struct PairTextText {
     std::string firstText;
     std::string secondText;
-    std::shared_ptr<Sprite> firstImage;
+    std::shared_ptr<Sprite> firstImage{};
     bool hearFirst = false;
 };
 

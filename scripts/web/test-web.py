@@ -316,8 +316,8 @@ try:
     time.sleep(0.5)
     levels = page.script('dump Canvas/Levels')
     page.tap(*where(levels, 'Levels/Button1/Number'))
-    page.until('Module.ccall("ziyou_script", "string", ["string"], ["expect-scene LX_Game1"]).includes("passed")', 10,
-               'a tap on level 1 opens LX_Game1')
+    page.until('Module.ccall("ziyou_script", "string", ["string"], ["expect-scene LX_GameZhuyin"]).includes("passed")', 10,
+               'a tap on level 1 opens its level, 注音 ㄅㄆㄇ')
     time.sleep(1.5)
     check(text_of(page, 'Canvas/Hud/ScoreText') == '0', 'the score starts at 0')
     pictures = [p for p in positions(page.script('dump Canvas/FirstGroup')) if p[0].endswith('Card(Clone)/Image')]
