@@ -157,6 +157,17 @@ TEST_P(PrefsContract, DeleteRemovesOnlyThatKeyAndAbsentKeysDeleteFine) {
     EXPECT_EQ(prefs->getFloat("a", 5), 3);
 }
 
+// A record goes up only; a setting goes where it is set.
+TEST_P(PrefsContract, ARecordOnlyEverGoesUp) {
+    for (float v : {500.0f, 300.0f, 900.0f, 899.5f}) EXPECT_TRUE(prefs->raiseFloat("LX_Game1HighScore", v)) << v;
+    EXPECT_EQ(prefs->getFloat("LX_Game1HighScore", 0), 900);
+    EXPECT_TRUE(prefs->raiseFloat("LX_Game2HighScore", -5));
+    EXPECT_EQ(prefs->getFloat("LX_Game2HighScore", 0), -5) << "an absent record takes any value";
+    EXPECT_TRUE(prefs->setFloat("SoundVolume", 0.8f));
+    EXPECT_TRUE(prefs->setFloat("SoundVolume", 0.2f));
+    EXPECT_EQ(prefs->getFloat("SoundVolume", 1), 0.2f);
+}
+
 TEST_P(PrefsContract, AnEmptyViewNamesTheEmptyKey) {
     ASSERT_TRUE(prefs->setFloat(std::string_view(), 6.0f));
     EXPECT_TRUE(prefs->hasKey(""));
@@ -231,6 +242,22 @@ TEST_F(PrefsSqlite, AWriteIsVisibleToAnotherConnectionAsSoonAsItReturns) {
     }
     ASSERT_TRUE(writer->deleteKey("score"));
     EXPECT_FALSE(reader->hasKey("score"));
+}
+
+// Two games on one file, the first started earlier: whichever stores last, the higher record
+// stays, decided by the file, and a game that could not save keeps its own record for the session.
+TEST_F(PrefsSqlite, OfTwoGamesOnOneFileTheHigherRecordStays) {
+    auto earlier = SqlitePrefs::open(file);
+    auto later = SqlitePrefs::open(file);
+    ASSERT_TRUE(earlier && later);
+    EXPECT_EQ(earlier->getFloat("LX_Game1HighScore", 0), 0) << "as the earlier game read it at its start";
+    ASSERT_TRUE(later->raiseFloat("LX_Game1HighScore", 900));
+    ASSERT_TRUE(earlier->raiseFloat("LX_Game1HighScore", 500));
+    EXPECT_EQ(earlier->getFloat("LX_Game1HighScore", 0), 900);
+    EXPECT_EQ(rawQuery(file, "SELECT value FROM prefs WHERE key = 'LX_Game1HighScore'"), std::vector<std::string>{"900.0"});
+    rawQuery(file, "UPDATE prefs SET value = 'many' WHERE key = 'LX_Game1HighScore'");
+    ASSERT_TRUE(earlier->raiseFloat("LX_Game1HighScore", 50));
+    EXPECT_EQ(later->getFloat("LX_Game1HighScore", 0), 50) << "text in place of a number is no record";
 }
 
 TEST_F(PrefsSqlite, KeysAreStoredVerbatimOneRowEach) {
@@ -641,6 +668,36 @@ TEST_F(PrefsSqlite, AFailedSaveIsLoggedToldOnceAndKeptForTheSession) {
     }
 }
 
+
+// A full disk at the start: the write-ahead log's index cannot be made, yet the file reads. The
+// stored records show, read-only, and the player is told that nothing is saved.
+TEST_F(PrefsSqlite, AFullDiskAtTheStartStillShowsTheStoredRecords) {
+    {
+        auto prefs = SqlitePrefs::open(file);
+        ASSERT_NE(prefs, nullptr);
+        ASSERT_TRUE(prefs->setFloat("LX_Game1HighScore", 1234));
+        ASSERT_TRUE(prefs->setFloat("SoundVolume", 0.5f));
+    }
+    ASSERT_FALSE(fs::exists(file.string() + "-shm"));
+    log.clear();
+    std::unique_ptr<SqlitePrefs> prefs;
+    std::vector<std::string> told;
+    {
+        FileSizeLimit full(static_cast<rlim_t>(fs::file_size(file)));
+        prefs = SqlitePrefs::open(file);
+        ASSERT_NE(prefs, nullptr) << "the records are lost for the session: " << (log.lines().empty() ? "" : log.lines().back().message);
+        prefs->onCannotSave([&](const std::string& why) { told.push_back(why); });
+        EXPECT_TRUE(prefs->readOnly());
+        EXPECT_EQ(prefs->getFloat("LX_Game1HighScore", 0), 1234);
+        EXPECT_EQ(prefs->getFloat("SoundVolume", 1), 0.5f);
+        EXPECT_FALSE(prefs->setFloat("LX_Game1HighScore", 2000));
+        EXPECT_EQ(prefs->getFloat("LX_Game1HighScore", 0), 2000) << "kept for the session";
+    }
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_TRUE(log.contains("showing the 2 stored records")) << (log.lines().empty() ? "" : log.lines().back().message);
+    prefs.reset();
+    EXPECT_EQ(rawQuery(file, "SELECT value FROM prefs WHERE key = 'LX_Game1HighScore'"), std::vector<std::string>{"1234.0"});
+}
 
 // ---- Killed while writing -----------------------------------------------------------------------
 

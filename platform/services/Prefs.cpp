@@ -24,6 +24,11 @@ void Prefs::tell() {
     cannotSaveHandler_(cannotSaveReason_);
 }
 
+bool Prefs::raiseFloat(std::string_view key, float value) {
+    if (!std::isnan(value) && hasKey(key) && getFloat(key, value) >= value) return true;
+    return setFloat(key, value);
+}
+
 float MemoryPrefs::getFloat(std::string_view key, float defaultValue) const {
     auto it = values_.find(key);
     return it == values_.end() ? defaultValue : it->second;

@@ -25,6 +25,10 @@ public:
     virtual bool setFloat(std::string_view key, float value) = 0;
     // Deleting an absent key succeeds; false as for setFloat when the deletion will not last.
     virtual bool deleteKey(std::string_view key) = 0;
+    // A record, which only ever goes up: stores value unless the store holds a larger one, whatever
+    // another process wrote meanwhile. Read the key afterwards for the record. False as setFloat.
+    // The default reads and then writes, for stores that no one else shares.
+    virtual bool raiseFloat(std::string_view key, float value);
 
     // What the player has learned: every item met and every answer. A store that cannot save
     // keeps this session's answers and lists them too.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -202,6 +203,10 @@ struct SqlitePrefsOpener {
             {&prefs.upsert_,
              "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value"},
             {&prefs.delete_, "DELETE FROM prefs WHERE key = ?1"},
+            // A value that is not a number is no record to keep.
+            {&prefs.raise_,
+             "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = CASE WHEN "
+             "typeof(value) IN ('real', 'integer') AND value >= excluded.value THEN value ELSE excluded.value END"},
         };
         for (auto& s : statements) {
             rc = sqlite3_prepare_v3(prefs.db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
@@ -223,9 +228,12 @@ struct SqlitePrefsOpener {
         sqlite3* db = nullptr;
         Attempt a = openReadOnly(prefs.file_, false, db);
         std::error_code ec;
-        // Reading a WAL database needs its shared-memory index, which a read-only folder cannot
-        // take. Without a -wal, nothing is missed by reading the file as it stands.
-        if (a.outcome == Outcome::CannotWrite && !fs::exists(withSuffix(prefs.file_, "-wal"), ec)) {
+        // Reading a WAL database needs its shared-memory index, which a read-only folder or a full
+        // disk cannot take. Without a -wal, nothing is missed by reading the file as it stands.
+        // An empty one, as a failed open on a full disk leaves, holds nothing either.
+        fs::path wal = withSuffix(prefs.file_, "-wal");
+        bool logged = fs::exists(wal, ec) && !(fs::file_size(wal, ec) == 0 && !ec);
+        if ((a.outcome == Outcome::CannotWrite || a.outcome == Outcome::Failed) && !logged) {
             sqlite3_close_v2(db);
             db = nullptr;
             a = openReadOnly(prefs.file_, true, db);
@@ -284,7 +292,7 @@ struct SqlitePrefsOpener {
     static bool readLearning(sqlite3* db, LearningRecords& out, std::string& why);
 
     static void close(SqlitePrefs& prefs) {
-        for (sqlite3_stmt** s : {&prefs.select_, &prefs.upsert_, &prefs.delete_, &prefs.upsertItem_, &prefs.insertReview_}) {
+        for (sqlite3_stmt** s : {&prefs.select_, &prefs.upsert_, &prefs.raise_, &prefs.delete_, &prefs.upsertItem_, &prefs.insertReview_}) {
             sqlite3_finalize(*s);
             *s = nullptr;
         }
@@ -321,9 +329,12 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::open(const std::filesystem::path& file
                          aside.string() + " and started afresh");
             a = SqlitePrefsOpener::attempt(*prefs);
         }
+        // A full disk, or a lock that outlasts the wait, may still leave the file readable: its
+        // records show, read-only, rather than none at all.
+        bool stored = fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0 && !ec;
         if (a.outcome == Outcome::CannotWrite && !fs::exists(file, ec)) {
             a.outcome = Outcome::Failed;
-        } else if (a.outcome == Outcome::CannotWrite) {
+        } else if (a.outcome == Outcome::CannotWrite || (a.outcome == Outcome::Failed && stored)) {
             SqlitePrefsOpener::close(*prefs);
             std::string notWritable = a.why;
             a = SqlitePrefsOpener::readAll(*prefs);
@@ -361,6 +372,10 @@ void SqlitePrefs::keepForSession(std::string_view key, std::optional<float> valu
 
 float SqlitePrefs::getFloat(std::string_view key, float defaultValue) const {
     std::lock_guard lock(mutex_);
+    return getUnlocked(key, defaultValue);
+}
+
+float SqlitePrefs::getUnlocked(std::string_view key, float defaultValue) const {
     if (auto it = session_.find(key); it != session_.end()) return it->second.value_or(defaultValue);
     if (!db_) return defaultValue;
     sqlite3_reset(select_);
@@ -382,6 +397,10 @@ float SqlitePrefs::getFloat(std::string_view key, float defaultValue) const {
 
 bool SqlitePrefs::hasKey(std::string_view key) const {
     std::lock_guard lock(mutex_);
+    return hasUnlocked(key);
+}
+
+bool SqlitePrefs::hasUnlocked(std::string_view key) const {
     if (auto it = session_.find(key); it != session_.end()) return it->second.has_value();
     if (!db_) return false;
     sqlite3_reset(select_);
@@ -393,7 +412,11 @@ bool SqlitePrefs::hasKey(std::string_view key) const {
     return rc == SQLITE_ROW;
 }
 
-bool SqlitePrefs::setFloat(std::string_view key, float value) {
+bool SqlitePrefs::setFloat(std::string_view key, float value) { return store(upsert_, key, value, false); }
+
+bool SqlitePrefs::raiseFloat(std::string_view key, float value) { return store(raise_, key, value, true); }
+
+bool SqlitePrefs::store(sqlite3_stmt* statement, std::string_view key, float value, bool raise) {
     if (std::isnan(value)) {
         Log::error("Preference '" + std::string(key) + "' not stored: the value is NaN");
         return false;
@@ -401,18 +424,22 @@ bool SqlitePrefs::setFloat(std::string_view key, float value) {
     std::string refused;
     {
         std::lock_guard lock(mutex_);
+        // A record this session could not save earlier goes to the file with this one.
+        if (auto it = session_.find(key); raise && it != session_.end() && it->second) value = std::max(value, *it->second);
         if (db_) {
-            sqlite3_reset(upsert_);
-            bindKey(upsert_, key);
-            sqlite3_bind_double(upsert_, 2, value);
-            int rc = sqlite3_step(upsert_);
+            sqlite3_reset(statement);
+            bindKey(statement, key);
+            sqlite3_bind_double(statement, 2, value);
+            int rc = sqlite3_step(statement);
             if (rc != SQLITE_DONE) refused = sqlite3_errmsg(db_);
-            sqlite3_reset(upsert_);
+            sqlite3_reset(statement);
             if (rc == SQLITE_DONE) {
                 if (auto it = session_.find(key); it != session_.end()) session_.erase(it);
                 return true;
             }
         }
+        // What this session keeps goes up too, from the record the file or the session holds.
+        if (raise && hasUnlocked(key)) value = std::max(value, getUnlocked(key, value));
         keepForSession(key, value);
     }
     if (refused.empty()) return false;  // read-only: said once, at open

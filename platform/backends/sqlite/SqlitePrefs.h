@@ -40,6 +40,8 @@ public:
     // prefs, versioned in schema_versions; a file from before them gains them at open.
     LearningRecords loadLearning() const override;
     bool saveItem(const LearnItem& item, const LearnReview* answer) override;
+    // In one statement, so that of two games on one file the higher record stays.
+    bool raiseFloat(std::string_view key, float value) override;
 
     const std::filesystem::path& file() const { return file_; }
     // Opened read-only: the file's records as they were at open, with this session's changes.
@@ -50,11 +52,16 @@ private:
     SqlitePrefs() = default;
     // Keeps a change the file did not take; nullopt for a deletion.
     void keepForSession(std::string_view key, std::optional<float> value);
+    bool store(sqlite3_stmt* statement, std::string_view key, float value, bool raise);
+    // With mutex_ held.
+    float getUnlocked(std::string_view key, float defaultValue) const;
+    bool hasUnlocked(std::string_view key) const;
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* raise_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
     sqlite3_stmt* upsertItem_ = nullptr;
     sqlite3_stmt* insertReview_ = nullptr;

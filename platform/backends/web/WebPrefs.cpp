@@ -17,6 +17,12 @@ bool WebPrefs::setFloat(std::string_view key, float value) {
     return ok;
 }
 
+bool WebPrefs::raiseFloat(std::string_view key, float value) {
+    bool ok = inner_->raiseFloat(key, value);
+    if (ok && flush_) flush_();
+    return ok;
+}
+
 bool WebPrefs::deleteKey(std::string_view key) {
     bool ok = inner_->deleteKey(key);
     if (ok && flush_) flush_();
