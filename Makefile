@@ -10,7 +10,7 @@ FUZZ_FORKS ?= 1
 FUZZ_TARGETS ?=
 ARGS ?=
 
-.PHONY: deps build run test test-asan test-fuzz fuzz fuzz-build bench check clean web serve-web test-web
+.PHONY: deps build run test test-asan test-fuzz fuzz fuzz-build bench check clean web serve-web test-web monkey
 
 deps:
 	@scripts/install-deps.sh
@@ -50,6 +50,16 @@ fuzz: fuzz-build
 # Each target on its seeds and a few seconds more.
 test-fuzz: fuzz-build
 	@scripts/fuzz.sh test $(FUZZ_BUILD) 4 $(FUZZ_JOBS)
+
+# Random taps, clicks, keys and waits over every scene on the sanitizer build for MONKEY_SECONDS,
+# MONKEY_JOBS scripts at a time (scripts/monkey.py); prints scripts, frames and findings. Not in `make test`.
+MONKEY_SECONDS ?= 60
+MONKEY_JOBS ?= 2
+MONKEY_FINDINGS ?= $(ASAN_BUILD)/monkey-findings
+monkey: deps
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZIYOU_SANITIZE=ON -DZIYOU_BENCH=OFF >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) --target ziyou
+	/usr/bin/python3 scripts/monkey.py $(ASAN_BUILD)/ziyou content $(MONKEY_SECONDS) $(MONKEY_JOBS) $(MONKEY_FINDINGS)
 
 bench: build
 	@for b in $(BUILD)/bench_*; do $$b; done

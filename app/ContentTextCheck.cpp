@@ -19,6 +19,7 @@
 #include "platform/backends/scene/SceneCheck.h"
 #include "platform/backends/scene/SceneDocs.h"
 #include "platform/services/Xml.h"
+#include "quiz/bank/Bank.h"
 
 namespace zy {
 namespace {
@@ -31,6 +32,11 @@ bool readFile(const fs::path& file, std::string& text) {
     if (!in) return false;
     text.assign(std::istreambuf_iterator<char>(in), {});
     return !in.bad();
+}
+
+std::string cut(std::string text, size_t maxChars) {
+    cutBankText(text, maxChars);
+    return text;
 }
 
 std::string withoutSpaces(std::string s) {
@@ -283,17 +289,16 @@ private:
             if (it->path().extension() == ".xml") files.push_back(it->path());
         std::sort(files.begin(), files.end());
         for (const fs::path& file : files) {
-            std::string text;
-            if (!readFile(file, text)) continue;  // the bank check says so
+            // Read as the game reads it; the bank check says why when it cannot be.
+            std::optional<std::string> read = readBankFile(cache_.contentRoot(), "banks/" + file.filename().string(), nullptr);
+            if (!read) continue;
+            const std::string& text = *read;
             std::string error;
             std::optional<XmlDocument> doc = XmlDocument::parse(text, &error);
             if (!doc) continue;
             const std::string shownName = cache_.display(file);
-            auto lineOf = [&](const XmlNode& n) {
-                size_t at = n.offset();
-                if (at == std::string::npos || at > text.size()) return 0;
-                return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-            };
+            const BankLines lines(text);
+            auto lineOf = [&](const XmlNode& n) { return static_cast<int>(lines.lineAt(n.offset())); };
             // The line of the text itself, which may start on a line after its element's.
             auto textLine = [&](const XmlNode& element) {
                 for (const XmlNode& c : element.childNodes())
@@ -307,18 +312,22 @@ private:
                 for (const XmlNode& child : record.children()) {
                     if (!child.isElement()) continue;
                     const std::string name = child.name();
+                    // As the game keeps them: an overlong text is cut (and reported as such).
                     if (name == "Speak") {
-                        if (!child.text().empty()) spoken(child.text(), shownName, textLine(child), "", true);
+                        const std::string t = cut(child.text(), kMaxBankQuestionChars);
+                        if (!t.empty()) spoken(t, shownName, textLine(child), "", true);
                     } else if (name == "Question") {
-                        shown(child.text(), shownName, textLine(child), "", true);
-                        if (!speakGiven) spoken(child.text(), shownName, textLine(child), "", true);
+                        const std::string t = cut(child.text(), kMaxBankQuestionChars);
+                        shown(t, shownName, textLine(child), "", true);
+                        if (!speakGiven) spoken(t, shownName, textLine(child), "", true);
                     } else if (name == "Followup") {
-                        shown(child.text(), shownName, textLine(child), "", true);
+                        shown(cut(child.text(), kMaxBankQuestionChars), shownName, textLine(child), "", true);
                     } else if (name == "Image") {
                         usedPictures_.insert("Images/" + child.text());
                     } else if (name == "Answers") {
                         for (const XmlNode& a : child.children())
-                            if (a.isElement() && a.name() == "Answer") shown(a.text(), shownName, textLine(a), "", true);
+                            if (a.isElement() && a.name() == "Answer")
+                                shown(cut(a.text(), kMaxBankAnswerChars), shownName, textLine(a), "", true);
                     }
                 }
             }

@@ -1,5 +1,6 @@
 #include "app/Game.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Catalogue.h"
+#include "platform/services/Exports.h"
 #include "platform/services/Http.h"
 #include "platform/services/Notices.h"
 #include "platform/services/Paths.h"
@@ -32,6 +34,35 @@ namespace {
 
 constexpr const char* kStartScene = "LX_StartMenu";
 constexpr float kHeadlessFrame = 1.0f / 60.0f;
+
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+extern "C" void onStopSignal(int sig) {
+    // A second one while the first is still being honoured ends the process at once.
+    if (g_stopSignal) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
+    g_stopSignal = sig;
+}
+
+// SIGTERM and SIGINT end the game at its next frame, windowed or headless (where no one reads the
+// window system's quit event). Installed after the front end, whose library sets handlers of its own.
+void endOnStopSignals(Runtime& rt) {
+    g_stopSignal = 0;
+    struct sigaction sa {};
+    sa.sa_handler = onStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    rt.addHook(Runtime::Phase::PollInput, [&rt] {
+        if (g_stopSignal) {
+            Log::info(std::string("ending on ") + (g_stopSignal == SIGINT ? "SIGINT" : "SIGTERM"));
+            rt.requestQuit();
+        }
+    });
+}
 
 void openLog(const Options& o) {
     std::filesystem::path file = o.logFile.empty() ? defaultLogFile() : std::filesystem::path(o.logFile);
@@ -64,14 +95,20 @@ int runScript(Runtime& rt, const Options& o, FrontEnd* renderer) {
     ScriptRunner runner(rt, kHeadlessFrame);
     std::string error;
     if (!runner.loadFile(o.scriptFile, &error)) {
-        std::cerr << error;
+        Log::toTerminal(error);
         return 2;
     }
     if (renderer) runner.screenshot = [renderer](const std::string& f) { return renderer->renderFrameToFile(f); };
     ScriptResult r = runner.run();
-    for (auto& f : r.failures) std::cerr << f << "\n";
-    std::cerr << (r.ok ? "script passed" : "script failed") << " after " << r.framesRun << " frames\n";
-    return r.ok ? 0 : 1;
+    std::string report;
+    for (auto& f : r.failures) report += f + "\n";
+    // Cut short, it proved nothing.
+    const char* verdict = g_stopSignal ? (g_stopSignal == SIGINT ? "script stopped by SIGINT" : "script stopped by SIGTERM")
+                          : r.ok       ? "script passed"
+                                       : "script failed";
+    report += std::string(verdict) + " after " + std::to_string(r.framesRun) + " frames\n";
+    Log::toTerminal(report);
+    return r.ok && !g_stopSignal ? 0 : 1;
 }
 
 }  // namespace
@@ -107,6 +144,7 @@ int runApp(const Options& o) {
     Runtime rt;
     if (seed) rt.use<Random>().seed(*seed);
     rt.setService<Prefs>(openPrefs(o));
+    rt.setService<Exports>(std::make_shared<FolderExports>(userDocumentsDir()));
     rt.use<Resources>().setRoot(root);
     // After the preferences and the content root, which the catalogue reads.
     if (!o.uiLanguage.empty()) rt.use<Catalogue>().setLanguage(o.uiLanguage);
@@ -126,6 +164,7 @@ int runApp(const Options& o) {
         Log::error("no window could be opened; try --headless");
         return 1;
     }
+    endOnStopSignals(rt);
     // Only now: the front end has put in the notices that the player sees.
     noticeWhenProgressIsNotSaved(rt);
     auto closeFront = [&] {
@@ -133,7 +172,7 @@ int runApp(const Options& o) {
     };
 
     if (!rt.world().loadSceneNow(scene)) {
-        std::cerr << "ziyou: the scene '" << scene << "' could not be loaded (see the log)\n";
+        Log::toTerminal("ziyou: the scene '" + scene + "' could not be loaded (see the log)\n");
         closeFront();
         return 1;
     }

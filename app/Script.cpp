@@ -583,10 +583,12 @@ bool ScriptRunner::execute(const ScriptCommand& c, ScriptResult& result) {
         Vec2 centre = r.center();
         SceneObject* hit = hitTest(world, centre);
         bool hitsTarget = hit && (hit == o || hit->isDescendantOf(o) || o->isDescendantOf(hit));
+        // The click may load a scene and free both objects: name them before the frame.
+        std::string landedOn = hitsTarget ? std::string() : hit ? hit->path() : std::string("nothing");
         input.pressPointer(centre);
         input.releaseMouse(0);
         step(1, result);
-        if (!hitsTarget) return fail("click on '" + a[0] + "' landed on '" + (hit ? hit->path() : std::string("nothing")) + "'");
+        if (!hitsTarget) return fail("click on '" + a[0] + "' landed on '" + landedOn + "'");
     } else if (v == "tap") {
         float x, y;
         if (!number(a[0], x) || !number(a[1], y)) return false;

@@ -18,6 +18,7 @@
 #include "platform/core/Log.h"
 #include "platform/services/Resources.h"
 #include "quiz/bank/Bank.h"
+#include "quiz/bank/BankCheck.h"
 
 using namespace zy;
 
@@ -83,6 +84,23 @@ void BM_LoaderParseAndBuild(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_LoaderParseAndBuild)->Unit(benchmark::kMillisecond);
+
+// `ziyou check` on the same bank, each problem's line found once: within a few times the loader,
+// however large the bank (it was quadratic).
+void BM_CheckerOnTheSameBank(benchmark::State& state) {
+    Log::setStderr(false);
+    const std::string& text = bankText();
+    Resources resources(ZIYOU_CONTENT_DIR);
+    size_t problems = 0;
+    for (auto _ : state) {
+        std::vector<BankProblem> found = checkBank(text, resources);
+        problems = found.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["problems"] = static_cast<double>(problems);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_CheckerOnTheSameBank)->Unit(benchmark::kMillisecond);
 
 // Every element in document order, as the loader finds its records; what the loader reads of each.
 size_t walk(const pugi::xml_document& doc, size_t& records) {
@@ -175,6 +193,8 @@ public:
         if (warm != times_.end() && warm->second > 0)
             std::printf("loader %.2f ms, warm parse %.2f ms: %.2fx (goal: at most 2x)\n", loader->second, warm->second,
                         loader->second / warm->second);
+        if (auto checker = times_.find("BM_CheckerOnTheSameBank"); checker != times_.end() && loader->second > 0)
+            std::printf("checker %.2f ms: %.2fx the loader (goal: at most 4x)\n", checker->second, checker->second / loader->second);
     }
 
 private:

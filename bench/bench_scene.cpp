@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/AllocationCounter.h"
+#include "platform/core/Log.h"
 #include "platform/backends/scene/SceneFiles.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/Prefs.h"
@@ -62,6 +63,13 @@ std::filesystem::path hostileContent() {
             for (size_t n = 0; n < big; n += 8) lines << "k" << n % 100000 << ": b\n";
         }
         std::ofstream(scenes / "Deep.scene.yaml") << "objects: " << std::string(big / 2, '[') << std::string(big / 2, ']');
+        // A flow list inside a hundred others: the parser would keep its millions of tokens.
+        {
+            std::ofstream flow(scenes / "Flow.scene.yaml");
+            flow << "objects: " << std::string(100, '[');
+            for (size_t n = 0; n + 3 < big - 200; n += 3) flow << "x, ";
+            flow << std::string(100, ']') << "\n";
+        }
         std::ofstream(scenes / "Huge.scene.yaml") << "objects: []\n";
         fs::resize_file(scenes / "Huge.scene.yaml", 64u << 20);
         return d;
@@ -80,6 +88,20 @@ void BM_LoadLevelBesideHostileFiles(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadLevelBesideHostileFiles)->Unit(benchmark::kMillisecond);
+
+// Refused, at a cost bounded by the file's size alone (once 3.7 s and 840 MB).
+void BM_LoadANestedFlowScene(benchmark::State& state) {
+    const std::filesystem::path content = hostileContent();
+    LogCapture quiet;
+    for (auto _ : state) {
+        Runtime rt;
+        setUp(rt);
+        SceneFileSource scenes(content);
+        rt.world().setSceneSource(&scenes);
+        if (rt.world().loadSceneNow("Flow")) state.SkipWithError("the scene loaded");
+    }
+}
+BENCHMARK(BM_LoadANestedFlowScene)->Unit(benchmark::kMillisecond);
 
 void BM_ReloadLevel(benchmark::State& state) {
     Runtime rt;

@@ -10,6 +10,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "shell/review/Learning.h"
 
 namespace zy {
 
@@ -34,6 +35,20 @@ bool imageMatchesWord(const Part<Image>& picture, const Part<Text>& label, Scene
     if (!s || !t || s->name != t->text) return false;
     spoken = s->name;
     return true;
+}
+// An answer about the pair whose card is `card`, for the learning records.
+void reviewPair(DuoGameController& c, SceneObject& card, bool right) {
+    if (c.pairsType == PairsType::TextText) {
+        Text* key = c.cardText2.in(card);
+        if (!key) return;
+        for (const PairTextText& p : c.pairsTextText)
+            if (p.firstText == key->text) return recordAnswer(c, kModePairs, p.firstText, p.secondText, right);
+    } else if (c.pairsType == PairsType::ImageText) {
+        Image* i = c.cardImage.in(card);
+        Text* t = c.cardText.in(card);
+        std::string word = i && i->sprite ? i->sprite->name : t ? t->text : "";
+        if (!word.empty()) recordAnswer(c, kModePictures, word, "", right);
+    }
 }
 }  // namespace
 
@@ -89,6 +104,7 @@ void DuoGameController::SelectObject(SceneObject* card) {
             score += bonusPerLevel;
             UpdateScore();
             popUp(scorePop, "+" + formatNumber(bonusPerLevel));
+            reviewPair(*this, *card, true);
             retire(*first);
             retire(*card);
             Speech& speech = runtime().use<Speech>();
@@ -103,6 +119,7 @@ void DuoGameController::SelectObject(SceneObject* card) {
                 playState(*card, "PairWrong");
             }
             playSound(soundWrong);
+            reviewPair(*this, *first, false);
             if (penalisesMistakes(pace)) {
                 timeLeft -= 3;
                 popUp(timePop, fill(runtime().use<Catalogue>().tr("−{n} s"), {{"n", "3"}}));

@@ -1,8 +1,6 @@
 #include "quiz/BrainBankFile.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "platform/core/Log.h"
@@ -12,6 +10,7 @@
 #include "platform/services/ResourcePath.h"
 #include "platform/services/Resources.h"
 #include "quiz/Category.h"
+#include "quiz/bank/Bank.h"
 
 namespace zy {
 
@@ -26,27 +25,13 @@ void BrainBankFile::wake() {
         Log::error(me + "bank file name '" + bankFile + "' refused: it must be a relative path inside the content folder");
         return;
     }
-    const std::filesystem::path& root = runtime().use<Resources>().root();
-    std::optional<std::filesystem::path> file = resolveResource(root, bankFile);
-    if (!file) {
-        Log::error(me + "bank file '" + bankFile + "' refused: it leads outside " + root.string());
+    std::string why;
+    std::optional<std::string> read = readBankFile(runtime().use<Resources>().root(), bankFile, &why);
+    if (!read) {
+        Log::error(me + "cannot read the bank file '" + bankFile + "': " + why);
         return;
     }
-    std::error_code ec;
-    std::ifstream in;
-    if (std::filesystem::is_regular_file(*file, ec)) in.open(*file, std::ios::binary);
-    std::string text;
-    // A bank too big for memory is lost, not the game.
-    try {
-        if (in.is_open()) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::exception& e) {
-        Log::error(me + "cannot read the bank file '" + bankFile + "' (" + file->string() + "): " + e.what());
-        return;
-    }
-    if (!in.is_open() || in.bad()) {
-        Log::error(me + "cannot read the bank file '" + bankFile + "' (" + file->string() + ")");
-        return;
-    }
+    const std::string& text = *read;
     // The loader's own messages name records and lines but not the file; one more line names it.
     int problems = 0;
     int sink = Log::addSink([&problems](LogLevel level, std::string_view) {

@@ -23,6 +23,7 @@
 #include "platform/ui/UiSelection.h"
 #include "quiz/BrainParts.h"
 #include "quiz/bank/Bank.h"
+#include "quiz/bank/BankCheck.h"
 
 namespace zy {
 
@@ -34,6 +35,7 @@ namespace {
 // What the error panel tells the player about a failed download; the tests run in this order.
 std::string downloadProblem(Catalogue& cat, const std::string& error) {
     if (error.find("404") != std::string::npos) return fill(cat.tr("Question list can't be found ({status})"), {{"status", "404"}});
+    if (error.find("Failed: the response is larger than") != std::string::npos) return cat.tr("Question list is too large (over 8 MB)");
     if (error.find("Host Not Found") != std::string::npos) return cat.tr("Internet connection problem");
     if (error.find("Failed") != std::string::npos) return cat.tr("Question list can't be found");
     return error;
@@ -152,16 +154,23 @@ Routine BrainGameController::StartGame() {
             const std::string& error = download->error();
             if (!error.empty()) {
                 Log::error("The question list at " + xmlWebAddress + " could not be downloaded: " + error);
-                if (SceneObject* panel = xmlLoadErrorCanvas.get()) {
-                    panel->setActive(true);
-                    if (Text* t = xmlLoadErrorText.get())
-                        t->text += downloadProblem(runtime().use<Catalogue>(), error);
-                    else
-                        Log::error("BrainGameController on '" + object().path() + "': the error panel '" +
-                                   panel->path() + "' has no text label 'Text'");
+                showLoadError(downloadProblem(runtime().use<Catalogue>(), error));
+                co_return;  // nothing arrived to read
+            }
+            // A page that is no bank, or a bank with nothing to ask, says why as the check would.
+            {
+                std::string unreadable;
+                if (!loadQuestionBank(download->text(), &unreadable) || questions->empty()) {
+                    if (unreadable.empty()) unreadable = firstBankProblem(download->text(), 0);
+                    if (unreadable.empty()) unreadable = "the bank has no questions";
+                    Log::error("The question list at " + xmlWebAddress + " cannot be played: " + unreadable);
+                    // The panel has room for three lines or so of it; the log keeps it whole.
+                    constexpr size_t kShownChars = 80;
+                    if (cutBankText(unreadable, kShownChars)) unreadable += "…";
+                    showLoadError(fill(runtime().use<Catalogue>().tr("The question list can't be read: {problem}"), {{"problem", unreadable}}));
+                    co_return;
                 }
             }
-            if (!loadQuestionBank(download->text())) co_return;
         }
     }
 
@@ -204,11 +213,34 @@ void BrainGameController::SetQuestions(QuestionList setValue) {
 
 void BrainGameController::LoadXml(const std::string& xmlPath) { loadQuestionBank(xmlPath); }
 
-bool BrainGameController::loadQuestionBank(const std::string& xmlText) {
+void BrainGameController::showLoadError(const std::string& problem) {
+    SceneObject* panel = xmlLoadErrorCanvas.get();
+    if (!panel) return;
+    panel->setActive(true);
+    if (Text* t = xmlLoadErrorText.get())
+        t->text += problem;
+    else
+        Log::error("BrainGameController on '" + object().path() + "': the error panel '" + panel->path() +
+                   "' has no text label 'Text'");
+}
+
+std::string BrainGameController::firstBankProblem(const std::string& xmlText, size_t line) {
+    std::vector<BankProblem> problems = checkBank(xmlText, runtime().use<Resources>());
+    for (const BankProblem& p : problems)
+        if (line == 0 || p.line == line) return (p.line ? "line " + std::to_string(p.line) + ": " : std::string()) + p.message;
+    return {};
+}
+
+bool BrainGameController::loadQuestionBank(const std::string& xmlText, std::string* problem) {
     BankOptions options;
     options.answerObjects = answerObjects.size();
     BankLoad load = loadBank(xmlText, runtime().use<Resources>(), options);
     xmlRecords.clear();
+    if (problem && !load.loaded()) {
+        *problem = firstBankProblem(xmlText, load.errorLine);
+        // The loader's own words when the check puts it otherwise.
+        if (problem->empty()) *problem = load.error;
+    }
     // Not well-formed: nothing was built and the list in use stays.
     if (!load.questions) return false;
     questions = std::move(load.questions);

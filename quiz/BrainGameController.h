@@ -196,7 +196,10 @@ public:
 
 private:
     // Whether the bank text loaded; a failed load leaves the start-game routine where it is.
-    bool loadQuestionBank(const std::string& xmlText);
+    // *problem, when given, says what stopped the load, as `ziyou check` names it.
+    bool loadQuestionBank(const std::string& xmlText, std::string* problem = nullptr);
+    void showLoadError(const std::string& problem);
+    std::string firstBankProblem(const std::string& xmlText, size_t line);
     // Frame update step 2 for the current player.
     void updatePlayerDisplay(Player& p, float dt);
     // The player whose turn it is, or null when currentPlayer names none.

@@ -10,12 +10,26 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSelection.h"
 #include "quiz/BrainGameController.h"
+#include "quiz/BrainReview.h"
+#include "shell/review/Learning.h"
 #include "quiz/BrainParts.h"
 
 namespace zy {
 
 using brain::componentOn;
 using brain::setShown;
+
+// A question's first answer, as the learning records name the item; right or wrong, the first
+// press on a question (or its time running out) is the one that says whether it was known.
+void reviewQuestion(Component& c, const Question& q, bool right) {
+    std::string answer, all;
+    for (const Answer& a : q.answers) {
+        if (a.isCorrect && answer.empty()) answer = a.answer;
+        all += (a.isCorrect ? "+" : "-") + a.answer + "\n";
+    }
+    if (q.image) all += "#" + q.image->name + "\n";
+    recordAnswer(c, kModeQuestions, q.question, answer, right, all);
+}
 
 void BrainGameController::ChooseAnswer(int32_t answerIndex) {
     // Once an ending has started the buttons on screen belong to no question.
@@ -32,6 +46,7 @@ void BrainGameController::ChooseAnswer(int32_t answerIndex) {
     SceneObject* pressed = i < answerObjects.size() ? answerObjects[i].get() : nullptr;
     Player* p = current();
 
+    if (mistakeCount == 0) reviewQuestion(*this, *q, q->answers[i].isCorrect);
     if (q->answers[i].isCorrect) {
         ++questionCount;
         ++questionNumber;

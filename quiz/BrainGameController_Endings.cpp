@@ -42,8 +42,11 @@ void BrainGameController::showDueInterstitial() {
 
 void BrainGameController::storeHighScore(float score) {
     if (score <= highScore) return;
-    highScore = score;
-    runtime().use<Prefs>().setFloat(highScoreKey(world().activeSceneName(), pace), score);
+    // Another window on the same file may have set a higher one since this scene read it.
+    Prefs& prefs = runtime().use<Prefs>();
+    const std::string key = highScoreKey(world().activeSceneName(), pace);
+    prefs.raiseFloat(key, score);
+    highScore = std::max(score, prefs.getFloat(key, score));
 }
 
 const Player* BrainGameController::bestPlayer() const {

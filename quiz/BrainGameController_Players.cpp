@@ -10,6 +10,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 #include "quiz/BrainGameController.h"
+#include "quiz/BrainReview.h"
 #include "quiz/BrainParts.h"
 
 namespace zy {
@@ -146,6 +147,7 @@ void BrainGameController::UpdateTime() {
         Updatelives();
         if (Animation* a = icon->get<Animation>(); a && a->defaultClip()) a->play();
         playSound(soundTimeUp);
+        if (const Question* q = currentQuestionRecord(); q && mistakeCount == 0) reviewQuestion(*this, *q, false);
         // Said as well as heard: the bar alone does not tell a child why the question ended.
         const int32_t next = playInTurns && numberOfPlayers >= 2 && !isGameOver ? nextPlayerInTurn() : -1;
         if (next >= 0 && next != currentPlayer)

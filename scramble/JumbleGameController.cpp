@@ -1,4 +1,5 @@
 #include "scramble/JumbleGameController.h"
+#include "shell/review/Learning.h"
 
 #include <algorithm>
 
@@ -108,6 +109,7 @@ void JumbleGameController::pauseKey() {
 }
 
 float JumbleGameController::timeRanOut() {
+    if (!wordSolved_ && !completeWord.empty()) recordAnswer(*this, kModeWords, completeWord, "", false, entryHints_);
     if (Text* hint = textHintObject.get()) hint->text = fill(runtime().use<Catalogue>().tr("Hint: {word}"), {{"word", completeWord}});
     return 2.0f;
 }

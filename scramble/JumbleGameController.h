@@ -114,6 +114,7 @@ private:
     // What the entry in play offers, so that a bought hint shows only what exists.
     bool entryHasTextHint_ = false;
     bool entryHasImageHint_ = false;
+    std::string entryHints_;  // the entry's hints, kept with its learning record
 };
 
 }  // namespace zy

@@ -7,6 +7,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/GridLayout.h"
 #include "scramble/JumbleGameController.h"
+#include "shell/review/Learning.h"
 #include "scramble/JumbleParts.h"
 
 namespace zy {
@@ -79,6 +80,7 @@ Routine JumbleGameController::CheckWord() {
     Speech& speech = runtime().use<Speech>();
     speech.stop();
     speech.queue(currentWord);
+    recordAnswer(*this, kModeWords, completeWord, "", true, entryHints_);
     playSound(soundCorrect);
     setQuestionButtons(true);
     if (Button* b = buttonHint.get()) b->object().setActive(false);

@@ -101,6 +101,7 @@ Routine JumbleGameController::UpdateLevel() {
 
         entryHasTextHint_ = !entry.textHint.empty();
         entryHasImageHint_ = entry.imageHint != nullptr;
+        entryHints_ = entry.textHint + "\n" + (entry.imageHint ? entry.imageHint->name : "");
         if (Text* hint = textHintObject.get()) {
             if (entryHasTextHint_) {
                 if (showHintAtStart)

@@ -199,6 +199,20 @@ TEST_F(AppScript, AClickOnACoveredButtonIsBlockedAndReported) {
     EXPECT_EQ(r.failures[0], "t.zys:2: click on 'Canvas/Go' landed on 'Canvas/Cover'");
 }
 
+// The covering button loads another scene: the report still names it, though it is gone by then
+// (under ASan a use after free before the name was taken first).
+TEST_F(AppScript, AClickThatLandsOnAButtonLoadingASceneNamesWhatItHit) {
+    FunctionSceneSource scenes;
+    scenes.add("Elsewhere", [](World& w) { w.create("Nothing"); });
+    rt.world().setSceneSource(&scenes);
+    cover->setActive(true);
+    cover->add<Button>()->addListener([this] { rt.world().loadScene("Elsewhere"); });
+    ScriptResult r = run("frames 1\nclick Canvas/Go\nexpect-scene Elsewhere\n");
+    ASSERT_EQ(r.failures.size(), 1u);
+    EXPECT_EQ(r.failures[0], "t.zys:2: click on 'Canvas/Go' landed on 'Canvas/Cover'");
+    rt.world().setSceneSource(nullptr);
+}
+
 // Reads the primary button from inside each frame, as game code does.
 class MouseProbe : public Component {
 public:

@@ -570,10 +570,12 @@ TEST_F(Matching, RecordIsStoredOnlyWhenStrictlyGreater) {
         bool victoryEnding;
         float stored, expected;
         int writes;
+        float meanwhile = 0;  // stored by another window on the same file while this one plays
     };
     // Both endings score 400: four pairs, then time-up or victory.
     const Case cases[] = {{false, 400, 400, 0}, {false, 399.5f, 400, 1}, {false, 1800, 1800, 0},
-                          {true, 400, 400, 0},  {true, 300, 400, 1},     {true, 401, 401, 0}};
+                          {true, 400, 400, 0},  {true, 300, 400, 1},     {true, 401, 401, 0},
+                          {false, 100, 900, 0, 900}, {true, 100, 900, 0, 900}, {true, 100, 400, 1, 200}};
     for (const Case& c : cases) {
         SCOPED_TRACE((c.victoryEnding ? "victory, stored " : "game over, stored ") + std::to_string(c.stored));
         rt.world().clear();
@@ -583,6 +585,10 @@ TEST_F(Matching, RecordIsStoredOnlyWhenStrictlyGreater) {
         setup.sprites = c.victoryEnding ? 4 : 10;  // 10: a second board of 6 is left when time runs out
         start();
         EXPECT_FLOAT_EQ(ctl->highScore, c.stored);
+        if (c.meanwhile > 0) {
+            prefs->setFloat("LX_Game1HighScore", c.meanwhile);
+            prefs->writes = 0;
+        }
         clearBoard();
         frames(100);
         SceneObject* panel = c.victoryEnding ? victory : gameOver;

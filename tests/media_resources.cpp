@@ -192,6 +192,32 @@ TEST_F(MediaResources, SpriteSizesComeFromPngHeaderOrSvgAttributes) {
     }
 }
 
+// A picture is decoded whole before it is scaled to its card: one that would cost more than
+// 4096 × 4096 pixels (64 MB) is refused from its header. An SVG is drawn at the size it is shown.
+TEST_F(MediaResources, PicturesOverThePixelBudgetAreRefusedBeforeDecoding) {
+    struct Case {
+        uint32_t w, h;
+        bool fits;
+    };
+    const std::vector<Case> cases = {{4096, 4096, true}, {16384, 1024, true}, {4097, 4096, false},
+                                     {30000, 30000, false}, {0x7fffffff, 0x7fffffff, false}};
+    for (const Case& c : cases) {
+        std::string name = "Images/p" + std::to_string(c.w) + "x" + std::to_string(c.h);
+        SCOPED_TRACE(name);
+        write(root / (name + ".png"), png(c.w, c.h));
+        std::string error;
+        auto s = res.sprite(name, &error);
+        EXPECT_EQ(s != nullptr, c.fits) << error;
+        if (!c.fits) {
+            EXPECT_NE(error.find(" is " + std::to_string(c.w) + "×" + std::to_string(c.h) + " pixels, "), std::string::npos)
+                << error;
+            EXPECT_NE(error.find("a picture may have at most 4096×4096 (64 MB)"), std::string::npos) << error;
+        }
+    }
+    write(root / "Images" / "huge.svg", std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="30000" height="30000"/>)"));
+    EXPECT_TRUE(res.sprite("Images/huge"));
+}
+
 TEST_F(MediaResources, SoundLengthsComeFromWavAndOggHeaders) {
     const WavFormat formats[] = {
         {22050, 2, 16, 11025, false},

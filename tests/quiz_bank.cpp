@@ -81,9 +81,9 @@ TEST_F(QuizBank, DocumentsBecomeQuestionsByTheFormatsRules) {
          "<b><record><Question>  &lt;貓&gt; 叫<i>喵<u>喵</u></i> &amp; &#x5B57;<![CDATA[<汪>]]></Question>"
          "<Followup>\n 換行 \n</Followup></record></b>",
          {"「  <貓> 叫喵喵 & 字<汪>」 followup「\n 換行 \n」"}},
-        {"a blank record, and white space alone is no text",
+        {"a blank record, and white space is text as written, also alone",
          "<b><record/><record>\n  <Question>   </Question>\n</record></b>",
-         {"「」", "「」"}},
+         {"「」", "「   」"}},
         {"one answer per child node: a comment, a stray text and another element leave blank entries",
          "<b><record><Answers><Answer a='True' b=''>甲</Answer><Answer a='false' b=''>乙</Answer><!-- 備註 -->"
          "<Answer a=' False ' b=''>丙</Answer>旁白<Note>註</Note><Answer a='\ttRuE\n' b=''>丁</Answer></Answers>"
@@ -198,6 +198,32 @@ TEST_F(QuizBank, AVideoIsNotStoredAndWarnsWithTheQuestionReadSoFar) {
         EXPECT_EQ(warnings, c.warnings);
         EXPECT_EQ(log.count(LogLevel::Warning), static_cast<int>(c.warnings.size()));
     }
+}
+
+// A question, follow-up or answer longer than a card could want is cut to its first characters
+// (whole ones), with a warning at its line; the rest of the bank is read as written.
+TEST_F(QuizBank, OverlongTextsAreCutWithAWarningAtTheirLine) {
+    const std::string longQuestion = std::string(200000, 'q') + "字";
+    const std::string longAnswer(kMaxBankAnswerChars - 1, 'a');
+    const std::string xml = "<b>\n<record>\n<Question>" + longQuestion + "</Question>\n<Followup>" +
+                            std::string(kMaxBankQuestionChars - 1, 'f') + "字字</Followup>\n<Answers>\n"
+                            "<Answer correct=\"True\" sound=\"\">" + longAnswer + "字字字</Answer>\n"
+                            "<Answer correct=\"False\" sound=\"\">" + std::string(kMaxBankAnswerChars, 'n') + "</Answer>\n"
+                            "</Answers></record>\n</b>";
+    BankLoad r = load(xml);
+    ASSERT_TRUE(r.loaded()) << r.error;
+    const Question& q = (*r.questions)[0];
+    EXPECT_EQ(q.question, std::string(kMaxBankQuestionChars, 'q'));
+    EXPECT_EQ(q.followup, std::string(kMaxBankQuestionChars - 1, 'f') + "字");
+    ASSERT_EQ(q.answers.size(), 2u);
+    EXPECT_EQ(q.answers[0].answer, longAnswer + "字");
+    EXPECT_EQ(q.answers[1].answer, std::string(kMaxBankAnswerChars, 'n')) << "as long as allowed is kept whole";
+    std::vector<std::string> warnings;
+    for (auto& l : log.lines()) warnings.push_back(l.message);
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "Question bank, line 3: the Question is 200001 characters long; only its first 1000 are kept",
+                            "Question bank, line 4: the Followup is 1001 characters long; only its first 1000 are kept",
+                            "Question bank, line 6: the Answer is 202 characters long; only its first 200 are kept"}));
 }
 
 TEST_F(QuizBank, MoreAnswersThanAnswerObjectsWarnsWithTheNumberNeeded) {

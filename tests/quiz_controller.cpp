@@ -37,6 +37,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSelection.h"
 #include "quiz/BrainGameController.h"
+#include "quiz/bank/Bank.h"
 #include "shell/SceneLoader.h"
 
 namespace zy {
@@ -517,6 +518,7 @@ TEST_F(Quiz, DownloadErrorsAreShownOnTheErrorPanelAndNoQuestionIsAsked) {
         {"Connection Failed", "Question list can't be found"},
         {"connection failed", "connection failed"},  // the tests are case-sensitive
         {"HTTP 503", "HTTP 503"},
+        {"Failed: the response is larger than 8388608 bytes", "Question list is too large (over 8 MB)"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -528,6 +530,43 @@ TEST_F(Quiz, DownloadErrorsAreShownOnTheErrorPanelAndNoQuestionIsAsked) {
         EXPECT_TRUE(shown("Canvas/XmlError"));
         EXPECT_EQ(textAt("Canvas/XmlError/Text"), "題庫：" + c.shown);
         EXPECT_TRUE(log.contains(c.error));
+        EXPECT_FALSE(ctl->askingQuestion);
+        EXPECT_EQ(ctl->currentQuestion, -1);
+    }
+}
+
+// A download that brings nothing to play ends on the error panel too, with the first problem as
+// `ziyou check` names it, instead of an empty question card.
+TEST_F(Quiz, ADownloadWithNothingToPlayShowsWhyOnTheErrorPanel) {
+    const std::string record = "<record><Question>狗</Question><Time>9</Time><Answers><Answer a=\"True\" s=\"\">dog</Answer></Answers></record>";
+    std::string utf16 = "\xff\xfe";
+    for (char c : "<bank>" + record + "</bank>") utf16 += std::string{c, '\0'};
+    struct Case {
+        std::string name, body, shown;
+    };
+    const std::vector<Case> cases = {
+        {"a web page", "<!DOCTYPE html>\n<html><head><meta charset=utf-8></head><body>Not here</body></html>",
+         "題庫讀不懂：line 2: not well-formed XML"},
+        {"no record", "<html><body>\n<p>Moved</p></body></html>", "題庫讀不懂：no \"record\" element"},
+        {"a bad number", "<bank>\n" + record + "\n<record><Bonus>很多</Bonus></record></bank>",
+         "題庫讀不懂：line 3: Bonus '很多' is not a whole number"},
+        {"NULs", std::string("<bank>\0\0\0</bank>", 16), "題庫讀不懂：line 1: "},
+        {"UTF-16", utf16, "題庫讀不懂：line 1: "},
+        {"a cut body", "<bank>\n" + record + "\n<record><Question>貓", "題庫讀不懂：line 3: not well-formed XML"},
+        // A long reason, cut to what the panel holds.
+        {"an entity", "<bank>\n&nbsp;" + record + "</bank>",
+         "題庫讀不懂：line 2: not well-formed XML: column 1: the entity &nbsp; is not one XML defines …"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        http->respond("https://bank.test/" + c.name, c.body);
+        load();
+        ctl->xmlWebAddress = "https://bank.test/" + c.name;
+        frames(6);
+        EXPECT_TRUE(shown("Canvas/XmlError"));
+        EXPECT_EQ(textAt("Canvas/XmlError/Text").rfind("題庫：" + c.shown, 0), 0u) << textAt("Canvas/XmlError/Text");
+        EXPECT_LE(bankTextChars(textAt("Canvas/XmlError/Text")), 3 + 6 + 81u);
         EXPECT_FALSE(ctl->askingQuestion);
         EXPECT_EQ(ctl->currentQuestion, -1);
     }
@@ -824,6 +863,31 @@ TEST_F(Quiz, TimeUpCostsOneLifeOnceAndEndsTheQuestion) {
     EXPECT_EQ(plays("timeup"), 1);
     EXPECT_FLOAT_EQ(bar->fillAmount(), 1);  // refilled while stopped
     EXPECT_FALSE(ctl->isGameOver);
+}
+
+// A question whose time runs out before any press was not known; after a wrong press it was
+// already stored as such.
+TEST_F(Quiz, TimeUpIsStoredAsAWrongAnswerUnlessAPressCameFirst) {
+    load();
+    startAndAsk();
+    frames(79);
+    LearningRecords stored = rt.use<Prefs>().loadLearning();
+    ASSERT_EQ(stored.reviews.size(), 1u);
+    EXPECT_FALSE(stored.reviews[0].right);
+    EXPECT_EQ(stored.items[0].mode, "questions");
+    EXPECT_EQ(stored.items[0].front, (*ctl->questions)[static_cast<size_t>(ctl->currentQuestion)].question);
+
+    load();
+    ctl->maximumMistakes = 2;
+    startAndAsk();
+    const Question& asked = (*ctl->questions)[static_cast<size_t>(ctl->currentQuestion)];
+    int32_t wrong = asked.answers.size() > 1 && asked.answers[0].isCorrect ? 1 : 0;
+    ctl->ChooseAnswer(wrong);
+    frames(79);
+    EXPECT_FALSE(ctl->askingQuestion);
+    stored = rt.use<Prefs>().loadLearning();
+    ASSERT_EQ(stored.reviews.size(), 2u) << "the wrong press, not the time-up after it";
+    EXPECT_FALSE(stored.reviews[1].right);
 }
 
 TEST_F(Quiz, LastLifeLostToTheClockOpensTheGameOverPanelLater) {

@@ -722,6 +722,27 @@ TEST(QuizPlayScript, TwoPlayersPlayToADraw) {
     EXPECT_EQ(log.count(LogLevel::Error), 0);
 }
 
+// The first press on a question says whether it was known; presses after a mistake do not count.
+TEST_F(QuizPlay, TheFirstPressOnEachQuestionIsStoredAsItsAnswer) {
+    load({question("一", 100), question("二", 200, 1)});
+    ctl->questionLimit = 2;
+    start();
+    press(1);
+    press(0);
+    next();
+    press(1);
+    LearningRecords stored = rt.use<Prefs>().loadLearning();
+    ASSERT_EQ(stored.reviews.size(), 2u);
+    ASSERT_EQ(stored.items.size(), 2u);
+    EXPECT_FALSE(stored.reviews[0].right);
+    EXPECT_TRUE(stored.reviews[1].right);
+    EXPECT_EQ(stored.items[0].mode, "questions");
+    EXPECT_EQ(stored.items[0].front, "一");
+    EXPECT_EQ(stored.items[0].back, "一答0") << "the item is the question and its right answer";
+    EXPECT_EQ(stored.items[1].back, "二答1");
+    EXPECT_EQ(stored.items[1].extra, "-二答0\n+二答1\n");
+}
+
 }  // namespace
 }  // namespace zy
 

@@ -603,6 +603,13 @@ TEST_F(SceneTempContent, MalformedFilesAreRefusedWithALine) {
         {"deep nesting", "objects: " + std::string(300, '[') + std::string(300, ']') + "\n", 1, "nested too deep (limit 128 levels)"},
         {"runaway nesting", "objects: " + std::string(100000, '[') + std::string(100000, ']') + "\n", 1, "nested too deep (limit 128 levels)"},
         {"binary junk", std::string("\x00\xff\xfe\x01objects", 11), 1, "syntax error"},
+        {"a large flow list nested deep",
+         "objects:\n  - name: A\n    position: " + std::string(100, '[') + [] {
+             std::string s;
+             for (int i = 0; i < 250000; ++i) s += "x, ";
+             return s;
+         }() + std::string(100, ']') + "\n",
+         3, "more than 200,000 values in one file"},
     };
     use(dir / "content");
     for (const Case& c : cases) {
@@ -616,6 +623,19 @@ TEST_F(SceneTempContent, MalformedFilesAreRefusedWithALine) {
             if (l.message.rfind(prefix, 0) == 0 && l.message.find(c.message) != std::string::npos) found = true;
         EXPECT_TRUE(found) << c.what << "\n" << logged();
     }
+}
+
+// Brackets in a comment, a quoted text or a block of text are no flow collection to count.
+TEST_F(SceneTempContent, BracketsInTextAreNotCountedAsNesting) {
+    const std::string many(400, '[');
+    use(dir / "content");
+    write("Texts", "# " + many + "\nobjects:\n  - name: \"" + many + "\"\n    components:\n      Text:\n        text: |\n          " + many +
+                       "\n          " + std::string(400, '{') + ", , ,\n\n          " + many + "\n  - name: 'it''s " + many +
+                       "'\n    components:\n      Text: {text: \"a\\\"" + many + "\"}\n");
+    EXPECT_TRUE(world.loadSceneNow("Texts")) << logged();
+    SceneObject* a = world.find(many);
+    ASSERT_NE(a, nullptr) << logged();
+    EXPECT_EQ(a->get<Text>()->text, many + "\n" + std::string(400, '{') + ", , ,\n\n" + many + "\n");
 }
 
 std::string listed(const std::vector<Problem>& problems);

@@ -158,6 +158,17 @@ TEST_P(PrefsContract, DeleteRemovesOnlyThatKeyAndAbsentKeysDeleteFine) {
     EXPECT_EQ(prefs->getFloat("a", 5), 3);
 }
 
+// A record goes up only; a setting goes where it is set.
+TEST_P(PrefsContract, ARecordOnlyEverGoesUp) {
+    for (float v : {500.0f, 300.0f, 900.0f, 899.5f}) EXPECT_TRUE(prefs->raiseFloat("LX_Game1HighScore", v)) << v;
+    EXPECT_EQ(prefs->getFloat("LX_Game1HighScore", 0), 900);
+    EXPECT_TRUE(prefs->raiseFloat("LX_Game2HighScore", -5));
+    EXPECT_EQ(prefs->getFloat("LX_Game2HighScore", 0), -5) << "an absent record takes any value";
+    EXPECT_TRUE(prefs->setFloat("SoundVolume", 0.8f));
+    EXPECT_TRUE(prefs->setFloat("SoundVolume", 0.2f));
+    EXPECT_EQ(prefs->getFloat("SoundVolume", 1), 0.2f);
+}
+
 TEST_P(PrefsContract, AnEmptyViewNamesTheEmptyKey) {
     ASSERT_TRUE(prefs->setFloat(std::string_view(), 6.0f));
     EXPECT_TRUE(prefs->hasKey(""));
@@ -232,6 +243,22 @@ TEST_F(PrefsSqlite, AWriteIsVisibleToAnotherConnectionAsSoonAsItReturns) {
     }
     ASSERT_TRUE(writer->deleteKey("score"));
     EXPECT_FALSE(reader->hasKey("score"));
+}
+
+// Two games on one file, the first started earlier: whichever stores last, the higher record
+// stays, decided by the file, and a game that could not save keeps its own record for the session.
+TEST_F(PrefsSqlite, OfTwoGamesOnOneFileTheHigherRecordStays) {
+    auto earlier = SqlitePrefs::open(file);
+    auto later = SqlitePrefs::open(file);
+    ASSERT_TRUE(earlier && later);
+    EXPECT_EQ(earlier->getFloat("LX_Game1HighScore", 0), 0) << "as the earlier game read it at its start";
+    ASSERT_TRUE(later->raiseFloat("LX_Game1HighScore", 900));
+    ASSERT_TRUE(earlier->raiseFloat("LX_Game1HighScore", 500));
+    EXPECT_EQ(earlier->getFloat("LX_Game1HighScore", 0), 900);
+    EXPECT_EQ(rawQuery(file, "SELECT value FROM prefs WHERE key = 'LX_Game1HighScore'"), std::vector<std::string>{"900.0"});
+    rawQuery(file, "UPDATE prefs SET value = 'many' WHERE key = 'LX_Game1HighScore'");
+    ASSERT_TRUE(earlier->raiseFloat("LX_Game1HighScore", 50));
+    EXPECT_EQ(later->getFloat("LX_Game1HighScore", 0), 50) << "text in place of a number is no record";
 }
 
 TEST_F(PrefsSqlite, KeysAreStoredVerbatimOneRowEach) {
@@ -643,26 +670,81 @@ TEST_F(PrefsSqlite, AFailedSaveIsLoggedToldOnceAndKeptForTheSession) {
 }
 
 
+// A full disk at the start: the write-ahead log's index cannot be made, yet the file reads. The
+// stored records show, read-only, and the player is told that nothing is saved.
+TEST_F(PrefsSqlite, AFullDiskAtTheStartStillShowsTheStoredRecords) {
+    {
+        auto prefs = SqlitePrefs::open(file);
+        ASSERT_NE(prefs, nullptr);
+        ASSERT_TRUE(prefs->setFloat("LX_Game1HighScore", 1234));
+        ASSERT_TRUE(prefs->setFloat("SoundVolume", 0.5f));
+    }
+    ASSERT_FALSE(fs::exists(file.string() + "-shm"));
+    log.clear();
+    std::unique_ptr<SqlitePrefs> prefs;
+    std::vector<std::string> told;
+    {
+        FileSizeLimit full(static_cast<rlim_t>(fs::file_size(file)));
+        prefs = SqlitePrefs::open(file);
+        ASSERT_NE(prefs, nullptr) << "the records are lost for the session: " << (log.lines().empty() ? "" : log.lines().back().message);
+        prefs->onCannotSave([&](const std::string& why) { told.push_back(why); });
+        EXPECT_TRUE(prefs->readOnly());
+        EXPECT_EQ(prefs->getFloat("LX_Game1HighScore", 0), 1234);
+        EXPECT_EQ(prefs->getFloat("SoundVolume", 1), 0.5f);
+        EXPECT_FALSE(prefs->setFloat("LX_Game1HighScore", 2000));
+        EXPECT_EQ(prefs->getFloat("LX_Game1HighScore", 0), 2000) << "kept for the session";
+    }
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_TRUE(log.contains("showing the 2 stored records")) << (log.lines().empty() ? "" : log.lines().back().message);
+    prefs.reset();
+    EXPECT_EQ(rawQuery(file, "SELECT value FROM prefs WHERE key = 'LX_Game1HighScore'"), std::vector<std::string>{"1234.0"});
+}
+
 // ---- Killed while writing -----------------------------------------------------------------------
 
 constexpr int kKillKeys = 16;
 
 std::string killKey(long sequence) { return "record " + std::to_string(sequence % kKillKeys); }
 
-// The writer: stores 0, 1, 2, ... from `first` on, each under one of a few keys, and reports each
-// number over the pipe only once setFloat has returned. It never stops by itself.
+// The answer numbered n: to one of a few items, whose count of answers becomes n.
+LearnItem killItem(long n) {
+    LearnItem item;
+    item.id = "item " + std::to_string(n % kKillKeys);
+    item.mode = "pairs";
+    item.front = "字" + std::to_string(n % kKillKeys);
+    item.reps = static_cast<int32_t>(n);
+    item.stability = 1;
+    return item;
+}
+
+// The writer: stores 0, 1, 2, ... from `first` on, each under one of a few keys and then as an
+// answer to one of a few items, and reports each over the pipe only once its call has returned
+// ("12" for the record, "a12" for the answer). It never stops by itself.
 [[noreturn]] void writeUntilKilled(const fs::path& file, long first, int acks) {
     auto prefs = SqlitePrefs::open(file);
     if (!prefs) _exit(3);
-    for (long n = first;; ++n) {
-        if (!prefs->setFloat(killKey(n), static_cast<float>(n))) _exit(4);
-        std::string line = std::to_string(n) + "\n";
+    auto ack = [acks](const std::string& line) {
         // One short write: it reaches the pipe whole or not at all.
         if (write(acks, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(5);
+    };
+    for (long n = first;; ++n) {
+        if (!prefs->setFloat(killKey(n), static_cast<float>(n))) _exit(4);
+        ack(std::to_string(n) + "\n");
+        LearnItem item = killItem(n);
+        LearnReview review;
+        review.itemId = item.id;
+        review.time = n;
+        review.right = n % 3 != 0;
+        if (!prefs->saveItem(item, &review)) _exit(6);
+        ack("a" + std::to_string(n) + "\n");
     }
 }
 
-std::vector<long> readAcks(int fd) {
+struct Acks {
+    std::vector<long> records, answers;
+};
+
+Acks readAcks(int fd) {
     std::string text;
     char buf[4096];
     for (ssize_t got; (got = read(fd, buf, sizeof buf)) != 0;) {
@@ -670,9 +752,14 @@ std::vector<long> readAcks(int fd) {
         if (got < 0) break;
         text.append(buf, static_cast<size_t>(got));
     }
-    std::vector<long> acks;
+    Acks acks;
     std::istringstream in(text);
-    for (long n; in >> n;) acks.push_back(n);
+    for (std::string word; in >> word;) {
+        if (word[0] == 'a')
+            acks.answers.push_back(std::stol(word.substr(1)));
+        else
+            acks.records.push_back(std::stol(word));
+    }
     return acks;
 }
 
@@ -707,6 +794,7 @@ TEST_F(PrefsSqlite, NoAcknowledgedWriteIsLostWhenTheWriterIsKilledAtRandomMoment
 
     std::vector<long> acknowledged(kKillKeys, -1);  // the last acknowledged number of each key
     std::vector<std::set<long>> unacknowledged(kKillKeys);  // written perhaps, when killed
+    std::set<long> answersAcknowledged;
     long next = 0, acksInAll = 0, losses = 0;
     int killsWhileWriting = 0;
     for (int kill = 0; kill < kKills; ++kill) {
@@ -723,7 +811,9 @@ TEST_F(PrefsSqlite, NoAcknowledgedWriteIsLostWhenTheWriterIsKilledAtRandomMoment
         ASSERT_EQ(::kill(pid, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        std::vector<long> acks = readAcks(pipeFds[0]);
+        Acks both = readAcks(pipeFds[0]);
+        const std::vector<long>& acks = both.records;
+        answersAcknowledged.insert(both.answers.begin(), both.answers.end());
         close(pipeFds[0]);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "kill " << kill << ": the writer stopped by itself, status " << status;
@@ -752,6 +842,29 @@ TEST_F(PrefsSqlite, NoAcknowledgedWriteIsLostWhenTheWriterIsKilledAtRandomMoment
             EXPECT_TRUE(fine) << "kill " << kill << ": " << killKey(k) << " holds " << found << ", acknowledged "
                               << expected;
         }
+        // Every acknowledged answer is there, and each item agrees with its last answer stored.
+        // The tables come with the first answer: a kill before it finds none.
+        const bool tables = !rawQuery(file, "SELECT name FROM sqlite_master WHERE name = 'learning_reviews'",
+                                      SQLITE_OPEN_READONLY).empty();
+        std::set<long> answers;
+        if (tables)
+            for (const std::string& t : rawQuery(file, "SELECT time FROM learning_reviews", SQLITE_OPEN_READONLY))
+                answers.insert(std::stol(t));
+        for (long n : answersAcknowledged)
+            if (!answers.count(n)) {
+                ++losses;
+                ADD_FAILURE() << "kill " << kill << ": the acknowledged answer " << n << " is gone";
+                break;
+            }
+        if (tables)
+            for (const std::string& row : rawQuery(file,
+                     "SELECT i.reps || ' ' || (SELECT MAX(time) FROM learning_reviews r WHERE r.item_id = i.id) "
+                     "FROM learning_items i", SQLITE_OPEN_READONLY)) {
+                std::istringstream in(row);
+                long reps = -1, last = -2;
+                in >> reps >> last;
+                EXPECT_EQ(reps, last) << "kill " << kill << ": an item and its answers were stored apart";
+            }
         if (HasFailure()) break;
     }
     EXPECT_EQ(losses, 0);

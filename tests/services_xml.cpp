@@ -232,6 +232,12 @@ TEST(XmlParse, MalformedInputIsRefusedWithWhereAndWhy) {
         {"text after the root", "<a/>\n  trailing", "line 2, column 3"},
         // Counted in bytes, the column would be 17.
         {"columns count characters", "<題目>狗狗</題>", "line 1, column 9"},
+        // What pugixml alone would let through.
+        {"a bare ampersand", "<a>\n  魚 & 薯條</a>", "line 2, column 5: a bare '&'"},
+        {"a bare ampersand in an attribute", "<a b=\"x&y\"/>", "line 1, column 8: a bare '&'"},
+        {"an undeclared entity", "<a>\n&nbsp;</a>", "line 2, column 1: the entity &nbsp; is not one XML defines"},
+        {"a repeated attribute", "<a>\n  <Answer correct=\"False\" correct=\"True\">x</Answer></a>",
+         "line 2, column 3: the attribute 'correct'"},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,11 +257,16 @@ TEST(XmlParse, WithoutAnErrorSlotTheReasonIsLogged) {
     EXPECT_TRUE(log.contains("line 1"));
 }
 
+// Neither fetched nor expanded, nor passed on as written: a reference to any entity but XML's own
+// refuses the document, at the reference.
 TEST(XmlParse, EntitiesAreNeverFetchedOrExpanded) {
-    const std::string external =
-        "<!DOCTYPE q [<!ENTITY leak SYSTEM \"file:///etc/passwd\">]><q>before &leak; after</q>";
-    XmlDocument doc = parseOrFail(external);
-    EXPECT_EQ(doc.root().text(), "before &leak; after");
+    auto refused = [](const std::string& text, const std::string& where) {
+        std::string error;
+        EXPECT_FALSE(XmlDocument::parse(text, &error).has_value());
+        EXPECT_EQ(error.rfind(where, 0), 0u) << error;
+    };
+    refused("<!DOCTYPE q [<!ENTITY leak SYSTEM \"file:///etc/passwd\">]><q>before &leak; after</q>",
+            "line 1, column 68: the entity &leak;");
 
     // Nine levels of tenfold references: a billion "ha"s if expanded.
     std::string laughs = "<!DOCTYPE l [<!ENTITY a \"ha\">";
@@ -265,7 +276,9 @@ TEST(XmlParse, EntitiesAreNeverFetchedOrExpanded) {
         laughs += std::string("<!ENTITY ") + c + " \"" + ten + "\">";
     }
     laughs += "]><l>&j;</l>";
-    EXPECT_EQ(parseOrFail(laughs).root().text(), "&j;");
+    refused(laughs, "line 1, column 431: the entity &j;");
+    // The declarations alone, and XML's own references, are fine.
+    EXPECT_EQ(parseOrFail("<!DOCTYPE q [<!ENTITY a \"&#97;\">]><q>&lt;&#x72D7;&amp;&#29399;&gt;</q>").root().text(), "<狗&狗>");
 }
 
 TEST(XmlParse, DeepNestingIsWalkedWithoutRecursion) {

@@ -25,8 +25,10 @@ TEST(WebPrefs, EveryAcceptedChangeIsFlushedAfterItIsStored) {
     Log::setStderr(false);
     EXPECT_FALSE(prefs.setFloat("LX_Game1HighScore", std::nanf("")));  // refused: nothing to copy
     Log::setStderr(true);
+    EXPECT_TRUE(prefs.raiseFloat("LX_Game1HighScore", 200));  // a record only goes up
+    EXPECT_TRUE(prefs.raiseFloat("LX_Game1HighScore", 600));
     EXPECT_TRUE(prefs.deleteKey("LX_Game1HighScore"));
-    EXPECT_EQ(seen, (std::vector<std::string>{"300", "450", "absent"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"300", "450", "450", "600", "absent"}));
     EXPECT_FALSE(prefs.hasKey("LX_Game1HighScore"));
     EXPECT_EQ(prefs.getFloat("SoundVolume", 0.5f), 0.5f);
 }

@@ -68,6 +68,21 @@ function ziyouShare(path) {
   setTimeout(function () { URL.revokeObjectURL(a.href); a.remove(); }, 1000);
 }
 
+// A file the game exported (the table of learning records): a download.
+function ziyouDownload(path) {
+  var bytes;
+  try { bytes = FS.readFile(path); } catch (e) { console.warn('nothing to download at ' + path); return; }
+  var name = path.split('/').pop();
+  ziyouState.downloaded = name;
+  var a = document.createElement('a');
+  a.href = URL.createObjectURL(new Blob([bytes], { type: 'text/csv' }));
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+  setTimeout(function () { URL.revokeObjectURL(a.href); a.remove(); }, 1000);
+  try { FS.unlink(path); } catch (e) {}
+}
+
 // Speech: espeak-ng in a worker (speech-worker.js) once its Mandarin data is there, so that no frame
 // waits for a word; the browser's own voice before that and when it cannot load. A word the worker
 // is still making when the game stops speech (a newer generation) is dropped when it comes.

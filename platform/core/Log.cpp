@@ -58,6 +58,13 @@ void Log::write(LogLevel level, std::string_view message) {
     for (auto& [id, sink] : s.sinks) sink(level, message);
 }
 
+void Log::toTerminal(std::string_view text) {
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+}
+
 bool Log::setFile(const std::string& path) {
     auto& s = state();
     std::lock_guard lock(s.mutex);

@@ -18,6 +18,9 @@ public:
     static void warning(std::string_view message) { write(LogLevel::Warning, message); }
     static void error(std::string_view message) { write(LogLevel::Error, message); }
     static void write(LogLevel level, std::string_view message);
+    // Text for the person at the terminal, to stderr only, in one piece: a line logged by another
+    // thread meanwhile comes before or after it, never inside.
+    static void toTerminal(std::string_view text);
 
     // Opens (appending) the log file; returns false and keeps logging to stderr when it cannot.
     static bool setFile(const std::string& path);

@@ -58,20 +58,20 @@ std::string parseUserDirValue(std::string_view raw, const std::string& home) {
     return value;
 }
 
-// The pictures folder the user's settings name, whether or not it exists yet (it is made when a
-// picture is first saved): $XDG_PICTURES_DIR, else its line in user-dirs.dirs, else ~/Pictures,
+// A user folder that the user's settings name, whether or not it exists yet (it is made when a
+// file is first saved there): $XDG_<NAME>_DIR, else its line in user-dirs.dirs, else ~/<fallback>,
 // the folder the desktop's defaults create. Empty when the setting switches it off (the home
 // folder itself) or no home is known.
-fs::path picturesFromUserDirs() {
+fs::path fromUserDirs(const std::string& variable, const char* fallback) {
     std::string home = homeDir();
-    std::string found = absoluteEnv("XDG_PICTURES_DIR");
+    std::string found = absoluteEnv(variable.c_str());
     if (found.empty()) {
         std::string config = absoluteEnv("XDG_CONFIG_HOME");
         if (config.empty() && !home.empty()) config = home + "/.config";
         if (!config.empty()) {
             std::ifstream in(fs::path(config) / "user-dirs.dirs");
             std::string line;
-            constexpr std::string_view key = "XDG_PICTURES_DIR=";
+            const std::string key = variable + "=";
             while (in && std::getline(in, line)) {
                 size_t start = line.find_first_not_of(" \t");
                 if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
@@ -80,7 +80,7 @@ fs::path picturesFromUserDirs() {
             }
         }
     }
-    if (found.empty()) return home.empty() ? fs::path() : fs::path(home) / "Pictures";
+    if (found.empty()) return home.empty() ? fs::path() : fs::path(home) / fallback;
     // Pointing a user folder at the home folder is how the convention switches it off.
     auto plain = [](std::string path) {
         while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -108,10 +108,20 @@ fs::path userDataDir() {
 
 fs::path userPicturesDir() {
     try {
-        fs::path pictures = picturesFromUserDirs();
+        fs::path pictures = fromUserDirs("XDG_PICTURES_DIR", "Pictures");
         if (!pictures.empty()) return pictures;
     } catch (const std::exception& e) {
         Log::warning(std::string("Cannot read the pictures folder setting: ") + e.what());
+    }
+    return userDataDir();
+}
+
+fs::path userDocumentsDir() {
+    try {
+        fs::path documents = fromUserDirs("XDG_DOCUMENTS_DIR", "Documents");
+        if (!documents.empty()) return documents;
+    } catch (const std::exception& e) {
+        Log::warning(std::string("Cannot read the documents folder setting: ") + e.what());
     }
     return userDataDir();
 }

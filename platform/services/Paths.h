@@ -13,6 +13,9 @@ std::filesystem::path userDataDir();
 // setting names the home folder itself (switched off). It may not exist yet: whoever saves a
 // picture makes it. Nothing is created here.
 std::filesystem::path userPicturesDir();
+// The documents folder likewise ($XDG_DOCUMENTS_DIR, its line in user-dirs.dirs, else ~/Documents),
+// where exported tables go; userDataDir() when the setting switches it off. It may not exist yet.
+std::filesystem::path userDocumentsDir();
 std::filesystem::path defaultPrefsFile();  // userDataDir()/prefs.sqlite3
 std::filesystem::path defaultLogFile();    // userDataDir()/ziyou.log
 

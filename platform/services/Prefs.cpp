@@ -24,6 +24,11 @@ void Prefs::tell() {
     cannotSaveHandler_(cannotSaveReason_);
 }
 
+bool Prefs::raiseFloat(std::string_view key, float value) {
+    if (!std::isnan(value) && hasKey(key) && getFloat(key, value) >= value) return true;
+    return setFloat(key, value);
+}
+
 float MemoryPrefs::getFloat(std::string_view key, float defaultValue) const {
     auto it = values_.find(key);
     return it == values_.end() ? defaultValue : it->second;
@@ -47,6 +52,26 @@ bool MemoryPrefs::setFloat(std::string_view key, float value) {
 bool MemoryPrefs::deleteKey(std::string_view key) {
     auto it = values_.find(key);
     if (it != values_.end()) values_.erase(it);
+    return true;
+}
+
+LearningRecords MemoryPrefs::loadLearning() const {
+    LearningRecords out;
+    out.items.reserve(itemOrder_.size());
+    for (const std::string& id : itemOrder_) out.items.push_back(items_.find(id)->second);
+    out.reviews = reviews_;
+    return out;
+}
+
+bool MemoryPrefs::saveItem(const LearnItem& item, const LearnReview* answer) {
+    auto it = items_.find(item.id);
+    if (it == items_.end()) {
+        items_.emplace(item.id, item);
+        itemOrder_.push_back(item.id);
+    } else {
+        it->second = item;
+    }
+    if (answer) reviews_.push_back(*answer);
     return true;
 }
 

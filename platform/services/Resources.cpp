@@ -23,6 +23,10 @@ constexpr std::string_view kSoundExtensions[] = {".wav", ".ogg"};
 constexpr std::string_view kAnimationExtensions[] = {".anim.yaml"};
 // Clips are a few hundred bytes; their parser builds a whole node tree in memory first.
 constexpr std::uintmax_t kMaxParsedFileBytes = 256u << 10;
+// A picture is decoded whole, four bytes a pixel, before it is scaled to its card: a small file can
+// claim gigabytes. Over this it is refused from its header alone.
+constexpr uint64_t kMaxPictureSide = 4096;
+constexpr uint64_t kMaxPictureBytes = kMaxPictureSide * kMaxPictureSide * 4;  // 64 MB
 
 bool endsWithNoCase(std::string_view s, std::string_view suffix) {
     if (s.size() < suffix.size()) return false;
@@ -84,13 +88,26 @@ bool readText(const fs::path& file, std::string& out, std::uintmax_t limit) {
 }
 
 std::string withCommas(std::uintmax_t n) {
-    std::string s = std::to_string(n);
-    for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<size_t>(i), ",");
+    std::string digits = std::to_string(n), s;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) s += ',';
+        s += digits[i];
+    }
     return s;
 }
 
 std::string tooLarge(std::uintmax_t bytes, std::uintmax_t limit) {
     return "too large (" + withCommas(bytes) + " bytes, limit " + withCommas(limit >> 10) + " KB)";
+}
+
+// Why a picture of this size cannot be shown, or "".
+std::string overBudget(std::string_view name, const Sprite& s) {
+    uint64_t decoded = uint64_t(std::max(s.width, 0)) * uint64_t(std::max(s.height, 0)) * 4;
+    if (decoded <= kMaxPictureBytes) return {};
+    return "sprite '" + shown(name) + "': " + s.path + " is " + std::to_string(s.width) + "×" + std::to_string(s.height) +
+           " pixels, " + std::to_string(decoded >> 20) + " MB decoded; a picture may have at most " +
+           std::to_string(kMaxPictureSide) + "×" + std::to_string(kMaxPictureSide) + " (" +
+           std::to_string(kMaxPictureBytes >> 20) + " MB)";
 }
 
 }  // namespace
@@ -197,6 +214,8 @@ std::shared_ptr<Sprite> Resources::sprite(std::string_view name, std::string* er
                                " image";
                          return nullptr;
                      }
+                     if (!svg) err = overBudget(name, *s);
+                     if (!err.empty()) return nullptr;
                      return s;
                  });
 }

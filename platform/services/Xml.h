@@ -70,8 +70,9 @@ private:
 
 class XmlDocument {
 public:
-    // Well-formed UTF-8 XML with a single root element. Entities other than the predefined and numeric
-    // ones are left as written, and nothing external is ever loaded. On failure, *error (when given)
+    // Well-formed UTF-8 XML with a single root element: a bare '&', a reference to an entity other
+    // than the predefined and numeric ones (nothing is ever expanded or loaded) and an attribute given
+    // twice are refused too. Text is kept as written, white space alone included. On failure, *error (when given)
     // says what is wrong and where ("line 3, column 7: ..."); without it, that is logged instead.
     // *errorOffset (when given) receives the byte offset of the fault.
     static std::optional<XmlDocument> parse(std::string_view text, std::string* error, size_t* errorOffset = nullptr);

@@ -13,6 +13,13 @@ void Text::wake() {
     translate = false;
 }
 
+std::string_view drawnText(std::string_view text) {
+    if (text.size() <= kMaxDrawnTextBytes) return text;
+    size_t end = kMaxDrawnTextBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
 ZY_REGISTER(Text, field("text", &Text::text), field("color", &Text::color), field("fontSize", &Text::fontSize),
             field("align", &Text::align), field("valign", &Text::valign), field("wrap", &Text::wrap),
             field("bold", &Text::bold), field("raycastTarget", &Text::raycastTarget),

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
@@ -7,6 +9,11 @@
 #include "platform/ui/Annotation.h"
 
 namespace zy {
+
+// The most of any text that is laid out and drawn, in bytes: screens full, where the layout of a
+// whole book would hold the game for minutes. Cut at a character boundary.
+inline constexpr size_t kMaxDrawnTextBytes = 4096;
+std::string_view drawnText(std::string_view text);
 
 // A text label laid out inside its object's rect.
 class Text : public Component {

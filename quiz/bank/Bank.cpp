@@ -7,7 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include <fstream>
+
 #include "platform/core/Log.h"
+#include "platform/services/ResourcePath.h"
 #include "platform/services/Resources.h"
 #include "platform/services/Xml.h"
 
@@ -22,10 +25,6 @@ std::string_view trimmed(std::string_view s) {
     return s;
 }
 
-size_t lineAt(std::string_view text, size_t offset) {
-    if (offset > text.size()) return 0;
-    return 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-}
 
 // Resources do not remember misses, and a bank tends to name the same few files many times.
 template <class T>
@@ -57,7 +56,7 @@ private:
 class Builder {
 public:
     Builder(std::string_view text, Resources& resources, const BankOptions& options)
-        : text_(text), options_(options), sprites_(resources, "Images/"), sounds_(resources, "Sounds/") {}
+        : text_(text), lines_(text), options_(options), sprites_(resources, "Images/"), sounds_(resources, "Sounds/") {}
 
     BankLoad run() {
         BankLoad out;
@@ -79,6 +78,7 @@ public:
         }
         if (stopped) {
             out.status = BankStatus::Stopped;
+            out.errorLine = failedLine_;
             out.error = "Question bank, record " + std::to_string(out.recordsRead) + ": " + failure_;
             Log::error(out.error);
             return out;
@@ -95,8 +95,24 @@ public:
     }
 
 private:
+    // The text of a Question, Followup or Answer, cut to what the game takes.
+    std::string boundedText(const XmlNode& element, const char* what, size_t maxChars) {
+        std::string_view view = element.textView(scratch_);
+        if (view.size() <= maxChars) return std::string(view);  // fewer bytes than characters allowed
+        std::string text(view);
+        size_t chars = bankTextChars(text);
+        if (cutBankText(text, maxChars)) {
+            size_t line = lines_.lineAt(element.offset());
+            Log::warning("Question bank, " + (line ? "line " + std::to_string(line) + ": " : std::string()) + "the " +
+                         what + " is " + std::to_string(chars) + " characters long; only its first " +
+                         std::to_string(maxChars) + " are kept");
+        }
+        return text;
+    }
+
     bool fail(const XmlNode& at, std::string message) {
-        size_t line = lineAt(text_, at.offset());
+        size_t line = lines_.lineAt(at.offset());
+        failedLine_ = line;
         failure_ = line ? "line " + std::to_string(line) + ": " + message : std::move(message);
         return false;
     }
@@ -120,11 +136,11 @@ private:
     bool readRecordChild(const XmlNode& child, Question& q) {
         std::string_view name = child.nameView();
         if (name == "Question") {
-            q.question = child.textView(scratch_);
+            q.question = boundedText(child, "Question", kMaxBankQuestionChars);
         } else if (name == "Followup") {
-            q.followup = child.textView(scratch_);
+            q.followup = boundedText(child, "Followup", kMaxBankQuestionChars);
         } else if (name == "Speak") {
-            q.speak = {true, std::string(child.textView(scratch_))};
+            q.speak = {true, boundedText(child, "Speak", kMaxBankQuestionChars)};
         } else if (name == "Audio") {
             q.audio = sounds_(child.textView(scratch_));
         } else if (name == "Image") {
@@ -159,7 +175,7 @@ private:
 
     bool readAnswer(const XmlNode& node, size_t k, Answer& a) {
         largestAnswerPosition_ = std::max(largestAnswerPosition_, k);
-        a.answer = node.textView(scratch_);
+        a.answer = boundedText(node, "Answer", kMaxBankAnswerChars);
         std::string_view values[2];
         size_t attributes = node.attributeValues(values, 2);
         if (attributes >= 1) {
@@ -177,15 +193,69 @@ private:
     }
 
     std::string_view text_;
+    BankLines lines_;
     const BankOptions& options_;
     Lookup<Sprite> sprites_;
     Lookup<AudioClip> sounds_;
     size_t largestAnswerPosition_ = 0;
     std::string failure_;
+    size_t failedLine_ = 0;
     std::string scratch_;  // text in more than one piece, put together
 };
 
 }  // namespace
+
+std::optional<std::string> readBankFile(const std::filesystem::path& root, std::string_view name, std::string* why) {
+    namespace fs = std::filesystem;
+    std::string cause;
+    auto refuse = [&](std::string c) -> std::optional<std::string> {
+        if (why) *why = std::move(c);
+        return std::nullopt;
+    };
+    if (!isSafeResourceName(name)) return refuse("the name must be a relative path inside the content folder");
+    std::optional<fs::path> file = resolveResource(root, name, &cause);
+    if (!file) return refuse(cause);
+    std::error_code ec;
+    if (!fs::exists(*file, ec)) return refuse("no such file in the content folder");
+    if (!fs::is_regular_file(*file, ec)) return refuse(file->string() + " is not a regular file");
+    std::uintmax_t size = fs::file_size(*file, ec);
+    auto tooLarge = [](std::uintmax_t n) { return "too large (" + std::to_string(n) + " bytes, limit 8 MB)"; };
+    if (!ec && size > kMaxBankBytes) return refuse(tooLarge(size));
+    std::ifstream in(*file, std::ios::binary);
+    if (!in) return refuse("cannot open " + file->string());
+    std::string text(kMaxBankBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) return refuse("cannot read " + file->string());
+    text.resize(static_cast<size_t>(in.gcount()));
+    // It may have grown since its size was taken.
+    if (text.size() > kMaxBankBytes) return refuse(tooLarge(text.size()));
+    return text;
+}
+
+size_t bankTextChars(std::string_view text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+bool cutBankText(std::string& text, size_t maxChars) {
+    size_t chars = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (chars++ == maxChars) {
+            text.resize(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+size_t BankLines::lineAt(size_t offset) const {
+    if (offset > text_.size()) return 0;
+    if (!indexed_) {
+        for (size_t i = text_.find('\n'); i != std::string_view::npos; i = text_.find('\n', i + 1)) newlines_.push_back(i);
+        indexed_ = true;
+    }
+    return 1 + static_cast<size_t>(std::lower_bound(newlines_.begin(), newlines_.end(), offset) - newlines_.begin());
+}
 
 std::optional<int> parseBankWholeNumber(std::string_view text) {
     std::string_view s = trimmed(text);

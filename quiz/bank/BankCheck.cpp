@@ -33,9 +33,20 @@ std::optional<std::string_view> miscased(std::string_view name, const Names& kno
 
 class Checker {
 public:
-    Checker(std::string_view text, Resources& resources) : text_(text), resources_(resources) {}
+    Checker(std::string_view text, Resources& resources) : text_(text), lines_(text), resources_(resources) {}
 
     std::vector<BankProblem> run() {
+        // Named for what it is, not for the first character the reader trips on.
+        const bool bomLE = text_.size() >= 2 && text_[0] == '\xff' && text_[1] == '\xfe';
+        const bool bomBE = text_.size() >= 2 && text_[0] == '\xfe' && text_[1] == '\xff';
+        if (bomLE || bomBE || (text_.size() >= 2 && ((text_[0] == '<' && text_[1] == '\0') || (text_[0] == '\0' && text_[1] == '<')))) {
+            add(1, "the file is saved as UTF-16; save it as UTF-8");
+            return std::move(problems_);
+        }
+        if (size_t nul = text_.find('\0'); nul != std::string_view::npos) {
+            add(lineAt(nul), "a NUL byte: this is not a text file");
+            return std::move(problems_);
+        }
         std::string error;
         size_t offset = 0;
         std::optional<XmlDocument> doc = XmlDocument::parse(text_, &error, &offset);
@@ -45,6 +56,9 @@ public:
             add(lineAt(offset), "not well-formed XML: " + error);
             return std::move(problems_);
         }
+        // A document type may declare entities, which the game never expands.
+        if (size_t at = text_.find("<!DOCTYPE"); at != std::string_view::npos && at < doc->root().offset())
+            warn(lineAt(at), "a DOCTYPE declaration: the game reads none, nor any entity it declares; leave it out");
         checkNames(doc->root());
         std::vector<XmlNode> records = doc->elementsByName("record");
         if (records.empty()) add(0, "no \"record\" element, so the bank has no questions");
@@ -55,12 +69,17 @@ public:
     }
 
 private:
-    size_t lineAt(size_t offset) const {
-        if (offset > text_.size()) return 0;
-        return 1 + static_cast<size_t>(std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
-    }
+    size_t lineAt(size_t offset) const { return lines_.lineAt(offset); }
     size_t lineOf(const XmlNode& n) const { return lineAt(n.offset()); }
-    void add(size_t line, std::string message) { problems_.push_back({line, std::move(message)}); }
+
+    void checkLength(const XmlNode& element, const std::string& what, size_t maxChars) {
+        size_t chars = bankTextChars(element.text());
+        if (chars > maxChars)
+            add(lineOf(element), "the " + what + " is " + std::to_string(chars) + " characters long; the game keeps only its first " +
+                                     std::to_string(maxChars));
+    }
+    void add(size_t line, std::string message) { problems_.push_back({line, std::move(message), false}); }
+    void warn(size_t line, std::string message) { problems_.push_back({line, std::move(message), true}); }
 
     // "Record" anywhere is a question lost; an explicit stack keeps deep documents off the call stack.
     void checkNames(const XmlNode& root) {
@@ -78,14 +97,20 @@ private:
     }
 
     void checkRecord(const XmlNode& record) {
-        bool hasAnswers = false;
+        bool hasAnswers = false, hasTime = false;
         for (const XmlNode& child : record.children()) {
             if (!child.isElement()) continue;
             std::string name = child.name();
             if (name == "Bonus" || name == "Time") {
                 std::string value = child.text();
-                if (!parseBankWholeNumber(value))
+                std::optional<int> n = parseBankWholeNumber(value);
+                if (!n)
                     add(lineOf(child), name + " '" + value + "' is not a whole number (write digits, such as 100)");
+                if (name == "Time") hasTime = true;
+                if (name == "Time" && n && *n <= 0)
+                    warn(lineOf(child), "Time " + std::to_string(*n) + ": the question's time is up as soon as it is asked");
+            } else if (name == "Question" || name == "Followup" || name == "Speak") {
+                checkLength(child, name, kMaxBankQuestionChars);
             } else if (name == "Image") {
                 checkFile(child, "Images/", child.text(), "picture");
             } else if (name == "Audio") {
@@ -98,6 +123,7 @@ private:
             }
         }
         if (!hasAnswers) add(lineOf(record), "this question has no \"Answers\"");
+        if (!hasTime) warn(lineOf(record), "this question has no \"Time\": its time is up as soon as it is asked");
     }
 
     void checkAnswers(const XmlNode& answers) {
@@ -111,6 +137,7 @@ private:
                 continue;
             }
             anyAnswer = true;
+            checkLength(node, "Answer", kMaxBankAnswerChars);
             size_t count = node.attributeCount();
             std::optional<bool> correct = parseBankCorrectness(node.attributeValue(0));
             if (count >= 1 && !correct) {
@@ -166,6 +193,7 @@ private:
     }
 
     std::string_view text_;
+    BankLines lines_;
     Resources& resources_;
     std::map<std::string, std::string> verdicts_;  // path → problem, empty when fine
     std::vector<BankProblem> problems_;

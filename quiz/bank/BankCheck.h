@@ -11,6 +11,7 @@ class Resources;
 struct BankProblem {
     size_t line = 0;  // 1-based; 0 for the whole file
     std::string message;
+    bool warning = false;  // the bank plays, though likely not as meant
 };
 
 // Everything in a bank text that would stop its load or lose something a teacher wrote, in order:

@@ -350,6 +350,27 @@ try:
     after = page.script('expect-pref SoundVolume = 0\nexpect-pref LX_Game1HighScore = 7')
     check('script passed' in before and 'script passed' in after, 'a record survives a reload', after.strip().splitlines()[-1])
 
+    # 3b. The pair found in level 1 is a learning record: it survived the reload too, 學習紀錄 shows
+    # it, and its table is a download.
+    page.open('?ads=off&scene=LX_Progress')
+    time.sleep(1.5)
+    seen = text_of(page, 'Canvas/Stats/Seen/Number')
+    check(seen not in (None, '0'), 'the answers of level 1 outlive the reload and 學習紀錄 counts them', 'seen "%s"' % seen)
+    page.screenshot(os.path.join(out, 'progress.png'))
+    downloads = tempfile.mkdtemp(prefix='ziyou-downloads-')
+    page.call('Browser.setDownloadBehavior', behavior='allow', downloadPath=downloads)
+    page.tap(*where(page.script('dump Canvas/Buttons'), 'Buttons/Export/Label'))
+    page.until('ziyouState.downloaded !== undefined', 10, 'the table is handed to the page')
+    name = page.js('ziyouState.downloaded') or ''
+    got = os.path.join(downloads, name)
+    for _ in range(50):
+        if name and os.path.exists(got):
+            break
+        time.sleep(0.1)
+    head = open(got, 'rb').read(40).decode('utf-8', 'replace') if name and os.path.exists(got) else ''
+    check(name.endswith('.csv') and 'id,mode,topic' in head, '學習紀錄 exports its table as a download', got)
+    shutil.rmtree(downloads, ignore_errors=True)
+
     # 4. Sound at the speakers (the analyser on the page's audio output): the music once a touch has
     # started the page's audio, silence when it stops, a button's click, and the word 你好.
     page.script('set-pref SoundVolume 1')  # switched off above

@@ -13,7 +13,9 @@ class CurlHttp : public Http {
 public:
     struct Options {
         long connectTimeoutMs = 10'000;
-        long totalTimeoutMs = 30'000;
+        // 0: none. A large bank on a slow link takes what it takes; a dead one ends by the
+        // request's stall limit, and no body grows past maxBodyBytes.
+        long totalTimeoutMs = 0;
         long maxRedirects = 5;
         size_t maxBodyBytes = size_t{8} << 20;
         // False ignores the proxy settings of the environment (tests talk to loopback directly).

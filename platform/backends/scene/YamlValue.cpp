@@ -278,6 +278,88 @@ private:
     bool second_ = false, ok_ = true, aborted_ = false;
 };
 
+// The parser keeps every token of a flow collection ("[...]", "{...}") until it closes, so a file of
+// one large nested flow list costs hundreds of megabytes before the reader sees a value. A first
+// pass counts what flow collections hold (an entry per ',' and per opening bracket) and how deep
+// they nest, skipping comments, quoted and block scalars, and refuses the file at the line where a
+// limit is passed. Block collections are read as they stream and are left to the reader.
+bool flowWithinLimits(std::string_view text, std::vector<SyntaxProblem>& problems) {
+    long entries = 0;
+    int depth = 0, line = 1;
+    bool nodeStart = true;  // where a node may begin: a line's start, after ": ", "- ", "? ", or in flow after [ { ,
+    size_t lineIndent = 0;
+    auto fail = [&](std::string message) {
+        problems.push_back({line, std::move(message)});
+        return false;
+    };
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line;
+            size_t j = i + 1;
+            while (j < n && text[j] == ' ') ++j;
+            lineIndent = j - i - 1;
+            if (depth == 0) nodeStart = true;
+            continue;
+        }
+        if (c == ' ' || c == '\t' || c == '\r') continue;
+        if (c == '#' && (i == 0 || space(text[i - 1]))) {
+            while (i + 1 < n && text[i + 1] != '\n') ++i;
+            continue;
+        }
+        if ((c == '"' || c == '\'') && nodeStart) {
+            for (++i; i < n; ++i) {
+                if (text[i] == '\n') ++line;
+                if (c == '"' && text[i] == '\\') {
+                    if (i + 1 < n && text[i + 1] == '\n') ++line;
+                    ++i;
+                } else if (text[i] == c) {
+                    if (c == '\'' && i + 1 < n && text[i + 1] == '\'') ++i;
+                    else break;
+                }
+            }
+            nodeStart = false;
+            continue;
+        }
+        if (depth == 0 && (c == '|' || c == '>') && nodeStart) {
+            // A block scalar: every following line more indented than this one, or blank, is its text.
+            const size_t indent = lineIndent;
+            while (i < n && text[i] != '\n') ++i;
+            while (i < n) {
+                size_t k = i + 1;
+                while (k < n && text[k] == ' ') ++k;
+                const bool blank = k >= n || text[k] == '\n' || text[k] == '\r';
+                if (!blank && k - (i + 1) <= indent) break;
+                ++line;
+                i = k;
+                while (i < n && text[i] != '\n') ++i;
+            }
+            if (i < n) --i;  // the newline is the loop's own
+            continue;
+        }
+        if ((c == '[' || c == '{') && (depth > 0 || nodeStart)) {
+            if (++depth > kMaxYamlDepth) return fail("nested too deep (limit " + std::to_string(kMaxYamlDepth) + " levels)");
+            ++entries;
+            nodeStart = true;
+        } else if (depth > 0 && (c == ']' || c == '}')) {
+            --depth;
+            nodeStart = false;
+        } else if (depth > 0 && c == ',') {
+            ++entries;
+            nodeStart = true;
+        } else {
+            // ": ", "- " and "? " open a node; anything else is inside one.
+            nodeStart = (c == ':' || c == '-' || c == '?') && (i + 1 >= n || space(text[i + 1]));
+        }
+        if (entries > kMaxYamlValues)
+            return fail("more than " + withCommas(kMaxYamlValues) + " values in one file (limit " + withCommas(kMaxYamlValues) +
+                        ", an alias counting what it repeats)");
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string tooLargeMessage(std::uintmax_t bytes, std::uintmax_t limit) {
@@ -291,6 +373,7 @@ bool parseYaml(std::string_view text, Value& out, std::vector<SyntaxProblem>& pr
         return false;
     }
     try {
+        if (!flowWithinLimits(text, problems)) return false;
         Reader r(text, problems);
         return r.run(out);
     } catch (const std::exception& e) {

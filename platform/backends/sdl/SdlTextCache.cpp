@@ -8,6 +8,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/ui/LineBreak.h"
+#include "platform/ui/Text.h"
 
 // Text: the faces, the font engine's rasterising and the cache of what it drew.
 namespace zy {
@@ -219,6 +220,7 @@ void SdlRenderer::prepareTexts() {
 
 const SdlRenderer::Texture* SdlRenderer::text(std::string_view s, int px, int wrap, bool bold, float alignX, TextLook look, int fitH,
                                               std::string_view context, int contextAt) {
+    s = drawnText(s);
     if (s.empty() || !textReady()) return nullptr;
     px = std::clamp(px, 1, kMaxPixelSize);
     int align = wrappedAlign(alignX);

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -201,11 +203,17 @@ struct SqlitePrefsOpener {
             {&prefs.upsert_,
              "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value"},
             {&prefs.delete_, "DELETE FROM prefs WHERE key = ?1"},
+            // A value that is not a number is no record to keep.
+            {&prefs.raise_,
+             "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = CASE WHEN "
+             "typeof(value) IN ('real', 'integer') AND value >= excluded.value THEN value ELSE excluded.value END"},
         };
         for (auto& s : statements) {
             rc = sqlite3_prepare_v3(prefs.db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
             if (rc != SQLITE_OK) return failure(prefs.db_, rc, true, true, s.sql);
         }
+        a = openLearning(prefs);
+        if (a.outcome != Outcome::Ok) return a;
         // Only now that the file is known to be ours may its journal mode change.
         std::string mode;
         a = runSingle(prefs.db_, "PRAGMA journal_mode=WAL", false, true, &mode);
@@ -220,14 +228,18 @@ struct SqlitePrefsOpener {
         sqlite3* db = nullptr;
         Attempt a = openReadOnly(prefs.file_, false, db);
         std::error_code ec;
-        // Reading a WAL database needs its shared-memory index, which a read-only folder cannot
-        // take. Without a -wal, nothing is missed by reading the file as it stands.
-        if (a.outcome == Outcome::CannotWrite && !fs::exists(withSuffix(prefs.file_, "-wal"), ec)) {
+        // Reading a WAL database needs its shared-memory index, which a read-only folder or a full
+        // disk cannot take. Without a -wal, nothing is missed by reading the file as it stands.
+        // An empty one, as a failed open on a full disk leaves, holds nothing either.
+        fs::path wal = withSuffix(prefs.file_, "-wal");
+        bool logged = fs::exists(wal, ec) && !(fs::file_size(wal, ec) == 0 && !ec);
+        if ((a.outcome == Outcome::CannotWrite || a.outcome == Outcome::Failed) && !logged) {
             sqlite3_close_v2(db);
             db = nullptr;
             a = openReadOnly(prefs.file_, true, db);
         }
         if (a.outcome == Outcome::Ok) a = copyRecords(prefs, db);
+        if (a.outcome == Outcome::Ok) a = copyLearning(prefs, db);
         sqlite3_close_v2(db);
         return a;
     }
@@ -272,8 +284,15 @@ struct SqlitePrefsOpener {
         return a;
     }
 
+    static Attempt openLearning(SqlitePrefs& prefs);
+    static Attempt prepareLearning(SqlitePrefs& prefs);
+    // Inside the caller's transaction: the tables and their version, all of them or none.
+    static Attempt migrateLearning(SqlitePrefs& prefs);
+    static Attempt copyLearning(SqlitePrefs& prefs, sqlite3* db);
+    static bool readLearning(sqlite3* db, LearningRecords& out, std::string& why);
+
     static void close(SqlitePrefs& prefs) {
-        for (sqlite3_stmt** s : {&prefs.select_, &prefs.upsert_, &prefs.delete_}) {
+        for (sqlite3_stmt** s : {&prefs.select_, &prefs.upsert_, &prefs.raise_, &prefs.delete_, &prefs.upsertItem_, &prefs.insertReview_}) {
             sqlite3_finalize(*s);
             *s = nullptr;
         }
@@ -310,9 +329,12 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::open(const std::filesystem::path& file
                          aside.string() + " and started afresh");
             a = SqlitePrefsOpener::attempt(*prefs);
         }
+        // A full disk, or a lock that outlasts the wait, may still leave the file readable: its
+        // records show, read-only, rather than none at all.
+        bool stored = fs::is_regular_file(file, ec) && fs::file_size(file, ec) > 0 && !ec;
         if (a.outcome == Outcome::CannotWrite && !fs::exists(file, ec)) {
             a.outcome = Outcome::Failed;
-        } else if (a.outcome == Outcome::CannotWrite) {
+        } else if (a.outcome == Outcome::CannotWrite || (a.outcome == Outcome::Failed && stored)) {
             SqlitePrefsOpener::close(*prefs);
             std::string notWritable = a.why;
             a = SqlitePrefsOpener::readAll(*prefs);
@@ -350,6 +372,10 @@ void SqlitePrefs::keepForSession(std::string_view key, std::optional<float> valu
 
 float SqlitePrefs::getFloat(std::string_view key, float defaultValue) const {
     std::lock_guard lock(mutex_);
+    return getUnlocked(key, defaultValue);
+}
+
+float SqlitePrefs::getUnlocked(std::string_view key, float defaultValue) const {
     if (auto it = session_.find(key); it != session_.end()) return it->second.value_or(defaultValue);
     if (!db_) return defaultValue;
     sqlite3_reset(select_);
@@ -371,6 +397,10 @@ float SqlitePrefs::getFloat(std::string_view key, float defaultValue) const {
 
 bool SqlitePrefs::hasKey(std::string_view key) const {
     std::lock_guard lock(mutex_);
+    return hasUnlocked(key);
+}
+
+bool SqlitePrefs::hasUnlocked(std::string_view key) const {
     if (auto it = session_.find(key); it != session_.end()) return it->second.has_value();
     if (!db_) return false;
     sqlite3_reset(select_);
@@ -382,7 +412,11 @@ bool SqlitePrefs::hasKey(std::string_view key) const {
     return rc == SQLITE_ROW;
 }
 
-bool SqlitePrefs::setFloat(std::string_view key, float value) {
+bool SqlitePrefs::setFloat(std::string_view key, float value) { return store(upsert_, key, value, false); }
+
+bool SqlitePrefs::raiseFloat(std::string_view key, float value) { return store(raise_, key, value, true); }
+
+bool SqlitePrefs::store(sqlite3_stmt* statement, std::string_view key, float value, bool raise) {
     if (std::isnan(value)) {
         Log::error("Preference '" + std::string(key) + "' not stored: the value is NaN");
         return false;
@@ -390,18 +424,22 @@ bool SqlitePrefs::setFloat(std::string_view key, float value) {
     std::string refused;
     {
         std::lock_guard lock(mutex_);
+        // A record this session could not save earlier goes to the file with this one.
+        if (auto it = session_.find(key); raise && it != session_.end() && it->second) value = std::max(value, *it->second);
         if (db_) {
-            sqlite3_reset(upsert_);
-            bindKey(upsert_, key);
-            sqlite3_bind_double(upsert_, 2, value);
-            int rc = sqlite3_step(upsert_);
+            sqlite3_reset(statement);
+            bindKey(statement, key);
+            sqlite3_bind_double(statement, 2, value);
+            int rc = sqlite3_step(statement);
             if (rc != SQLITE_DONE) refused = sqlite3_errmsg(db_);
-            sqlite3_reset(upsert_);
+            sqlite3_reset(statement);
             if (rc == SQLITE_DONE) {
                 if (auto it = session_.find(key); it != session_.end()) session_.erase(it);
                 return true;
             }
         }
+        // What this session keeps goes up too, from the record the file or the session holds.
+        if (raise && hasUnlocked(key)) value = std::max(value, getUnlocked(key, value));
         keepForSession(key, value);
     }
     if (refused.empty()) return false;  // read-only: said once, at open
@@ -432,6 +470,254 @@ bool SqlitePrefs::deleteKey(std::string_view key) {
     if (refused.empty()) return false;
     Log::error("Cannot delete preference '" + std::string(key) + "' (" + refused + "); it is gone for this session only");
     cannotSave("cannot delete preference '" + std::string(key) + "' in " + file_.string() + ": " + refused);
+    return false;
+}
+
+// ---- Learning: items and answers ------------------------------------------------------------
+
+namespace {
+
+constexpr int kLearningSchema = 1;
+
+const char* const kLearningTables[] = {
+    "CREATE TABLE IF NOT EXISTS schema_versions (part TEXT PRIMARY KEY NOT NULL, version INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS learning_items (id TEXT PRIMARY KEY NOT NULL, mode TEXT NOT NULL, "
+    "level TEXT NOT NULL, front TEXT NOT NULL, back TEXT NOT NULL, extra TEXT NOT NULL, "
+    "stability REAL NOT NULL, difficulty REAL NOT NULL, first_seen INTEGER NOT NULL, "
+    "last_review INTEGER NOT NULL, due INTEGER NOT NULL, reps INTEGER NOT NULL, lapses INTEGER NOT NULL, "
+    "introduced_day INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS learning_reviews (seq INTEGER PRIMARY KEY, item_id TEXT NOT NULL, "
+    "time INTEGER NOT NULL, right INTEGER NOT NULL, seconds REAL NOT NULL, mode TEXT NOT NULL, "
+    "pace INTEGER NOT NULL, grade INTEGER NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS learning_reviews_by_time ON learning_reviews (time)",
+    "INSERT OR IGNORE INTO schema_versions (part, version) VALUES ('learning', 1)",
+};
+
+std::string columnText(sqlite3_stmt* stmt, int column) {
+    const unsigned char* text = sqlite3_column_text(stmt, column);
+    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, column)))
+                : std::string();
+}
+
+void bindText(sqlite3_stmt* stmt, int index, const std::string& text) {
+    sqlite3_bind_text(stmt, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+// The schema version of the learning tables in `db`; 0 when they are not there.
+int learningVersion(sqlite3* db) {
+    std::string found;
+    runSingle(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = 'schema_versions'", false, false,
+              &found);
+    if (found.empty()) return 0;
+    std::string version;
+    runSingle(db, "SELECT version FROM schema_versions WHERE part = 'learning'", false, false, &version);
+    return version.empty() ? 0 : std::atoi(version.c_str());
+}
+
+void mergeLearning(LearningRecords& into, const std::map<std::string, LearnItem, std::less<>>& items,
+                   const std::vector<LearnReview>& reviews) {
+    if (!items.empty()) {
+        std::map<std::string, size_t, std::less<>> at;
+        for (size_t i = 0; i < into.items.size(); ++i) at[into.items[i].id] = i;
+        for (const auto& [id, item] : items) {
+            if (auto it = at.find(id); it != at.end())
+                into.items[it->second] = item;
+            else
+                into.items.push_back(item);
+        }
+    }
+    into.reviews.insert(into.reviews.end(), reviews.begin(), reviews.end());
+}
+
+}  // namespace
+
+Attempt SqlitePrefsOpener::openLearning(SqlitePrefs& prefs) {
+    int version = learningVersion(prefs.db_);
+    if (version > kLearningSchema) {
+        // A later game's tables: read them, write nothing into them.
+        Log::warning("Learning records in " + prefs.file_.string() + " have schema version " + std::to_string(version) +
+                     ", newer than this game's " + std::to_string(kLearningSchema) + "; they are shown, not saved");
+        prefs.learningWritable_ = false;
+        LearningRecords rows;
+        std::string why;
+        if (readLearning(prefs.db_, rows, why)) {
+            for (LearnItem& item : rows.items) prefs.learningItems_[item.id] = std::move(item);
+            prefs.learningReviews_ = std::move(rows.reviews);
+        }
+        prefs.cannotSave(prefs.file_.string() + " holds learning records of a newer version");
+        return {};
+    }
+    // A file from before these tables gains them with its first answer (prepareLearning), so that
+    // opening changes nothing in it.
+    if (version == kLearningSchema) return prepareLearning(prefs);
+    return {};
+}
+
+Attempt SqlitePrefsOpener::prepareLearning(SqlitePrefs& prefs) {
+    struct {
+        sqlite3_stmt** stmt;
+        const char* sql;
+    } statements[] = {
+        {&prefs.upsertItem_,
+         "INSERT INTO learning_items (id, mode, level, front, back, extra, stability, difficulty, first_seen, "
+         "last_review, due, reps, lapses, introduced_day) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+         "?13, ?14) ON CONFLICT (id) DO UPDATE SET stability = excluded.stability, difficulty = excluded.difficulty, "
+         "last_review = excluded.last_review, due = excluded.due, reps = excluded.reps, lapses = excluded.lapses, "
+         "introduced_day = excluded.introduced_day, extra = excluded.extra"},
+        {&prefs.insertReview_,
+         "INSERT INTO learning_reviews (item_id, time, right, seconds, mode, pace, grade) "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"},
+    };
+    for (auto& st : statements) {
+        int rc = sqlite3_prepare_v3(prefs.db_, st.sql, -1, SQLITE_PREPARE_PERSISTENT, st.stmt, nullptr);
+        if (rc != SQLITE_OK) return failure(prefs.db_, rc, true, true, st.sql);
+    }
+    return {};
+}
+
+Attempt SqlitePrefsOpener::migrateLearning(SqlitePrefs& prefs) {
+    for (const char* sql : kLearningTables) {
+        Attempt a = runSingle(prefs.db_, sql, false, true, nullptr);
+        if (a.outcome != Outcome::Ok) return a;
+    }
+    return prepareLearning(prefs);
+}
+
+bool SqlitePrefsOpener::readLearning(sqlite3* db, LearningRecords& out, std::string& why) {
+    if (learningVersion(db) == 0) return true;
+    sqlite3_stmt* stmt = nullptr;
+    const char* items =
+        "SELECT id, mode, level, front, back, extra, stability, difficulty, first_seen, last_review, due, reps, "
+        "lapses, introduced_day FROM learning_items ORDER BY rowid";
+    const char* reviews =
+        "SELECT item_id, time, right, seconds, mode, pace, grade FROM learning_reviews ORDER BY seq";
+    int rc = sqlite3_prepare_v2(db, items, -1, &stmt, nullptr);
+    while (stmt && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        LearnItem it;
+        it.id = columnText(stmt, 0);
+        it.mode = columnText(stmt, 1);
+        it.level = columnText(stmt, 2);
+        it.front = columnText(stmt, 3);
+        it.back = columnText(stmt, 4);
+        it.extra = columnText(stmt, 5);
+        it.stability = sqlite3_column_double(stmt, 6);
+        it.difficulty = sqlite3_column_double(stmt, 7);
+        it.firstSeen = sqlite3_column_int64(stmt, 8);
+        it.lastReview = sqlite3_column_int64(stmt, 9);
+        it.due = sqlite3_column_int64(stmt, 10);
+        it.reps = sqlite3_column_int(stmt, 11);
+        it.lapses = sqlite3_column_int(stmt, 12);
+        it.introducedDay = sqlite3_column_int(stmt, 13);
+        out.items.push_back(std::move(it));
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        why = std::string("reading learning_items: ") + sqlite3_errmsg(db);
+        return false;
+    }
+    stmt = nullptr;
+    rc = sqlite3_prepare_v2(db, reviews, -1, &stmt, nullptr);
+    while (stmt && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        LearnReview r;
+        r.itemId = columnText(stmt, 0);
+        r.time = sqlite3_column_int64(stmt, 1);
+        r.right = sqlite3_column_int(stmt, 2) != 0;
+        r.seconds = static_cast<float>(sqlite3_column_double(stmt, 3));
+        r.mode = columnText(stmt, 4);
+        r.pace = sqlite3_column_int(stmt, 5);
+        r.grade = sqlite3_column_int(stmt, 6);
+        out.reviews.push_back(std::move(r));
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        why = std::string("reading learning_reviews: ") + sqlite3_errmsg(db);
+        return false;
+    }
+    return true;
+}
+
+Attempt SqlitePrefsOpener::copyLearning(SqlitePrefs& prefs, sqlite3* db) {
+    LearningRecords rows;
+    std::string why;
+    // Records that cannot be read are not worth losing the preferences over.
+    if (!readLearning(db, rows, why)) {
+        Log::warning("Learning records in " + prefs.file_.string() + " cannot be read: " + why);
+        return {};
+    }
+    for (LearnItem& item : rows.items) prefs.learningItems_[item.id] = std::move(item);
+    prefs.learningReviews_ = std::move(rows.reviews);
+    return {};
+}
+
+LearningRecords SqlitePrefs::loadLearning() const {
+    std::lock_guard lock(mutex_);
+    LearningRecords out;
+    if (db_ && learningWritable_) {
+        std::string why;
+        if (!SqlitePrefsOpener::readLearning(db_, out, why)) Log::error("Cannot read learning records: " + why);
+    }
+    mergeLearning(out, learningItems_, learningReviews_);
+    return out;
+}
+
+bool SqlitePrefs::saveItem(const LearnItem& item, const LearnReview* answer) {
+    std::string refused;
+    {
+        std::lock_guard lock(mutex_);
+        if (db_ && learningWritable_) {
+            bool ok = runSingle(db_, "BEGIN IMMEDIATE", false, true, nullptr).outcome == Outcome::Ok;
+            if (ok && !upsertItem_) ok = SqlitePrefsOpener::migrateLearning(*this).outcome == Outcome::Ok;
+            if (ok) {
+                sqlite3_reset(upsertItem_);
+                bindText(upsertItem_, 1, item.id);
+                bindText(upsertItem_, 2, item.mode);
+                bindText(upsertItem_, 3, item.level);
+                bindText(upsertItem_, 4, item.front);
+                bindText(upsertItem_, 5, item.back);
+                bindText(upsertItem_, 6, item.extra);
+                sqlite3_bind_double(upsertItem_, 7, item.stability);
+                sqlite3_bind_double(upsertItem_, 8, item.difficulty);
+                sqlite3_bind_int64(upsertItem_, 9, item.firstSeen);
+                sqlite3_bind_int64(upsertItem_, 10, item.lastReview);
+                sqlite3_bind_int64(upsertItem_, 11, item.due);
+                sqlite3_bind_int(upsertItem_, 12, item.reps);
+                sqlite3_bind_int(upsertItem_, 13, item.lapses);
+                sqlite3_bind_int(upsertItem_, 14, item.introducedDay);
+                ok = sqlite3_step(upsertItem_) == SQLITE_DONE;
+                sqlite3_reset(upsertItem_);
+            }
+            if (ok && answer) {
+                sqlite3_reset(insertReview_);
+                bindText(insertReview_, 1, answer->itemId);
+                sqlite3_bind_int64(insertReview_, 2, answer->time);
+                sqlite3_bind_int(insertReview_, 3, answer->right ? 1 : 0);
+                sqlite3_bind_double(insertReview_, 4, answer->seconds);
+                bindText(insertReview_, 5, answer->mode);
+                sqlite3_bind_int(insertReview_, 6, answer->pace);
+                sqlite3_bind_int(insertReview_, 7, answer->grade);
+                ok = sqlite3_step(insertReview_) == SQLITE_DONE;
+                sqlite3_reset(insertReview_);
+            }
+            if (ok) ok = runSingle(db_, "COMMIT", false, true, nullptr).outcome == Outcome::Ok;
+            if (ok) {
+                learningItems_.erase(item.id);
+                return true;
+            }
+            refused = sqlite3_errmsg(db_);
+            if (!sqlite3_get_autocommit(db_)) runSingle(db_, "ROLLBACK", false, true, nullptr);
+            // A migration rolled back leaves statements on tables that are gone.
+            if (learningVersion(db_) == 0)
+                for (sqlite3_stmt** st : {&upsertItem_, &insertReview_}) {
+                    sqlite3_finalize(*st);
+                    *st = nullptr;
+                }
+        }
+        learningItems_[item.id] = item;
+        if (answer) learningReviews_.push_back(*answer);
+    }
+    if (refused.empty()) return false;  // read-only or a newer schema: said once, at open
+    Log::error("Cannot store the answer to '" + item.front + "' (" + refused + "); it is kept for this session only");
+    cannotSave("cannot store learning records in " + file_.string() + ": " + refused);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/services/Prefs.h"
 
@@ -35,6 +36,12 @@ public:
     // cannotSave and kept for this session.
     bool setFloat(std::string_view key, float value) override;
     bool deleteKey(std::string_view key) override;
+    // Items and answers live in tables of their own (learning_items, learning_reviews) beside
+    // prefs, versioned in schema_versions; a file from before them gains them at open.
+    LearningRecords loadLearning() const override;
+    bool saveItem(const LearnItem& item, const LearnReview* answer) override;
+    // In one statement, so that of two games on one file the higher record stays.
+    bool raiseFloat(std::string_view key, float value) override;
 
     const std::filesystem::path& file() const { return file_; }
     // Opened read-only: the file's records as they were at open, with this session's changes.
@@ -45,12 +52,23 @@ private:
     SqlitePrefs() = default;
     // Keeps a change the file did not take; nullopt for a deletion.
     void keepForSession(std::string_view key, std::optional<float> value);
+    bool store(sqlite3_stmt* statement, std::string_view key, float value, bool raise);
+    // With mutex_ held.
+    float getUnlocked(std::string_view key, float defaultValue) const;
+    bool hasUnlocked(std::string_view key) const;
 
     std::filesystem::path file_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* raise_ = nullptr;
     sqlite3_stmt* delete_ = nullptr;
+    sqlite3_stmt* upsertItem_ = nullptr;
+    sqlite3_stmt* insertReview_ = nullptr;
+    // Learning this session could not save (a read-only file, a newer schema, a refused write).
+    std::map<std::string, LearnItem, std::less<>> learningItems_;
+    std::vector<LearnReview> learningReviews_;
+    bool learningWritable_ = true;
     // What this session knows better than the file; read before it.
     std::map<std::string, std::optional<float>, std::less<>> session_;
     mutable std::mutex mutex_;  // the prepared statements and session_ are shared state

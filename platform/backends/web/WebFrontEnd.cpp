@@ -15,6 +15,7 @@
 #include "platform/backends/web/WebSpeech.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
+#include "platform/services/Exports.h"
 #include "platform/services/Prefs.h"
 #include "platform/services/Resources.h"
 #include "platform/ui/Annotation.h"
@@ -116,6 +117,13 @@ void WebFrontEnd::installServices() {
         return true;
     };
     rt_->setService<Share>(share_);
+    // Exported tables are written to the page's memory and downloaded.
+    auto exports = std::make_shared<FolderExports>("/tmp/exports");
+    exports->tellNameOnly = true;
+    exports->handOff = [](const std::filesystem::path& file) {
+        EM_ASM({ ziyouDownload(UTF8ToString($0)); }, file.c_str());
+    };
+    rt_->setService<Exports>(exports);
     auto notices = std::make_shared<SdlNotices>();
     notices->toast = [this](const std::string& text) {
         if (renderer_) renderer_->showToast(text, kNoticeSeconds);

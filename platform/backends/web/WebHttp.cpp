@@ -105,7 +105,7 @@ std::shared_ptr<HttpRequest> WebHttp::get(const std::string& url, double stallSe
         // Status 0: the browser hides why (refused, a name that does not resolve, CORS). Offline, a
         // desktop would fail to resolve the name, and says so.
         if (f->status >= 400) answer(*t, {}, "HTTP " + std::to_string(f->status), f->statusText);
-        else if (nowSeconds() - t->started >= t->totalTimeout - 0.5) answer(*t, {}, "Failed: timed out");
+        else if (t->totalTimeout > 0 && nowSeconds() - t->started >= t->totalTimeout - 0.5) answer(*t, {}, "Failed: timed out");
         else if (!EM_ASM_INT({ return navigator.onLine ? 1 : 0; })) answer(*t, {}, http_error::kHostNotFound, "offline");
         else answer(*t, {}, "Failed to connect", "the browser gives no reason");
     };
@@ -125,7 +125,7 @@ void WebHttp::update() {
         if (t->done) continue;
         if (t->stallLimit > 0 && now - t->lastReceived >= t->stallLimit)
             answer(*t, {}, http_error::kStalled, "nothing received for " + std::to_string(t->stallLimit) + " s");
-        else if (now - t->started >= options_.totalTimeoutSeconds)
+        else if (options_.totalTimeoutSeconds > 0 && now - t->started >= options_.totalTimeoutSeconds)
             answer(*t, {}, "Failed: timed out");
     }
     // A fetch is closed here, outside its own callbacks, and only once the browser has ended it:

@@ -12,11 +12,11 @@ namespace zy {
 
 // GET through the browser (emscripten_fetch), with the error texts and limits of the desktop's
 // downloads. The browser follows redirects itself and only reaches other sites that allow it (CORS).
-// The stall and total limits are checked by update(), once a frame.
+// The stall and total limits (the latter off unless set) are checked by update(), once a frame.
 class WebHttp : public Http {
 public:
     struct Options {
-        double totalTimeoutSeconds = 30;
+        double totalTimeoutSeconds = 0;  // 0: none, as on the desktop; the stall limit ends a dead one
         size_t maxBodyBytes = size_t{8} << 20;
     };
     WebHttp();

@@ -17,8 +17,22 @@ bool WebPrefs::setFloat(std::string_view key, float value) {
     return ok;
 }
 
+bool WebPrefs::raiseFloat(std::string_view key, float value) {
+    bool ok = inner_->raiseFloat(key, value);
+    if (ok && flush_) flush_();
+    return ok;
+}
+
 bool WebPrefs::deleteKey(std::string_view key) {
     bool ok = inner_->deleteKey(key);
+    if (ok && flush_) flush_();
+    return ok;
+}
+
+LearningRecords WebPrefs::loadLearning() const { return inner_->loadLearning(); }
+
+bool WebPrefs::saveItem(const LearnItem& item, const LearnReview* answer) {
+    bool ok = inner_->saveItem(item, answer);
     if (ok && flush_) flush_();
     return ok;
 }

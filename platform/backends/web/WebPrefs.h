@@ -16,6 +16,9 @@ public:
     bool hasKey(std::string_view key) const override;
     bool setFloat(std::string_view key, float value) override;
     bool deleteKey(std::string_view key) override;
+    LearningRecords loadLearning() const override;
+    bool saveItem(const LearnItem& item, const LearnReview* answer) override;
+    bool raiseFloat(std::string_view key, float value) override;
 
 private:
     std::shared_ptr<Prefs> inner_;

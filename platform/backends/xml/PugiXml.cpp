@@ -53,6 +53,15 @@ using xml_detail::Access;
 
 bool isText(pugi::xml_node n) { return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata; }
 
+// White space that is an element's whole content is kept as its text, yet, as all white space
+// standing alone, it is no node of its own.
+bool isBlankText(pugi::xml_node n) {
+    if (n.type() != pugi::node_pcdata) return false;
+    for (const char* c = n.value(); *c; ++c)
+        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n') return false;
+    return true;
+}
+
 // Preorder walk below `top` without recursion, so deeply nested input cannot exhaust the stack.
 template <class F>
 void forEachBelow(pugi::xml_node top, F&& visit) {
@@ -73,6 +82,69 @@ pugi::xml_attribute attributeAt(pugi::xml_node n, size_t i) {
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
         if (i-- == 0) return a;
     return {};
+}
+
+// What pugixml lets through and XML does not: an '&' that starts no predefined or numeric
+// reference (a bare one, or an entity nothing here declares). Markup that holds no references
+// (comments, CDATA, instructions, a document type) is stepped over. The offset of the first, or npos.
+size_t strayAmpersand(std::string_view text, std::string* what) {
+    auto skipTo = [&](size_t from, std::string_view end) {
+        size_t at = text.find(end, from);
+        return at == std::string_view::npos ? text.size() : at + end.size();
+    };
+    for (size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (c == '<') {
+            std::string_view rest = text.substr(i);
+            if (rest.substr(0, 4) == "<!--") i = skipTo(i + 4, "-->");
+            else if (rest.substr(0, 9) == "<![CDATA[") i = skipTo(i + 9, "]]>");
+            else if (rest.substr(0, 2) == "<?") i = skipTo(i + 2, "?>");
+            else if (rest.substr(0, 9) == "<!DOCTYPE") {
+                size_t open = text.find_first_of("[>", i);
+                i = open != std::string_view::npos && text[open] == '[' ? skipTo(skipTo(open, "]"), ">") : skipTo(i, ">");
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        if (c != '&') {
+            ++i;
+            continue;
+        }
+        size_t semi = text.find(';', i);
+        std::string_view ref = semi == std::string_view::npos || semi - i > 12 ? std::string_view() : text.substr(i + 1, semi - i - 1);
+        bool numeric = ref.size() > 1 && ref[0] == '#' &&
+                       (ref[1] == 'x' ? ref.size() > 2 && ref.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string_view::npos
+                                      : ref.find_first_not_of("0123456789", 1) == std::string_view::npos);
+        if (numeric || ref == "lt" || ref == "gt" || ref == "amp" || ref == "apos" || ref == "quot") {
+            i = semi + 1;
+            continue;
+        }
+        bool named = !ref.empty() && ref.find_first_of(" \t\r\n<&\"'") == std::string_view::npos;
+        *what = named ? "the entity &" + std::string(ref) +
+                            "; is not one XML defines (write &lt; &gt; &amp; &apos; &quot; or a number); no other is read"
+                      : "a bare '&': write &amp;";
+        return i;
+    }
+    return std::string_view::npos;
+}
+
+// An element that gives one attribute twice, or null.
+pugi::xml_node repeatedAttribute(pugi::xml_node top, std::string* name) {
+    pugi::xml_node found;
+    auto check = [&](pugi::xml_node n) {
+        if (found || n.type() != pugi::node_element) return;
+        for (pugi::xml_attribute a = n.first_attribute(); a && !found; a = a.next_attribute())
+            for (pugi::xml_attribute b = a.next_attribute(); b; b = b.next_attribute())
+                if (std::strcmp(a.name(), b.name()) == 0) {
+                    found = n;
+                    *name = a.name();
+                    break;
+                }
+    };
+    check(top);
+    forEachBelow(top, check);
+    return found;
 }
 
 // Line and column (counted in characters, from 1) of a byte offset.
@@ -101,7 +173,7 @@ std::vector<XmlNode> XmlNode::children() const {
     std::vector<XmlNode> out;
     if (!valid()) return out;
     for (pugi::xml_node c : Access::node(*this).children()) {
-        if (c.type() != pugi::node_element && !isText(c)) continue;
+        if ((c.type() != pugi::node_element && !isText(c)) || isBlankText(c)) continue;
         out.push_back(Access::wrap(tree_, c));
     }
     return out;
@@ -111,6 +183,7 @@ std::vector<XmlNode> XmlNode::childNodes() const {
     std::vector<XmlNode> out;
     if (!valid()) return out;
     for (pugi::xml_node c : Access::node(*this).children()) {
+        if (isBlankText(c)) continue;
         XmlNode child = Access::wrap(tree_, c);
         if (child.valid()) out.push_back(std::move(child));
     }
@@ -125,7 +198,7 @@ void XmlNode::visitChildNodes(void (*visit)(void* context, const XmlNode& child)
     // Sibling to sibling: the range's iterator costs a library call per step of its own.
     for (pugi::xml_node c = Access::node(*this).first_child(); c; c = c.next_sibling()) {
         child.kind_ = xml_detail::kindOf(c.type());
-        if (child.kind_ == XmlKind::None) continue;
+        if (child.kind_ == XmlKind::None || isBlankText(c)) continue;
         child.node_ = c.internal_object();
         visit(context, child);
     }
@@ -221,7 +294,8 @@ std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string
         // being dropped silently.
         // Comments and instructions are kept as nodes: a bank counts every child node of an element.
         pugi::xml_parse_result result = tree->document.load_buffer(
-            text.data(), text.size(), pugi::parse_default | pugi::parse_fragment | pugi::parse_comments | pugi::parse_pi,
+            text.data(), text.size(),
+            pugi::parse_default | pugi::parse_fragment | pugi::parse_comments | pugi::parse_pi | pugi::parse_ws_pcdata_single,
             pugi::encoding_utf8);
         if (!result) {
             auto at = static_cast<size_t>(result.offset);
@@ -229,6 +303,7 @@ std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string
         }
         pugi::xml_node rootElement;
         for (pugi::xml_node top : tree->document.children()) {
+            if (isBlankText(top)) continue;
             if (isText(top)) {
                 // Point at the stray text itself, past the whitespace it starts with.
                 std::string_view value = top.value();
@@ -244,6 +319,12 @@ std::optional<XmlDocument> XmlDocument::parse(std::string_view text, std::string
             rootElement = top;
         }
         if (!rootElement) return fail(text.size(), where(text, text.size()) + ": no root element");
+        std::string what;
+        if (size_t at = strayAmpersand(text, &what); at != std::string_view::npos) return fail(at, where(text, at) + ": " + what);
+        if (pugi::xml_node n = repeatedAttribute(rootElement, &what)) {
+            size_t at = static_cast<size_t>(std::max<ptrdiff_t>(n.offset_debug() - 1, 0));
+            return fail(at, where(text, at) + ": the attribute '" + what + "' is given twice");
+        }
         XmlDocument doc;
         doc.tree_ = std::move(tree);
         return doc;
