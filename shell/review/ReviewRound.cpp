@@ -158,7 +158,11 @@ void ReviewRound::wake() {
     const std::string next = nextReviewScene(plan, &kind);
     if (SceneObject* o = nextLoader.get())
         if (SceneLoader* loader = o->get<SceneLoader>()) loader->levelName = next;
-    if (Text* t = nextLabel.get(); t && next == ReviewScenes{}.done) t->text = runtime().use<Catalogue>().tr(lastNextText);
+    // Written at wake, maybe before the label's own wake: it is in the interface language already.
+    if (Text* t = nextLabel.get(); t && next == ReviewScenes{}.done) {
+        t->text = runtime().use<Catalogue>().tr(lastNextText);
+        t->translate = false;
+    }
 }
 
 ZY_REGISTER(ReviewStart,
