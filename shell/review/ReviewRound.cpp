@@ -47,7 +47,11 @@ std::string nextReviewScene(const ReviewRoundPlan& plan, const ReviewKind* after
 void ReviewStart::startUp() { Refresh(); }
 
 void ReviewStart::Refresh() {
-    if (Text* t = label.get()) t->text = labelText + "　" + std::to_string(runtime().use<Learning>().dueCount());
+    if (Text* t = label.get()) {
+        t->text = fill(runtime().use<Catalogue>().tr("{label} {n}"),
+                       {{"label", runtime().use<Catalogue>().tr(labelText)}, {"n", std::to_string(runtime().use<Learning>().dueCount())}});
+        t->translate = false;
+    }
 }
 
 void ReviewStart::Begin() {
