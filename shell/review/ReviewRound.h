@@ -38,7 +38,7 @@ struct ReviewScenes {
 class ReviewStart : public Component {
 public:
     Ref<Text> label;
-    std::string labelText = N_("Today's review");  // an English key of the catalogues
+    std::string labelText = N_("Review");  // an English key of the catalogues
     std::string nothingDueNotice = "今天沒有要複習的字，明天再來！";
     int32_t itemsPerPart = 6;
     float loadDelay = 0.3f;
