@@ -4,6 +4,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "platform/core/Utf8.h"
+
 namespace zy {
 namespace {
 
@@ -14,14 +16,9 @@ struct Char {
 
 std::vector<Char> decode(std::string_view s) {
     std::vector<Char> out;
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xe ? 3 : (b >> 3) == 0x1e ? 4 : 1;
-        if (i + n > s.size()) n = 1;
-        char32_t c = n == 1 ? b : b & (0xff >> (n + 1));
-        for (size_t k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+    for (size_t i = 0, n = 0; i < s.size(); i += n) {
+        char32_t c = utf8At(s, i, n);
         out.push_back({i, n, c});
-        i += n;
     }
     return out;
 }

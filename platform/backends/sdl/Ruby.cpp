@@ -3,27 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/Utf8.h"
+
 namespace zy {
 
 namespace {
-
-// The code point at `i` and its length; a broken byte reads as itself, one byte long.
-char32_t decode(std::string_view s, size_t i, size_t& len) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 1;
-    if (i + n > s.size()) n = 1;
-    char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    for (int k = 1; k < n; ++k) {
-        const auto x = static_cast<unsigned char>(s[i + k]);
-        if ((x >> 6) != 2) {
-            len = 1;
-            return b;
-        }
-        c = (c << 6) | (x & 0x3F);
-    }
-    len = static_cast<size_t>(n);
-    return c;
-}
 
 bool joinsPrevious(char32_t c) {  // combining marks, variation selectors, joiners: drawn with what they follow
     return (c >= 0x300 && c <= 0x36F) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0x200D || (c >= 0x1F3FB && c <= 0x1F3FF) ||
@@ -63,7 +47,7 @@ Zhuyin splitZhuyin(std::string_view z) {
     Zhuyin out;
     for (size_t i = 0; i < z.size();) {
         size_t len = 1;
-        char32_t c = decode(z, i, len);
+        char32_t c = utf8At(z, i, len);
         std::string piece(z.substr(i, len));
         i += len;
         if (c == 0x02D9) out.dot = true;
@@ -91,7 +75,7 @@ std::string pinyinWithMarks(std::string_view numbered) {
     std::u32string u;
     for (size_t i = 0; i < s.size();) {
         size_t len = 1;
-        char32_t c = decode(s, i, len);
+        char32_t c = utf8At(s, i, len);
         if (c == 'v') c = U'ü';
         if (c == ':' && !u.empty() && u.back() == 'u') {
             u.back() = U'ü';
@@ -155,7 +139,7 @@ RubyLayout layoutRuby(std::string_view text, const Reading& reading, Annotation 
     size_t next = 0;
     for (size_t i = 0; i < text.size();) {
         size_t len = 1;
-        char32_t c = decode(text, i, len);
+        char32_t c = utf8At(text, i, len);
         if (joinsPrevious(c) && !cells.empty() && !cells.back().newline) {
             cells.back().size += len;
             i += len;

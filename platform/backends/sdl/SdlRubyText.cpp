@@ -8,6 +8,7 @@
 #include "platform/backends/sdl/Ruby.h"
 #include "platform/backends/sdl/SdlRenderer.h"
 #include "platform/core/Log.h"
+#include "platform/core/Utf8.h"
 
 namespace zy {
 
@@ -16,14 +17,8 @@ namespace {
 constexpr float kLeastRubyPixels = 7;
 
 char32_t firstCodePoint(std::string_view s) {
-    if (s.empty()) return 0;
-    const auto b = static_cast<unsigned char>(s[0]);
-    if (b < 0x80) return b;
-    int n = (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
-    if (static_cast<int>(s.size()) < n) return b;
-    char32_t c = n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    for (int k = 1; k < n; ++k) c = (c << 6) | (static_cast<unsigned char>(s[static_cast<size_t>(k)]) & 0x3F);
-    return c;
+    size_t size = 0;
+    return s.empty() ? 0 : utf8At(s, 0, size);
 }
 
 bool provides(TTF_Font* f, std::string_view s) { return f && TTF_GlyphIsProvided32(f, static_cast<Uint32>(firstCodePoint(s))); }
